@@ -1,0 +1,45 @@
+# Writes the issue's compiled-in texts as C++ so that the program and the shipped content come
+# from one source: the 15 table-of-contents lines (content/toc.txt, every line that is not empty
+# and does not start with '#') and the named texts (content/texts.txt, lines: name "text").
+# Run as: cmake -DTOC=... -DTEXTS=... -DOUT=... -P embed_texts.cmake
+function(cpp_literal text out)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${TOC}" toc_raw ENCODING UTF-8)
+set(toc_lines "")
+set(count 0)
+foreach(line IN LISTS toc_raw)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  cpp_literal("${line}" literal)
+  string(APPEND toc_lines "    ${literal},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(NOT count EQUAL 15)
+  message(FATAL_ERROR "${TOC}: the table of contents must have 15 lines, it has ${count}")
+endif()
+
+file(STRINGS "${TEXTS}" texts_raw ENCODING UTF-8)
+set(named "")
+foreach(line IN LISTS texts_raw)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([a-z_0-9]+) \"(.*)\"$")
+    message(FATAL_ERROR "${TEXTS}: a line must read: name \"text\" -- ${line}")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  cpp_literal("${CMAKE_MATCH_2}" literal)
+  string(APPEND named "inline constexpr const char* issue_${name} = ${literal};\n")
+endforeach()
+
+file(WRITE "${OUT}.tmp"
+"// Generated from content/toc.txt and content/texts.txt; edit those.\n"
+"#pragma once\n\n"
+"inline constexpr const char* issue_toc_lines[15] = {\n${toc_lines}};\n\n${named}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

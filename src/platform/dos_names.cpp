@@ -1,0 +1,51 @@
+#include "platform/dos_names.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace machine {
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x21 || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+std::optional<std::string> host_path_for(std::string_view dos_name) {
+  if (!is_plain_file_name(dos_name)) return std::nullopt;
+  std::error_code error;
+  if (std::filesystem::exists(std::string(dos_name), error)) return std::string(dos_name);
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string candidate = entry.path().filename().string();
+    if (same_ignoring_case(candidate, dos_name)) return candidate;
+  }
+  std::string upper(dos_name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes) {
+  const auto path = host_path_for(dos_name);
+  if (!path) return false;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace machine

@@ -1,0 +1,24 @@
+// DOS file names on a Linux file system. Platform-internal.
+//
+// DOS ignores letter case and Linux does not. Every file is reached under one form of its name:
+// an existing file in the current directory whose name matches regardless of case, otherwise the
+// upper-case form (as DOS would store it). A name that is not a plain DOS file name is never
+// turned into a path, so nothing outside the current directory is ever touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+// False for an empty name, ".", "..", or one holding '/', '\', ':' or a byte below 0x21.
+bool is_plain_file_name(std::string_view name);
+// The path in the current directory that the DOS name reaches, or nullopt when it is not plain.
+std::optional<std::string> host_path_for(std::string_view dos_name);
+// Reads a whole file by its DOS name; false when it cannot be opened or read.
+bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes);
+
+}  // namespace machine

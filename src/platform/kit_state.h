@@ -1,0 +1,30 @@
+// State and inner operations that the graphics kit's files share. Platform-internal.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// The clip window, corners inclusive, always inside the current screen (svga_draw.cpp).
+struct ClipWindow {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+ClipWindow& clip_window();
+// The whole screen of the current mode (every mode switch does this).
+void reset_clip_window();
+
+// Combines a pixel with the screen's through a put mode (0 nothing, 1 copy, 2 XOR, 3 OR,
+// anything else AND) and stores it; (x, y) must lie inside the clip window.
+void put_pixel(int mode, int x, int y, std::uint8_t colour);
+
+// The block operations without their trace line, for the kit's own compound operations
+// (extended-memory saves, the tiles of a screen save).
+std::int16_t kit_block_get(int x1, int y1, int x2, int y2, std::int16_t* block);
+std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bool transparent,
+                           std::uint8_t transparent_colour);
+
+// Ends an active mouse handling and takes the pointer off the screen (mouse.cpp); every mode
+// switch calls it first.
+void end_mouse_handling();
+
+}  // namespace machine

@@ -1,0 +1,238 @@
+// The emulated PC: profile, display, clock and host, the break handler and the trace.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/dos.h"
+
+namespace machine {
+namespace {
+
+Profile current_profile;
+std::vector<std::string> current_command_words;
+Display current_display;
+Host* current_host = nullptr;
+
+// Retraces are counted from the last mode switch: retrace k ends at epoch + k * period.
+double retrace_epoch = 0.0;
+long long last_shown_retrace = -1;
+
+bool close_pending = false;
+void (*break_handler)() = nullptr;
+
+std::ofstream trace_file;
+
+long long retrace_index(double t) {
+  // The small bias keeps a time that lies exactly on a retrace (as one computed from the epoch
+  // does) from being taken for the moment just before it.
+  return static_cast<long long>(std::floor((t - retrace_epoch) / retrace_period() + 1e-9));
+}
+
+// The colours a VGA BIOS loads with a 256-colour mode: the 16 text colours, a 16-step grey
+// ramp, then 9 groups of 24 hues (three brightnesses, each at three saturations), and 8 black.
+std::array<std::uint8_t, 768> vga_default_colours() {
+  std::array<std::uint8_t, 768> c{};
+  static constexpr std::uint8_t ega[16][3] = {
+      {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
+      {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static constexpr std::uint8_t greys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                             28, 32, 36, 40, 45, 50, 56, 63};
+  // Component levels (low, three middles, high) of each brightness and saturation.
+  static constexpr std::uint8_t levels[9][5] = {
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  // The hue wheel from blue over magenta, red, yellow, green and cyan back to blue, as indices
+  // into a level row.
+  static constexpr std::uint8_t wheel[24][3] = {
+      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 3; ++k) c[3 * i + k] = ega[i][k];
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 3; ++k) c[3 * (16 + i) + k] = greys[i];
+  for (int g = 0; g < 9; ++g)
+    for (int h = 0; h < 24; ++h)
+      for (int k = 0; k < 3; ++k) c[3 * (32 + 24 * g + h) + k] = levels[g][wheel[h][k]];
+  return c;
+}
+
+}  // namespace
+
+// --- Profile ------------------------------------------------------------------------------------
+
+void apply_profile_settings(Profile& profile, std::string_view settings) {
+  struct Key {
+    const char* name;
+    long min;
+    long max;
+    void (*set)(Profile&, long);
+  };
+  static const Key keys[] = {
+      {"chipset", 0, 255, [](Profile& p, long v) { p.chipset = static_cast<int>(v); }},
+      {"vram", 0, 32767, [](Profile& p, long v) { p.vram_kb = static_cast<int>(v); }},
+      {"xms", 0, 32767, [](Profile& p, long v) { p.xms_kb = static_cast<int>(v); }},
+      {"xms-handles", 0, 255, [](Profile& p, long v) { p.xms_handles = static_cast<int>(v); }},
+      {"farmem", 0, 2147483647L, [](Profile& p, long v) { p.farmem = v; }},
+      {"mouse", 0, 1, [](Profile& p, long v) { p.mouse = static_cast<int>(v); }},
+      {"mode640", 0, 1, [](Profile& p, long v) { p.mode640 = static_cast<int>(v); }},
+      {"mode320", 0, 1, [](Profile& p, long v) { p.mode320 = static_cast<int>(v); }},
+      {"xms-fail-alloc", 0, 1000000, [](Profile& p, long v) { p.xms_fail_alloc = static_cast<int>(v); }},
+      {"xms-fail-copy", 0, 1000000, [](Profile& p, long v) { p.xms_fail_copy = static_cast<int>(v); }},
+      {"xms-fail-free", 0, 1000000, [](Profile& p, long v) { p.xms_fail_free = static_cast<int>(v); }},
+  };
+  while (!settings.empty()) {
+    const auto comma = settings.find(',');
+    const std::string_view item = settings.substr(0, comma);
+    settings = comma == std::string_view::npos ? std::string_view{} : settings.substr(comma + 1);
+    if (item.empty()) continue;
+    const auto equals = item.find('=');
+    if (equals == std::string_view::npos)
+      throw std::invalid_argument("machine setting '" + std::string(item) + "' has no '='");
+    const std::string_view name = item.substr(0, equals);
+    const std::string value(item.substr(equals + 1));
+    const Key* key = nullptr;
+    for (const Key& k : keys)
+      if (name == k.name) key = &k;
+    if (key == nullptr)
+      throw std::invalid_argument("unknown machine setting '" + std::string(name) + "'");
+    std::size_t used = 0;
+    long number = 0;
+    try {
+      number = std::stol(value, &used, 0);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != value.size() || number < key->min || number > key->max)
+      throw std::invalid_argument("machine setting '" + std::string(item) + "' needs a number in " +
+                                  std::to_string(key->min) + ".." + std::to_string(key->max));
+    key->set(profile, number);
+  }
+}
+
+// --- Display ------------------------------------------------------------------------------------
+
+Display& display() { return current_display; }
+
+void set_video_mode(VideoMode mode) {
+  Display& d = current_display;
+  d.mode = mode;
+  switch (mode) {
+    case VideoMode::text: d.width = 0; d.height = 0; break;
+    case VideoMode::vga640x480: d.width = 640; d.height = 480; break;
+    case VideoMode::vga320x200: d.width = 320; d.height = 200; break;
+  }
+  std::fill(d.pixels.begin(), d.pixels.end(), std::uint8_t{0});
+  if (mode != VideoMode::text) d.colours = vga_default_colours();
+  d.blanked = false;
+  d.changed = true;
+  retrace_epoch = now();
+  last_shown_retrace = retrace_index(retrace_epoch);
+  if (current_host != nullptr) current_host->mode_changed(d);
+}
+
+// --- Time ---------------------------------------------------------------------------------------
+
+double now() { return current_host != nullptr ? current_host->now() : 0.0; }
+
+double retrace_period() {
+  return current_display.mode == VideoMode::vga640x480 ? 1.0 / 60.0 : 1.0 / 70.0;
+}
+
+double retrace_end(int n) {
+  return retrace_epoch + static_cast<double>(retrace_index(now()) + n) * retrace_period();
+}
+
+void wait_until(double t) {
+  if (current_host != nullptr) current_host->wait_until(t);
+}
+void idle() {
+  if (current_host != nullptr) current_host->idle();
+}
+void pump() {
+  if (current_host != nullptr) current_host->pump();
+}
+
+void time_moved() {
+  const double t = now();
+  keyboard_time_moved(t);
+  const long long k = retrace_index(t);
+  if (k != last_shown_retrace) {
+    last_shown_retrace = k;
+    if (current_display.changed && current_host != nullptr) {
+      current_display.changed = false;
+      current_host->show(current_display);
+    }
+  }
+  if (close_pending && break_handler != nullptr) {
+    // The handler is the program's own end (it never returns); it is taken away first so that
+    // the waits it makes cannot start it again.
+    void (*handler)() = break_handler;
+    break_handler = nullptr;
+    handler();
+  }
+}
+
+// --- Hosts --------------------------------------------------------------------------------------
+
+Host& host() {
+  if (current_host == nullptr) throw std::logic_error("no host installed");
+  return *current_host;
+}
+void set_host(Host* h) { current_host = h; }
+
+void request_close() { close_pending = true; }
+bool close_requested() { return close_pending; }
+
+// --- The end of a run ---------------------------------------------------------------------------
+
+void run_time_failure(std::string_view operation, std::string_view file, std::string_view reason) {
+  throw RunTimeFailure("cannot " + std::string(operation) + " " + std::string(file) + ": " +
+                       std::string(reason));
+}
+
+// --- Reset --------------------------------------------------------------------------------------
+
+void reset(const Profile& p, std::vector<std::string> command_words) {
+  current_profile = p;
+  current_command_words = std::move(command_words);
+  current_display = Display{};
+  retrace_epoch = now();
+  last_shown_retrace = retrace_index(retrace_epoch);
+  close_pending = false;
+  break_handler = nullptr;
+  reset_kit();
+  reset_xms();
+  reset_mouse();
+  reset_dac();
+  reset_keyboard();
+  reset_files();
+  reset_dos();
+}
+
+const Profile& profile() { return current_profile; }
+const std::vector<std::string>& command_words() { return current_command_words; }
+
+// --- Trace --------------------------------------------------------------------------------------
+
+void open_trace(const std::string& path) {
+  trace_file.open(path, std::ios::out | std::ios::trunc);
+  if (!trace_file) throw std::runtime_error("cannot write the trace file " + path);
+}
+void close_trace() {
+  if (trace_file.is_open()) trace_file.close();
+}
+bool tracing() { return trace_file.is_open(); }
+void write_trace_line(const std::string& line) { trace_file << line << '\n'; }
+
+}  // namespace machine
+
+void dos_set_break_handler(void (*handler)()) {
+  machine::trace("dos_set_break_handler", handler != nullptr ? 1 : 0);
+  machine::break_handler = handler;
+}

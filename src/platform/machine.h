@@ -1,0 +1,206 @@
+// The emulated PC beneath the operation headers: its profile, its display, its clock and the
+// host that gives it a window (or none). Only the platform's own files include this header;
+// the program sees svga.h, dos.h and vga_ports.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+// --- Profile: the PC the program believes it runs on ------------------------------------------
+
+struct Profile {
+  int chipset = 16;        // what svga_detect_chipset answers; 0 = no SuperVGA
+  int vram_kb = 1024;      // video memory
+  int xms_kb = 16384;      // largest free extended-memory block; 0 = no driver
+  int xms_handles = 32;    // free extended-memory handles
+  long farmem = 520000;    // free far memory seen by the memory check
+  int mouse = 1;           // 1 = a mouse driver answers
+  int mode640 = 1;         // 0 makes the 640x480 switch fail
+  int mode320 = 1;         // 0 makes the 320x200 switch fail
+  // Fault injection for tests: the n-th call of that kind fails (0 = never).
+  int xms_fail_alloc = 0;
+  int xms_fail_copy = 0;   // svga_xms_put and svga_xms_get, counted together
+  int xms_fail_free = 0;
+};
+
+// Applies "k=v,k=v" (keys as in the README: chipset, vram, xms, xms-handles, farmem, mouse,
+// mode640, mode320, xms-fail-alloc, xms-fail-copy, xms-fail-free). Throws std::invalid_argument
+// naming the bad item.
+void apply_profile_settings(Profile& profile, std::string_view settings);
+
+// --- Display ----------------------------------------------------------------------------------
+
+enum class VideoMode { text, vga640x480, vga320x200 };
+
+struct Display {
+  VideoMode mode = VideoMode::text;
+  int width = 0;   // pixels of the current graphics mode, 0 in text mode
+  int height = 0;
+  // The framebuffer of the current mode, width x height bytes row by row (stride = width).
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480);
+  // The DAC's colour table: 6-bit components, red, green, blue per colour.
+  std::array<std::uint8_t, 768> colours{};
+  bool blanked = false;
+  // Set by every change of pixels, colours or blanking; cleared when the host has shown it.
+  bool changed = true;
+};
+
+Display& display();
+// 6-bit DAC component to the 8 bits of a modern display: the DAC has six bits, so the top two
+// are repeated into the bottom.
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+// Switches the display to a mode: clears the framebuffer, loads the VGA's default colours for
+// the 256-colour modes, tells the host. The kit's own state (clip window, mouse) is reset by the
+// kit's mode operations, not here.
+void set_video_mode(VideoMode mode);
+
+// --- Time ---------------------------------------------------------------------------------------
+
+// Seconds since the run began: real time in the window host, virtual time in the headless one.
+double now();
+// Vertical retrace: 60 Hz in 640x480, 70 Hz in 320x200 and text mode.
+double retrace_period();
+// The time at which the n-th retrace from now ends (n >= 1).
+double retrace_end(int n);
+// Lets time pass until t: input is delivered, the display is shown at each retrace.
+void wait_until(double t);
+// A poll found nothing new: the host sleeps until the next input event or the next retrace
+// (the headless host moves its clock there).
+void idle();
+// Delivers pending input without letting time pass.
+void pump();
+// Called by the hosts whenever time has moved: runs the typematic repeat, shows the display
+// when a retrace has passed since it was last shown, and runs the break handler when a close
+// was asked for.
+void time_moved();
+
+// --- Hosts ----------------------------------------------------------------------------------------
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual double now() = 0;
+  virtual void wait_until(double t) = 0;
+  virtual void idle() = 0;
+  virtual void pump() = 0;
+  // The display changed mode (the window host opens, resizes or hides its window).
+  virtual void mode_changed(const Display& display) = 0;
+  // Shows the framebuffer through the colour table (black while blanked).
+  virtual void show(const Display& display) = 0;
+  // Seconds since midnight at now() == 0.
+  virtual double time_of_day_at_start() = 0;
+};
+
+// The host in use; a test host is installed by tests. The machine does not own it.
+Host& host();
+void set_host(Host* host);
+
+// A person closed the window: the break handler runs at the next point where time moves.
+void request_close();
+bool close_requested();
+
+// --- The end of a run -----------------------------------------------------------------------------
+
+// Thrown by dos_end_program; caught where the run began.
+struct ProgramEnd {
+  int status;
+};
+// Thrown by the run time for a failure no Part handles; caught where the run began, which prints
+// "quintral: <what>" on standard error after the window is gone.
+struct RunTimeFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+[[noreturn]] void run_time_failure(std::string_view operation, std::string_view file,
+                                   std::string_view reason);
+
+// --- Reset ----------------------------------------------------------------------------------------
+
+// Puts every device back into its power-on state for this profile, with the given command line
+// words. Called once per run, and by tests between cases.
+void reset(const Profile& profile, std::vector<std::string> command_words = {});
+const Profile& profile();
+const std::vector<std::string>& command_words();
+
+// Each device's own power-on reset, called by reset() in this order.
+void reset_kit();          // svga_kit.cpp: detection answers, clip window, text font
+void reset_xms();          // xms_store.cpp
+void reset_mouse();        // mouse.cpp: driver, handling, software pointer
+void reset_dac();          // vga_dac.cpp: index register and component counter
+void reset_keyboard();     // key_buffer.cpp: buffer, held keys, typematic setting
+void reset_files();        // dos_files.cpp: open files (closes them)
+void reset_dos();          // dos_services.cpp: memory, break handler
+
+// --- Trace ------------------------------------------------------------------------------------
+
+// When a trace file is open, every operation of the platform writes one line:
+// "<virtual ms> <name> <arguments...>".
+void open_trace(const std::string& path);
+void close_trace();
+bool tracing();
+void write_trace_line(const std::string& line);
+
+inline void trace_argument(std::ostringstream& out, std::string_view text) {
+  out << " \"";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out << escaped;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+inline void trace_argument(std::ostringstream& out, const std::string& text) {
+  trace_argument(out, std::string_view(text));
+}
+inline void trace_argument(std::ostringstream& out, const char* text) {
+  trace_argument(out, std::string_view(text));
+}
+template <typename T>
+void trace_argument(std::ostringstream& out, const T& value) {
+  out << ' ' << +value;
+}
+
+template <typename... Args>
+void trace(const char* name, const Args&... args) {
+  if (!tracing()) return;
+  std::ostringstream out;
+  out.setf(std::ios::fixed);
+  out.precision(3);
+  out << now() * 1000.0 << ' ' << name;
+  (trace_argument(out, args), ...);
+  write_trace_line(out.str());
+}
+
+// --- Input from the hosts ---------------------------------------------------------------------
+
+// A key went down or up. The key is named by its key string (one character, or 0 and the scan
+// code); the keyboard makes the typematic repeat itself while a key is held.
+void key_down(std::string_view key);
+void key_up(std::string_view key);
+// The key string of a key name of the input scripts ("y", "+", "Esc", "Enter", "F1", "PgDn"...);
+// empty for an unknown name.
+std::string key_string_for_name(std::string_view name);
+// Runs the typematic repeat up to the present time (key_buffer.cpp).
+void keyboard_time_moved(double t);
+
+// The mouse moved to (x, y), in pixels of the current mode, the window's scaling taken out;
+// the mouse clamps it to its movement range.
+void mouse_moved(int x, int y);
+// Button 1 (left) or 2 (right) went down or up at the current place.
+void mouse_button(int button, bool down);
+
+}  // namespace machine

@@ -1,0 +1,27 @@
+// Runs the real reader (build/quintral) as a child process, the way end-to-end tests do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProgramResult {
+  int status = -1;       // exit status, or -1 when it did not exit normally
+  std::string out;       // standard output (the text screen)
+  std::string err;       // standard error
+};
+
+// Runs QUINTRAL_BINARY with the arguments in the directory, with extra environment settings
+// ("NAME=value"; the variables ULTRASND and BLASTER are removed unless given here) and
+// standard input from the given text.
+ProgramResult run_program(const std::vector<std::string>& arguments, const std::string& directory,
+                          const std::vector<std::string>& environment = {},
+                          const std::string& input = {});
+
+// A fresh empty directory under the build folder for one test; its path.
+std::string make_scratch_directory(const std::string& name);
+// The lines of a text.
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace testing_support

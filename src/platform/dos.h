@@ -22,6 +22,9 @@ enum class DosOpenMode {
   output,       // raw bytes, write; an existing file is replaced by an empty one
 };
 
+// True for a plain DOS file name: not empty, not "." or "..", and no '/', '\', ':' or byte
+// below 0x21 in it. Only such names ever reach the file system.
+bool dos_is_plain_file_name(std::string_view name);
 // The lowest file number (1..255) not in use.
 std::int16_t dos_free_file_number();
 // True when a plain file of this name exists in the current directory.

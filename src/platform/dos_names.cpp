@@ -1,5 +1,7 @@
 #include "platform/dos_names.h"
 
+#include "platform/dos.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -49,3 +51,5 @@ bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes
 }
 
 }  // namespace machine
+
+bool dos_is_plain_file_name(std::string_view name) { return machine::is_plain_file_name(name); }

@@ -1,0 +1,41 @@
+#include "browser/shutdown.h"
+
+#include <array>
+
+#include "platform/dos.h"
+#include "platform/svga.h"
+#include "shell/state.h"
+
+namespace {
+
+int exit_status = 0;
+
+}  // namespace
+
+void shut_down() {
+  // Runs once: a close of the window while it runs changes nothing.
+  dos_set_break_handler(nullptr);
+
+  if (svga_mouse_detect() != 0) svga_mouse_exit();
+
+  if (svga_set_text_mode() == 0) dos_end_program(exit_status);
+  dos_clear_text_screen();
+
+  for (const std::int16_t handle : {bar_block, now_playing_block, quit_backdrop_block}) {
+    if (handle != 0 && svga_xms_free(handle) != 1)
+      dos_print_line("Unable to free XMS handle for some reason.");
+  }
+
+  dos_print_line(exit_message);
+  dos_end_program(exit_status);
+}
+
+void fail(std::string_view message) {
+  exit_message = message;
+  fail_keeping_message();
+}
+
+void fail_keeping_message() {
+  exit_status = 1;
+  shut_down();
+}

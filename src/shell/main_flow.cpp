@@ -1,0 +1,47 @@
+#include "shell/main_flow.h"
+
+#include "browser/shutdown.h"
+#include "platform/dos.h"
+#include "platform/svga.h"
+#include "shell/startup_checks.h"
+#include "shell/state.h"
+
+namespace {
+
+// The far memory the tables need before anything is allocated, and what is given back to DOS
+// for the sound driver image, the music modules and the command interpreter.
+constexpr std::int32_t far_memory_required = 300000;
+constexpr std::int32_t memory_given_back = 180000;
+
+}  // namespace
+
+void end_before_graphics(std::string_view line) {
+  dos_print_line(line);
+  dos_end_program(1);
+}
+
+void main_flow() {
+  if (dos_free_far_memory() < far_memory_required)
+    end_before_graphics("460KB RAM required.  Free up some memory, bubba.");
+
+  allocate_tables();
+
+  dos_release_memory(memory_given_back);
+
+  startup_checks();
+
+  // The run is without sound until a sound device can be chosen.
+  no_sound = 1;
+
+  // The shortest repeat delay and the fastest rate, so that a held arrow key scrolls smoothly.
+  dos_shell("mode con rate=30 delay=1");
+
+  if (svga_set_mode_640x480() != 1) {
+    svga_set_text_mode();
+    end_before_graphics("Error initializing 640x480 256-color mode.");
+  }
+  // From here on every end goes through the shutdown; closing the window is a quit.
+  dos_set_break_handler(shut_down);
+
+  shut_down();
+}

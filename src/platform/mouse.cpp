@@ -1,0 +1,313 @@
+// The mouse: the driver (position, movement range, buttons, release counts) and the kit's
+// mouse handling with its 16x24 software pointer, drawn into the framebuffer with the pixels
+// under it saved and put back, as the card has no hardware pointer.
+#include <algorithm>
+#include <array>
+
+#include "platform/kit_state.h"
+#include "platform/machine.h"
+#include "platform/svga.h"
+
+namespace machine {
+namespace {
+
+constexpr int pointer_width = 16;
+constexpr int pointer_height = 24;
+constexpr std::uint8_t pointer_transparent = 255;
+// In text mode the driver counts in a virtual 640x200 screen, 8x8 pixels a character cell.
+constexpr int text_mode_width = 640;
+constexpr int text_mode_height = 200;
+
+// The driver: what it knows whether or not the kit's handling is active.
+struct Driver {
+  int x = 0, y = 0;
+  int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  int buttons = 0;                 // bit 1 left, bit 2 right
+  std::array<int, 2> releases{};   // left, right: releases since the last query
+  std::array<int, 2> release_x{};  // place of the last release
+  std::array<int, 2> release_y{};
+};
+
+// The software pointer: its image, and where it was drawn with the pixels it covers.
+struct Pointer {
+  PointerImage image{};
+  bool shown = false;
+  int left = 0, top = 0;  // top-left corner of the drawn image
+  std::array<std::uint8_t, pointer_width * pointer_height> under{};
+};
+
+Driver driver;
+bool handling = false;
+Pointer pointer;
+// What svga_mouse_status reported last; -1 before its first call.
+int reported_x = -1, reported_y = -1, reported_buttons = -1;
+
+// The kit's default pointer: an arrow of our own drawing, hot spot at its tip (0, 0).
+// 'X' black outline (colour 0), '.' white (colour 15), anything else transparent.
+constexpr const char* default_arrow[pointer_height] = {
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.........X",
+    "X..........X",
+    "X...........X",
+    "X......XXXXXX",
+    "X...X..X",
+    "X..XX..X",
+    "X.X  X..X",
+    "XX   X..X",
+    "X     X..X",
+    "      X..X",
+    "       X..X",
+    "       X..X",
+    "        XX",
+    "",
+};
+
+PointerImage default_pointer_image() {
+  PointerImage image{};
+  image[0] = 0;
+  image[1] = 0;
+  for (int row = 0; row < pointer_height; ++row) {
+    bool ended = false;
+    for (int col = 0; col < pointer_width; ++col) {
+      const char c = ended ? '\0' : default_arrow[row][col];
+      if (c == '\0') ended = true;
+      std::uint8_t colour = pointer_transparent;
+      if (c == 'X') colour = 0;
+      if (c == '.') colour = 15;
+      image[static_cast<std::size_t>(2 + row * pointer_width + col)] = colour;
+    }
+  }
+  return image;
+}
+
+bool driver_present() { return profile().mouse == 1; }
+
+int screen_width() { return display().width > 0 ? display().width : text_mode_width; }
+int screen_height() { return display().height > 0 ? display().height : text_mode_height; }
+
+// Movement range = the whole screen of the current mode; the position is kept inside it.
+void range_whole_screen() {
+  driver.min_x = 0;
+  driver.min_y = 0;
+  driver.max_x = screen_width() - 1;
+  driver.max_y = screen_height() - 1;
+  driver.x = std::clamp(driver.x, driver.min_x, driver.max_x);
+  driver.y = std::clamp(driver.y, driver.min_y, driver.max_y);
+}
+
+bool on_screen(int x, int y) {
+  return x >= 0 && y >= 0 && x < display().width && y < display().height;
+}
+
+// Saves the pixels under the pointer at the mouse position and draws its non-transparent
+// pixels there, both cut to the screen (not to the clip window).
+void draw_pointer() {
+  Display& d = display();
+  pointer.left = driver.x - pointer.image[0];
+  pointer.top = driver.y - pointer.image[1];
+  for (int row = 0; row < pointer_height; ++row) {
+    for (int col = 0; col < pointer_width; ++col) {
+      const int x = pointer.left + col;
+      const int y = pointer.top + row;
+      if (!on_screen(x, y)) continue;
+      const std::size_t cell = static_cast<std::size_t>(row * pointer_width + col);
+      std::uint8_t& pixel = d.pixels[static_cast<std::size_t>(y * d.width + x)];
+      pointer.under[cell] = pixel;
+      const std::uint8_t colour = pointer.image[2 + cell];
+      if (colour != pointer_transparent) pixel = colour;
+    }
+  }
+  pointer.shown = true;
+  d.changed = true;
+}
+
+// Puts the saved pixels back where the pointer was drawn.
+void erase_pointer() {
+  Display& d = display();
+  for (int row = 0; row < pointer_height; ++row) {
+    for (int col = 0; col < pointer_width; ++col) {
+      const int x = pointer.left + col;
+      const int y = pointer.top + row;
+      if (!on_screen(x, y)) continue;
+      d.pixels[static_cast<std::size_t>(y * d.width + x)] =
+          pointer.under[static_cast<std::size_t>(row * pointer_width + col)];
+    }
+  }
+  pointer.shown = false;
+  d.changed = true;
+}
+
+// Index 0 (left) or 1 (right) of a button number 1 or 2, -1 for any other.
+int button_index(int button) { return button == 1 || button == 2 ? button - 1 : -1; }
+
+}  // namespace
+
+// Power-on: a driver at rest in the text screen's centre, no handling, no pointer shown.
+void reset_mouse() {
+  driver = Driver{};
+  driver.x = text_mode_width / 2;
+  driver.y = text_mode_height / 2;
+  driver.max_x = text_mode_width - 1;
+  driver.max_y = text_mode_height - 1;
+  handling = false;
+  pointer = Pointer{};
+  pointer.image = default_pointer_image();
+  reported_x = reported_y = reported_buttons = -1;
+}
+
+void end_mouse_handling() {
+  if (!handling) return;
+  if (pointer.shown) erase_pointer();
+  handling = false;
+}
+
+// Host input: the position is clamped to the movement range; a shown pointer follows it, as
+// the driver's interrupt moved it. Without a driver nothing happens.
+void mouse_moved(int x, int y) {
+  if (!driver_present()) return;
+  x = std::clamp(x, driver.min_x, driver.max_x);
+  y = std::clamp(y, driver.min_y, driver.max_y);
+  if (x == driver.x && y == driver.y) return;
+  const bool move_pointer = pointer.shown;
+  if (move_pointer) erase_pointer();
+  driver.x = x;
+  driver.y = y;
+  if (move_pointer) draw_pointer();
+}
+
+// Host input: button 1 (left) or 2 (right) went down or up; a release is counted and its
+// place kept. Other buttons, and input without a driver, are ignored.
+void mouse_button(int button, bool down) {
+  const int index = button_index(button);
+  if (!driver_present() || index < 0) return;
+  const int bit = 1 << index;
+  const bool was_down = (driver.buttons & bit) != 0;
+  if (down) {
+    driver.buttons |= bit;
+  } else {
+    driver.buttons &= ~bit;
+    if (was_down) {
+      ++driver.releases[static_cast<std::size_t>(index)];
+      driver.release_x[static_cast<std::size_t>(index)] = driver.x;
+      driver.release_y[static_cast<std::size_t>(index)] = driver.y;
+    }
+  }
+}
+
+}  // namespace machine
+
+// Non-zero when a driver answers. Resets it: the kit's handling ends, the position goes to
+// the centre of the current screen, the range is that screen and the release counts are 0.
+std::int16_t svga_mouse_detect() {
+  machine::trace("svga_mouse_detect");
+  if (!machine::driver_present()) return 0;
+  machine::end_mouse_handling();
+  machine::Driver& d = machine::driver;
+  d.x = machine::screen_width() / 2;
+  d.y = machine::screen_height() / 2;
+  machine::range_whole_screen();
+  d.releases = {};
+  d.release_x = {};
+  d.release_y = {};
+  return 1;
+}
+
+// Starts (or restarts) the kit's handling: range the whole screen of the current mode, the
+// default pointer image, pointer hidden. 1; 0 without a driver.
+std::int16_t svga_mouse_enter() {
+  machine::trace("svga_mouse_enter");
+  if (!machine::driver_present()) return 0;
+  if (machine::pointer.shown) machine::erase_pointer();
+  machine::range_whole_screen();
+  machine::pointer.image = machine::default_pointer_image();
+  machine::handling = true;
+  return 1;
+}
+
+// 1 when the handling was active (it ends and the pointer is taken off); 0 otherwise.
+std::int16_t svga_mouse_exit() {
+  machine::trace("svga_mouse_exit");
+  if (!machine::handling) return 0;
+  machine::end_mouse_handling();
+  return 1;
+}
+
+// Draws the pointer at the mouse position, saving what it covers. Nothing when it is shown
+// already or the handling is not active.
+void svga_mouse_show() {
+  machine::trace("svga_mouse_show");
+  if (!machine::handling || machine::pointer.shown) return;
+  machine::draw_pointer();
+}
+
+// Puts back what the pointer covered. Nothing when it is hidden.
+void svga_mouse_hide() {
+  machine::trace("svga_mouse_hide");
+  if (!machine::pointer.shown) return;
+  machine::erase_pointer();
+}
+
+// A new pointer image; a shown pointer is redrawn with it. 1; 0 (nothing changed) on a hot
+// spot outside the 16x24 image or while the handling is not active.
+std::int16_t svga_mouse_set_cursor(const PointerImage& image) {
+  machine::trace("svga_mouse_set_cursor", image[0], image[1]);
+  if (!machine::handling || image[0] > 15 || image[1] > 23) return 0;
+  const bool redraw = machine::pointer.shown;
+  if (redraw) machine::erase_pointer();
+  machine::pointer.image = image;
+  if (redraw) machine::draw_pointer();
+  return 1;
+}
+
+// Position and buttons, all 0 while the handling is not active. Pending host input is taken
+// first; when the answer is the same as the previous call's, time is let pass so that a
+// polling loop does not spin.
+void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) {
+  machine::trace("svga_mouse_status");
+  machine::pump();
+  const bool active = machine::handling;
+  const int nx = active ? machine::driver.x : 0;
+  const int ny = active ? machine::driver.y : 0;
+  const int nb = active ? machine::driver.buttons : 0;
+  x = static_cast<std::int16_t>(nx);
+  y = static_cast<std::int16_t>(ny);
+  buttons = static_cast<std::int16_t>(nb);
+  const bool same = nx == machine::reported_x && ny == machine::reported_y &&
+                    nb == machine::reported_buttons;
+  machine::reported_x = nx;
+  machine::reported_y = ny;
+  machine::reported_buttons = nb;
+  if (same) machine::idle();
+}
+
+// For button 1 (left) or 2 (right): the place of its last release, its releases since the
+// previous query of that button (this query resets the count) and the current buttons. All 0
+// while the handling is not active; another button number gives 0 releases at (0, 0). Time is
+// let pass when no release is reported.
+void svga_mouse_release_info(std::int16_t button, std::int16_t& x, std::int16_t& y,
+                             std::int16_t& releases, std::int16_t& buttons) {
+  machine::trace("svga_mouse_release_info", button);
+  machine::pump();
+  x = y = releases = buttons = 0;
+  if (machine::handling) {
+    buttons = static_cast<std::int16_t>(machine::driver.buttons);
+    const int index = machine::button_index(button);
+    if (index >= 0) {
+      const std::size_t i = static_cast<std::size_t>(index);
+      x = static_cast<std::int16_t>(machine::driver.release_x[i]);
+      y = static_cast<std::int16_t>(machine::driver.release_y[i]);
+      releases = static_cast<std::int16_t>(std::min(machine::driver.releases[i], 32767));
+      machine::driver.releases[i] = 0;
+    }
+  }
+  if (releases == 0) machine::idle();
+}

@@ -1,0 +1,105 @@
+// quintral-dat: lists, extracts, packs and checks an issue archive, for people who edit an issue.
+//
+//   quintral-dat list ARCHIVE          one line per record: name, size, position
+//   quintral-dat extract ARCHIVE NAME  the entry the reader would find for NAME, written into
+//                                      the current folder under its stored name
+//   quintral-dat pack DIR ARCHIVE      every regular file of DIR, sorted by name
+//   quintral-dat check ARCHIVE         every structural problem, one line each
+//
+// Exit status: 0 done (check: no problem), 1 refused or problems found, 2 wrong command line.
+// Messages go to standard error; list and check write their report to standard output.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive.h"
+
+namespace {
+
+using namespace archive_tools;
+
+int usage() {
+  std::fputs(
+      "usage: quintral-dat list ARCHIVE\n"
+      "       quintral-dat extract ARCHIVE NAME\n"
+      "       quintral-dat pack DIR ARCHIVE\n"
+      "       quintral-dat check ARCHIVE\n",
+      stderr);
+  return 2;
+}
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "quintral-dat: %s\n", message.c_str());
+  return 1;
+}
+
+int list(const std::string& path) {
+  Bytes archive;
+  Directory directory;
+  std::string error;
+  if (!read_file(path, archive, error)) return refuse(error);
+  const bool whole = read_directory(archive, directory, error);
+  for (const Record& r : directory.records) {
+    // Names the reader can find print bare; any other shows its bytes in quotes.
+    const std::string name = field_problem(r.field).empty() ? r.name : shown_name(r.field);
+    std::printf("%-12s %10d %10d\n", name.c_str(), r.size, r.position);
+  }
+  return whole ? 0 : refuse(path + ": " + error);
+}
+
+int extract(const std::string& path, const std::string& requested) {
+  // The reader upper-cases a request; anything else that is not a plain name is refused here.
+  std::string key = requested;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (const std::string problem = name_problem(key); !problem.empty())
+    return refuse(shown_name(requested) + ": " + problem);
+  Bytes archive, data;
+  Directory directory;
+  std::string error;
+  if (!read_file(path, archive, error)) return refuse(error);
+  if (!read_directory(archive, directory, error) && directory.records.empty())
+    return refuse(path + ": " + error);
+  const Record* record = find_entry(directory, requested);
+  if (record == nullptr) return refuse(path + ": no entry " + shown_name(requested));
+  if (const std::string problem = field_problem(record->field); !problem.empty())
+    return refuse(path + ": " + shown_name(record->field) + ": " + problem);
+  if (!entry_data(archive, *record, data, error)) return refuse(path + ": " + error);
+  if (!write_file_atomically(record->name, data, error)) return refuse(error);
+  return 0;
+}
+
+int pack(const std::string& folder, const std::string& path) {
+  std::vector<Entry> entries;
+  std::string error;
+  if (!entries_from_folder(folder, path, entries, error)) return refuse(error);
+  Bytes archive;
+  if (!build_archive(entries, archive, error)) return refuse(folder + ": " + error);
+  if (!write_file_atomically(path, archive, error)) return refuse(error);
+  return 0;
+}
+
+int check(const std::string& path) {
+  Bytes archive;
+  std::string error;
+  if (!read_file(path, archive, error)) return refuse(error);
+  const std::vector<std::string> problems = check_archive(archive);
+  for (const std::string& p : problems) std::printf("%s: %s\n", path.c_str(), p.c_str());
+  if (!problems.empty()) return 1;
+  Directory directory;
+  read_directory(archive, directory, error);
+  std::printf("%s: %d entries, no problems\n", path.c_str(), directory.count);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() == 2 && a[0] == "list") return list(a[1]);
+  if (a.size() == 3 && a[0] == "extract") return extract(a[1], a[2]);
+  if (a.size() == 3 && a[0] == "pack") return pack(a[1], a[2]);
+  if (a.size() == 2 && a[0] == "check") return check(a[1]);
+  return usage();
+}

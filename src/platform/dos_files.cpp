@@ -1,0 +1,250 @@
+// The DOS run time's files: file numbers 1..255, each open file with its DOS handle, its mode
+// and its current position, read and written at 1-based byte positions.
+//
+// Every name reaches the file system through host_path_for, so letter case does not matter and
+// a name that is not a plain DOS file name never becomes a path.
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/machine.h"
+
+namespace machine {
+namespace {
+
+constexpr int highest_file_number = 255;
+// DOS gives handles 0..4 to its standard devices (input, output, error, AUX, PRN); a program's
+// own files begin at 5.
+constexpr std::int16_t first_file_handle = 5;
+// Line input reads ahead in pieces of this size.
+constexpr std::int64_t line_piece = 512;
+
+struct OpenFile {
+  int fd = -1;              // -1: the number is not in use
+  std::string name;         // the DOS name it was opened under, for diagnostics
+  DosOpenMode mode = DosOpenMode::input;
+  std::int16_t handle = 0;
+  std::int64_t position = 0;  // 0-based offset of the next byte that dos_get_next reads
+};
+
+// files[n] is file number n; files[0] is never used.
+std::array<OpenFile, highest_file_number + 1> files;
+
+[[noreturn]] void system_failure(std::string_view operation, std::string_view name) {
+  run_time_failure(operation, name, std::strerror(errno));
+}
+
+// The open file of a number; a number not open ends the run as DOS's "bad file number" would.
+OpenFile& open_file(std::string_view operation, std::int16_t number) {
+  if (number < 1 || number > highest_file_number || files[static_cast<std::size_t>(number)].fd < 0)
+    run_time_failure(operation, "file #" + std::to_string(number), "file not open");
+  return files[static_cast<std::size_t>(number)];
+}
+
+OpenFile* file_with_handle(std::int16_t handle) {
+  for (OpenFile& f : files)
+    if (f.fd >= 0 && f.handle == handle) return &f;
+  return nullptr;
+}
+
+std::int64_t length_of(const OpenFile& f) {
+  struct stat info {};
+  if (::fstat(f.fd, &info) != 0) system_failure("read", f.name);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+// Reads up to count bytes at the 0-based offset; returns the number read.
+std::int32_t read_at(const OpenFile& f, std::int64_t offset, void* buffer, std::int32_t count) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(f.fd, bytes + done, static_cast<std::size_t>(count - done),
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) system_failure("read", f.name);
+    if (got == 0) break;
+    done += static_cast<std::int32_t>(got);
+  }
+  return done;
+}
+
+void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::int32_t count) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::pwrite(f.fd, bytes + done, static_cast<std::size_t>(count - done),
+                                 static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) system_failure("write", f.name);
+    if (put == 0) run_time_failure("write", f.name, "disk full");
+    done += static_cast<std::int32_t>(put);
+  }
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The lowest DOS handle that no open file has.
+std::int16_t free_handle() {
+  std::int16_t handle = first_file_handle;
+  while (file_with_handle(handle) != nullptr) ++handle;
+  return handle;
+}
+
+}  // namespace
+
+std::int32_t handle_read(std::int16_t handle, std::int32_t offset0, void* buffer,
+                         std::int32_t count) {
+  const OpenFile* f = file_with_handle(handle);
+  if (f == nullptr) return -1;
+  if (offset0 < 0 || count <= 0) return 0;
+  return read_at(*f, offset0, buffer, count);
+}
+
+std::int32_t handle_length(std::int16_t handle) {
+  const OpenFile* f = file_with_handle(handle);
+  if (f == nullptr) return -1;
+  const std::int64_t length = length_of(*f);
+  return length > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                           : static_cast<std::int32_t>(length);
+}
+
+void reset_files() {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) ::close(f.fd);
+    f = OpenFile{};
+  }
+}
+
+}  // namespace machine
+
+std::int16_t dos_free_file_number() {
+  machine::trace("dos_free_file_number");
+  for (std::int16_t n = 1; n <= machine::highest_file_number; ++n)
+    if (machine::files[static_cast<std::size_t>(n)].fd < 0) return n;
+  machine::run_time_failure("open", "another file", "too many files open");
+}
+
+bool dos_file_exists(std::string_view name) {
+  machine::trace("dos_file_exists", name);
+  const auto path = machine::host_path_for(name);
+  return path && machine::is_regular_file(*path);
+}
+
+void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode) {
+  machine::trace("dos_open", number, name, static_cast<int>(mode));
+  if (number < 1 || number > machine::highest_file_number)
+    machine::run_time_failure("open", name, "bad file number");
+  machine::OpenFile& f = machine::files[static_cast<std::size_t>(number)];
+  if (f.fd >= 0) machine::run_time_failure("open", name, "file number already in use");
+  const auto path = machine::host_path_for(name);
+  if (!path) machine::run_time_failure("open", name, "not a plain DOS file name");
+  int fd = -1;
+  if (mode == DosOpenMode::output) {
+    fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } else {
+    if (!machine::is_regular_file(*path)) machine::run_time_failure("open", name, "file not found");
+    fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) machine::system_failure("open", name);
+  f = machine::OpenFile{fd, std::string(name), mode, machine::free_handle(), 0};
+}
+
+std::int32_t dos_get(std::int16_t number, std::int32_t position, void* buffer, std::int32_t count) {
+  machine::trace("dos_get", number, position, count);
+  machine::OpenFile& f = machine::open_file("read", number);
+  if (position < 1) return 0;
+  const std::int32_t got = count > 0 ? machine::read_at(f, position - 1, buffer, count) : 0;
+  f.position = static_cast<std::int64_t>(position) - 1 + got;
+  return got;
+}
+
+std::int32_t dos_get_next(std::int16_t number, void* buffer, std::int32_t count) {
+  machine::trace("dos_get_next", number, count);
+  machine::OpenFile& f = machine::open_file("read", number);
+  if (count <= 0) return 0;
+  const std::int32_t got = machine::read_at(f, f.position, buffer, count);
+  f.position += got;
+  return got;
+}
+
+void dos_put(std::int16_t number, std::int32_t position, const void* buffer, std::int32_t count) {
+  machine::trace("dos_put", number, position, count);
+  machine::OpenFile& f = machine::open_file("write", number);
+  if (f.mode != DosOpenMode::output)
+    machine::run_time_failure("write", f.name, "file open for reading only");
+  if (position < 1) machine::run_time_failure("write", f.name, "bad file position");
+  if (count > 0) machine::write_at(f, position - 1, buffer, count);
+  f.position = static_cast<std::int64_t>(position) - 1 + (count > 0 ? count : 0);
+}
+
+bool dos_line_input(std::int16_t number, std::string& line) {
+  machine::trace("dos_line_input", number);
+  machine::OpenFile& f = machine::open_file("read", number);
+  line.clear();
+  char piece[machine::line_piece];
+  bool read_any = false;
+  for (;;) {
+    const std::int32_t got = machine::read_at(f, f.position, piece, sizeof piece);
+    if (got == 0) return read_any;  // the last line may have no end
+    read_any = true;
+    const void* lf = std::memchr(piece, '\n', static_cast<std::size_t>(got));
+    if (lf == nullptr) {
+      line.append(piece, static_cast<std::size_t>(got));
+      f.position += got;
+      continue;
+    }
+    const auto used = static_cast<const char*>(lf) - piece;
+    line.append(piece, static_cast<std::size_t>(used));
+    f.position += used + 1;
+    // CR LF ends a line as LF does; a CR anywhere else is part of the line.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+}
+
+bool dos_eof(std::int16_t number) {
+  machine::trace("dos_eof", number);
+  const machine::OpenFile& f = machine::open_file("read", number);
+  return f.position >= machine::length_of(f);
+}
+
+std::int32_t dos_file_length(std::int16_t number) {
+  machine::trace("dos_file_length", number);
+  return machine::handle_length(machine::open_file("read", number).handle);
+}
+
+std::int16_t dos_file_handle(std::int16_t number) {
+  machine::trace("dos_file_handle", number);
+  return machine::open_file("read", number).handle;
+}
+
+void dos_close(std::int16_t number) {
+  machine::trace("dos_close", number);
+  if (number < 1 || number > machine::highest_file_number) return;
+  machine::OpenFile& f = machine::files[static_cast<std::size_t>(number)];
+  if (f.fd < 0) return;
+  const machine::OpenFile closing = f;
+  f = machine::OpenFile{};
+  if (::close(closing.fd) != 0 && errno != EINTR) machine::system_failure("close", closing.name);
+}
+
+void dos_delete(std::string_view name) {
+  machine::trace("dos_delete", name);
+  const auto path = machine::host_path_for(name);
+  if (!path) machine::run_time_failure("delete", name, "not a plain DOS file name");
+  if (!machine::is_regular_file(*path)) machine::run_time_failure("delete", name, "file not found");
+  if (::unlink(path->c_str()) != 0) machine::system_failure("delete", name);
+}

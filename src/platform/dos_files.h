@@ -1,0 +1,16 @@
+// The DOS file handles beneath the file numbers, as the sound engine's loaders use them.
+// Platform-internal.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// Reads up to count bytes from the 0-based byte offset of the file open under this DOS handle.
+// Returns the number read (0 at or past the end), or -1 for a handle that no open file has.
+std::int32_t handle_read(std::int16_t handle, std::int32_t offset0, void* buffer,
+                         std::int32_t count);
+// Length in bytes of the file open under this DOS handle, or -1 for an unknown handle.
+std::int32_t handle_length(std::int16_t handle);
+
+}  // namespace machine

@@ -1,0 +1,273 @@
+// The DOS files: 1-based positions, text lines, names without letter case, refused names,
+// file numbers and handles, and the run time's failures. Each test runs in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "support/virtual_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh current directory inside a fresh parent, so that a test can see whether anything was
+// written beside it.
+class DosFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "quintral-dos-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    parent_ = pattern;
+    fs::create_directory(parent_ / "current");
+    fs::current_path(parent_ / "current");
+  }
+  void TearDown() override {
+    machine::reset_files();
+    fs::current_path(original_);
+    fs::remove_all(parent_);
+  }
+
+  static void write_host_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string host_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The names in the scratch directory and beside it.
+  std::vector<std::string> names_in(const fs::path& dir) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing_support::MachineFixture fixture_;
+  fs::path original_;
+  fs::path parent_;
+};
+
+// The run time's failure of an operation, with the text it ends the run with.
+template <typename Operation>
+std::string failure_of(Operation operation) {
+  try {
+    operation();
+  } catch (const machine::RunTimeFailure& failure) {
+    return failure.what();
+  }
+  return "(no failure)";
+}
+
+std::string get(std::int16_t number, std::int32_t position, std::int32_t count) {
+  std::string bytes(static_cast<std::size_t>(count > 0 ? count : 0), '?');
+  const std::int32_t got = dos_get(number, position, bytes.data(), count);
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+TEST_F(DosFiles, PositionsAreOneBasedAndReadingPastTheEndGivesNothing) {
+  dos_open(1, "work.bin", DosOpenMode::output);
+  dos_put(1, 1, "abc", 3);
+  dos_put(1, 5, "Z", 1);  // the byte between is written as 0
+  dos_close(1);
+  EXPECT_EQ(host_file("WORK.BIN"), std::string("abc\0Z", 5));
+
+  dos_open(1, "work.bin", DosOpenMode::binary_read);
+  EXPECT_EQ(dos_file_length(1), 5);
+  EXPECT_EQ(get(1, 1, 3), "abc");
+  EXPECT_EQ(get(1, 5, 1), "Z");
+  EXPECT_EQ(get(1, 4, 10), std::string("\0Z", 2)) << "fewer at the end";
+  EXPECT_EQ(get(1, 6, 4), "") << "the position just past the end";
+  EXPECT_EQ(get(1, 1000, 4), "");
+  EXPECT_EQ(get(1, 0, 4), "") << "below position 1";
+  EXPECT_EQ(get(1, -7, 4), "");
+  EXPECT_EQ(get(1, 2, 0), "");
+
+  char next[8] = {};
+  EXPECT_EQ(get(1, 1, 1), "a");
+  EXPECT_EQ(dos_get_next(1, next, 2), 2) << "reading on from where the last read ended";
+  EXPECT_EQ(std::string(next, 2), "bc");
+  EXPECT_FALSE(dos_eof(1));
+  EXPECT_EQ(dos_get_next(1, next, 8), 2);
+  EXPECT_TRUE(dos_eof(1));
+  EXPECT_EQ(dos_get_next(1, next, 8), 0);
+}
+
+TEST_F(DosFiles, OutputReplacesAnExistingFile) {
+  write_host_file("OLD.DAT", "a much longer earlier content");
+  dos_open(3, "old.dat", DosOpenMode::output);
+  EXPECT_EQ(dos_file_length(3), 0);
+  dos_put(3, 1, "new", 3);
+  dos_close(3);
+  EXPECT_EQ(host_file("OLD.DAT"), "new");
+}
+
+TEST_F(DosFiles, LetterCaseDoesNotMatter) {
+  dos_open(1, "q2intro.gdm", DosOpenMode::output);
+  dos_put(1, 1, "GDM", 3);
+  dos_close(1);
+  EXPECT_EQ(names_in("."), std::vector<std::string>{"Q2INTRO.GDM"}) << "created upper case";
+  EXPECT_TRUE(dos_file_exists("Q2intro.GDM"));
+  dos_open(2, "Q2INTRO.gdm", DosOpenMode::binary_read);
+  EXPECT_EQ(get(2, 1, 3), "GDM");
+  dos_close(2);
+  dos_delete("q2INTRO.GDM");
+  EXPECT_FALSE(dos_file_exists("q2intro.gdm"));
+  EXPECT_TRUE(names_in(".").empty());
+
+  // A file already there in lower case is the one every spelling reaches.
+  write_host_file("lower.txt", "old");
+  dos_open(1, "LOWER.TXT", DosOpenMode::output);
+  dos_put(1, 1, "new", 3);
+  dos_close(1);
+  EXPECT_EQ(names_in("."), std::vector<std::string>{"lower.txt"});
+  EXPECT_EQ(host_file("lower.txt"), "new");
+}
+
+TEST_F(DosFiles, NamesThatAreNotPlainNeverReachTheFileSystem) {
+  write_host_file("../x", "outside");
+  write_host_file("../X", "outside");
+  const char* const names[] = {"../x", "a/b", "", ".", "..", "..\\x", "c:x", "a b", "tab\tname"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dos_file_exists(name));
+    for (DosOpenMode mode : {DosOpenMode::input, DosOpenMode::binary_read, DosOpenMode::output})
+      EXPECT_NE(failure_of([&] { dos_open(1, name, mode); }).find("not a plain DOS file name"),
+                std::string::npos);
+    EXPECT_NE(failure_of([&] { dos_delete(name); }).find("delete"), std::string::npos);
+  }
+  EXPECT_EQ(host_file("../x"), "outside");
+  EXPECT_EQ(host_file("../X"), "outside");
+  EXPECT_EQ(names_in(parent_), (std::vector<std::string>{"X", "current", "x"}));
+  EXPECT_TRUE(names_in(".").empty());
+  EXPECT_EQ(dos_free_file_number(), 1) << "a refused open leaves the number free";
+}
+
+TEST_F(DosFiles, MissingFilesAreTheRunTimesFailures) {
+  EXPECT_FALSE(dos_file_exists("missing.txt"));
+  EXPECT_EQ(failure_of([] { dos_open(1, "missing.txt", DosOpenMode::input); }),
+            "cannot open missing.txt: file not found");
+  EXPECT_EQ(failure_of([] { dos_open(1, "missing.txt", DosOpenMode::binary_read); }),
+            "cannot open missing.txt: file not found");
+  EXPECT_EQ(failure_of([] { dos_delete("missing.txt"); }),
+            "cannot delete missing.txt: file not found");
+  fs::create_directory("DIR.TXT");
+  EXPECT_FALSE(dos_file_exists("dir.txt")) << "a directory is not a file";
+  EXPECT_EQ(failure_of([] { dos_open(1, "dir.txt", DosOpenMode::input); }),
+            "cannot open dir.txt: file not found");
+  EXPECT_NE(failure_of([] { dos_delete("dir.txt"); }), "(no failure)");
+  EXPECT_TRUE(fs::is_directory("DIR.TXT"));
+}
+
+TEST_F(DosFiles, MisusedNumbersAreTheRunTimesFailures) {
+  write_host_file("A.TXT", "a");
+  char byte = 0;
+  EXPECT_NE(failure_of([&] { dos_get(4, 1, &byte, 1); }), "(no failure)") << "not open";
+  EXPECT_NE(failure_of([&] { dos_put(4, 1, &byte, 1); }), "(no failure)");
+  EXPECT_NE(failure_of([] { dos_open(0, "a.txt", DosOpenMode::input); }), "(no failure)");
+  EXPECT_NE(failure_of([] { dos_open(256, "a.txt", DosOpenMode::input); }), "(no failure)");
+  dos_open(4, "a.txt", DosOpenMode::input);
+  EXPECT_NE(failure_of([] { dos_open(4, "a.txt", DosOpenMode::input); }), "(no failure)")
+      << "number in use";
+  EXPECT_NE(failure_of([&] { dos_put(4, 1, &byte, 1); }).find("write"), std::string::npos)
+      << "open for reading";
+  dos_open(5, "b.txt", DosOpenMode::output);
+  EXPECT_NE(failure_of([&] { dos_put(5, 0, &byte, 1); }).find("write"), std::string::npos);
+  // Closing a number that is not open does nothing.
+  dos_close(7);
+  dos_close(0);
+  dos_close(-1);
+  dos_close(300);
+}
+
+TEST_F(DosFiles, TextLinesEndWithCrLfOrLf) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::string long_line(511, 'x');
+  const Case cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"one\r\ntwo", {"one", "two"}},
+      {"a\n\n\r\nb\n", {"a", "", "", "b"}},
+      {"", {}},
+      {"\n", {""}},
+      {"\r\n", {""}},
+      {"lone\rcr\n", {"lone\rcr"}},
+      {"ends in cr\r", {"ends in cr\r"}},
+      {long_line + "\r\nnext", {long_line, "next"}},      // CR LF inside the first read piece
+      {long_line + "y\r\nnext", {long_line + "y", "next"}},  // CR and LF in two pieces
+      {std::string(1500, 'w') + "\n", {std::string(1500, 'w')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text of " << c.text.size() << " bytes");
+    write_host_file("LINES.TXT", c.text);
+    dos_open(1, "lines.txt", DosOpenMode::input);
+    std::vector<std::string> lines;
+    std::string line = "stale";
+    while (dos_line_input(1, line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(line, "") << "the end of the file gives an empty line";
+    EXPECT_TRUE(dos_eof(1));
+    dos_close(1);
+  }
+}
+
+TEST_F(DosFiles, NumbersAndHandles) {
+  write_host_file("A", "0123456789");
+  write_host_file("B", "xy");
+  EXPECT_EQ(dos_free_file_number(), 1);
+  dos_open(1, "a", DosOpenMode::binary_read);
+  EXPECT_EQ(dos_free_file_number(), 2);
+  dos_open(2, "b", DosOpenMode::binary_read);
+  dos_open(9, "a", DosOpenMode::input);
+  EXPECT_EQ(dos_file_handle(1), 5) << "0..4 are DOS's standard handles";
+  EXPECT_EQ(dos_file_handle(2), 6);
+  EXPECT_EQ(dos_file_handle(9), 7);
+
+  char bytes[16] = {};
+  EXPECT_EQ(machine::handle_read(5, 3, bytes, 4), 4) << "0-based offset";
+  EXPECT_EQ(std::string(bytes, 4), "3456");
+  EXPECT_EQ(machine::handle_read(5, 8, bytes, 16), 2);
+  EXPECT_EQ(machine::handle_read(5, 10, bytes, 16), 0);
+  EXPECT_EQ(machine::handle_length(5), 10);
+  EXPECT_EQ(machine::handle_length(6), 2);
+  EXPECT_EQ(machine::handle_read(4, 0, bytes, 1), -1) << "a standard handle is no file of ours";
+  EXPECT_EQ(machine::handle_length(8), -1);
+
+  dos_close(1);
+  EXPECT_EQ(machine::handle_read(5, 0, bytes, 1), -1) << "closed";
+  EXPECT_EQ(dos_free_file_number(), 1);
+  dos_open(3, "b", DosOpenMode::binary_read);
+  EXPECT_EQ(dos_file_handle(3), 5) << "a freed handle is given again";
+
+  for (std::int16_t n = dos_free_file_number(); n != 255; n = dos_free_file_number())
+    dos_open(n, "b", DosOpenMode::binary_read);
+  dos_open(255, "b", DosOpenMode::binary_read);
+  EXPECT_NE(failure_of([] { dos_free_file_number(); }).find("too many"), std::string::npos);
+
+  machine::reset(machine::Profile{});
+  EXPECT_EQ(dos_free_file_number(), 1) << "a reset closes every file";
+  EXPECT_EQ(machine::handle_length(5), -1);
+}
+
+TEST_F(DosFiles, DeleteRemovesTheFile) {
+  write_host_file("WORK.PCX", "x");
+  dos_delete("work.pcx");
+  EXPECT_FALSE(fs::exists("WORK.PCX"));
+  EXPECT_EQ(failure_of([] { dos_delete("work.pcx"); }), "cannot delete work.pcx: file not found");
+}
+
+}  // namespace

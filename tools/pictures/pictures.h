@@ -1,0 +1,65 @@
+// The pictures, each drawn by its own procedure at build time, and the colours that
+// several of them share.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "canvas.h"
+#include "quantize.h"
+
+namespace pictures {
+
+// The fonts the pictures are set in, opened from one directory of DejaVu font files.
+struct Fonts {
+  explicit Fonts(const std::string& dir);
+  std::unique_ptr<Font> sans, sans_bold, sans_bold_oblique, sans_oblique, mono, mono_bold, serif_italic, serif_bold;
+};
+
+// Colours of the browser screen that the fonts, the sheet and the interface picture share.
+namespace ui {
+constexpr int paper_index = 255;      // article area background
+constexpr int mark_index = 254;       // the marked row of an article list
+constexpr int quit_button_index = 131;
+constexpr int now_playing_index = 130;  // now-playing text, the "No" end of the quit dialog
+constexpr int quit_panel_index = 117;   // set to red by the program while the quit dialog is up
+constexpr int white_index = 15;         // pointer fill
+constexpr int pointer_grey_index = 14;  // pointer shading
+inline Rgb paper() { return hex(0xECEAE0); }
+inline Rgb mark() { return hex(0xFFCC66); }
+inline Rgb quit_button() { return hex(0xFCF0D8); }
+inline Rgb now_playing() { return hex(0x142C78); }
+inline Rgb quit_panel() { return Rgb{252, 120, 104}; }
+inline Rgb ink0() { return hex(0x181C2C); }
+inline Rgb ink1() { return hex(0x0846C8); }
+}  // namespace ui
+
+Picture draw_interface(const Fonts& f);    // QUIN2-4.PCX
+Picture draw_sprite_sheet(const Fonts& f); // QUIN2MS1.PCX
+Picture draw_font_face(const Fonts& f, int face);  // FONTN0.PCX, FONTN1.PCX
+Picture draw_logo(const Fonts& f);         // QUINTRA2.PCX
+Picture draw_meta(const Fonts& f, int n);  // META1..3.PCX
+Picture draw_shadow(const Fonts& f, int n);  // SHADOW1..3.PCX
+Picture draw_spec(const Fonts& f, int n);    // SPEC1..3.PCX
+Picture draw_vortex(const Fonts& f);       // VORTEX97.PCX
+Picture draw_skin(const Fonts& f);         // SKIN1.PCX
+Picture draw_redhood(const Fonts& f);      // REDHOOD.PCX
+Picture draw_london(const Fonts& f);       // LONDON.PCX
+
+// Caption strip along the bottom of a linked picture: dark band, light text.
+void caption(Canvas& c, const Fonts& f, const std::string& text);
+
+// Small deterministic generator (xorshift) for stars, windows and the like.
+struct Random {
+  std::uint32_t state;
+  explicit Random(std::uint32_t seed) : state(seed ? seed : 1u) {}
+  std::uint32_t next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  double unit() { return (next() >> 8) / 16777216.0; }  // [0, 1)
+};
+
+}  // namespace pictures

@@ -94,13 +94,13 @@ def check_interface(px, palette):
             fault(name, f"bottom bar {what} is a plain area")
     paper, mark = colour(palette, 255), colour(palette, 254)
     red = (63 * 4, 30 * 4, 26 * 4)
-    dark_ramp = 3 * (64 - 60) + 8  # a dark grey of the proportional font, 6-bit
-    if luminance(paper) < 190:
-        fault(name, f"colour 255 {paper} is not a light background")
+    light_ramp = 3 * (64 - 50) + 8  # the ink of the proportional font, a light grey, 6-bit
+    if luminance(paper) > 60:
+        fault(name, f"colour 255 {paper} is not a dark background for the light font ink")
     if abs(luminance(mark) - luminance(paper)) < 12 and mark == paper:
         fault(name, "colour 254 does not differ from 255")
-    if luminance(mark) - dark_ramp * 4 < 80:
-        fault(name, f"dark text does not read on colour 254 {mark}")
+    if light_ramp * 4 - luminance(mark) < 80:
+        fault(name, f"light text does not read on colour 254 {mark}")
     if abs(luminance(colour(palette, 130)) - luminance(red)) < 50:
         fault(name, "colour 130 does not read on the red quit panel")
     if abs(luminance(colour(palette, 131)) - luminance(red)) < 50:
@@ -162,7 +162,7 @@ def check_font(name, px, w, h, palette, first, interface_palette):
         fault(name, f"{stray} pixels outside the 11 x 17 glyph cells are not background 255")
     if colour(palette, 255) != colour(interface_palette, 255):
         fault(name, "colour 255 differs from the interface picture's")
-    if luminance(colour(palette, first)) > luminance(colour(palette, 255)) - 120:
+    if abs(luminance(colour(palette, first)) - luminance(colour(palette, 255))) < 120:
         fault(name, f"ink colour {first} does not read on the background")
 
 

@@ -25,13 +25,15 @@ constexpr int now_playing_index = 130;  // now-playing text, the "No" end of the
 constexpr int quit_panel_index = 117;   // set to red by the program while the quit dialog is up
 constexpr int white_index = 15;         // pointer fill
 constexpr int pointer_grey_index = 14;  // pointer shading
-inline Rgb paper() { return hex(0xECEAE0); }
-inline Rgb mark() { return hex(0xFFCC66); }
-inline Rgb quit_button() { return hex(0xFCF0D8); }
-inline Rgb now_playing() { return hex(0x142C78); }
+// The article area is dark: the proportional font draws its full ink in the brightest grey of
+// the ramp (56) and fades its edges towards the darkest (8), so titles read light on dark.
+inline Rgb paper() { return hex(0x10182C); }
+inline Rgb mark() { return hex(0x2C4C84); }
+inline Rgb quit_button() { return hex(0x3A1A2A); }  // dark, so the light "Yes"/"No" read
+inline Rgb now_playing() { return hex(0xFFF0A0); }
 inline Rgb quit_panel() { return Rgb{252, 120, 104}; }
-inline Rgb ink0() { return hex(0x181C2C); }
-inline Rgb ink1() { return hex(0x0846C8); }
+inline Rgb ink0() { return hex(0xE4E0D0); }
+inline Rgb ink1() { return hex(0x78D8FF); }
 }  // namespace ui
 
 Picture draw_interface(const Fonts& f);    // QUIN2-4.PCX

@@ -15,6 +15,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/terminal_keyboard.h"
 
 namespace machine {
 namespace {
@@ -165,6 +166,9 @@ void reset_keyboard() {
 // time pass, and the call returns empty without looking again.
 std::string dos_read_key() {
   machine::trace("dos_read_key");
+  // On the text screen the keyboard is the terminal's (the set-up menu reads it there).
+  if (machine::terminal_keyboard_in_use() && machine::display().mode == machine::VideoMode::text)
+    return machine::terminal_read_key();
   machine::keyboard_time_moved(machine::now());
   std::string key;
   if (machine::take_buffered_key(key)) return key;

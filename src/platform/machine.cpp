@@ -213,6 +213,7 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   reset_keyboard();
   reset_files();
   reset_dos();
+  reset_sound();
 }
 
 const Profile& profile() { return current_profile; }

@@ -85,6 +85,18 @@ void pump();
 // was asked for.
 void time_moved();
 
+// --- Audio ----------------------------------------------------------------------------------------
+
+// The output of the sound device in use: 16-bit signed samples, interleaved when stereo.
+struct AudioFormat {
+  int rate = 44100;
+  int channels = 2;  // 1 mono, 2 stereo
+  int bits = 16;     // 8 or 16: an 8-bit device's samples keep only their top 8 bits
+};
+// Mixes the next frames of music into samples (frames * channels values), silence when nothing
+// plays. Safe to call from a host's audio thread: the engine's state is behind one lock.
+void render_audio(std::int16_t* samples, int frames);
+
 // --- Hosts ----------------------------------------------------------------------------------------
 
 class Host {
@@ -100,6 +112,11 @@ class Host {
   virtual void show(const Display& display) = 0;
   // Seconds since midnight at now() == 0.
   virtual double time_of_day_at_start() = 0;
+  // The sound engine starts its output in this format: from then on the host pulls frames
+  // with render_audio, from its audio thread (window) or in step with virtual time
+  // (headless), until stop_audio. A host without audio does nothing.
+  virtual void start_audio(const AudioFormat& format) { (void)format; }
+  virtual void stop_audio() {}
 };
 
 // The host in use; a test host is installed by tests. The machine does not own it.
@@ -139,7 +156,8 @@ void reset_mouse();        // mouse.cpp: driver, handling, software pointer
 void reset_dac();          // vga_dac.cpp: index register and component counter
 void reset_keyboard();     // key_buffer.cpp: buffer, held keys, typematic setting
 void reset_files();        // dos_files.cpp: open files (closes them)
-void reset_dos();          // dos_services.cpp: memory, break handler
+void reset_dos();          // dos_services.cpp: memory
+void reset_sound();        // snd_engine.cpp: driver, module, output
 
 // --- Trace ------------------------------------------------------------------------------------
 

@@ -1,0 +1,85 @@
+// The headless host: no window and no audio device, input from a script, a virtual clock that
+// moves only when the program waits or polls, pictures written to files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/input_script.h"
+#include "platform/machine.h"
+
+namespace machine {
+
+class HeadlessHost : public Host {
+ public:
+  // The script's events are delivered at their times; a relative shot name is taken in
+  // shots_dir. With an audio_out path the music is written there as a WAV file (made at once,
+  // so that a path that cannot be written fails the run before it begins; RunTimeFailure).
+  HeadlessHost(InputScript script, std::string shots_dir, std::string audio_out = {});
+  ~HeadlessHost() override;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // Virtual seconds since the host was made; starts at 0.
+  double now() override { return clock_; }
+  // Delivers every scripted event up to t in order, each at its own time (retraces up to that
+  // instant are shown first), then moves the clock to t. Fails the run when the program has not
+  // ended 30 minutes after the window was closed.
+  void wait_until(double t) override;
+  // Moves the clock to the next scripted event or the next retrace, whichever comes first.
+  // Once the script is over, the first idle closes the window.
+  void idle() override;
+  // Time does not move by itself, and nothing arrives between events.
+  void pump() override {}
+  void mode_changed(const Display&) override {}
+  // Keeps the picture for the shots.
+  void show(const Display& display) override { shown_ = display; }
+  // 10:00:00, so that runs are the same every time.
+  double time_of_day_at_start() override { return 36000.0; }
+  // The sound engine's output: its frames are mixed in step with the virtual clock, into the
+  // WAV file when there is one, into nothing otherwise.
+  void start_audio(const AudioFormat& format) override;
+  void stop_audio() override;
+
+  // The picture as of the last retrace that showed one.
+  const Display& shown() const { return shown_; }
+
+  // How long a closed program may go on before the run is ended, in virtual seconds. Also how
+  // long a program may wait without polling once the script is over before the window closes.
+  static constexpr double close_grace = 30.0 * 60.0;
+
+ private:
+  double event_time(std::size_t i) const;
+  void apply(const ScriptEvent& event);
+  void close_once();
+  // Moves the clock forward to t (never back), mixing the music of the time that passed.
+  void move_clock(double t);
+  void mix_audio_until(double t);
+  bool write_wav_header();
+  void write_wav(const std::int16_t* samples, std::size_t count);
+
+  InputScript script_;
+  std::string shots_dir_;
+  std::size_t next_ = 0;  // the first event not yet delivered
+  double clock_ = 0.0;
+  bool closed_by_host_ = false;
+  bool close_seen_ = false;
+  double close_at_ = 0.0;  // when the close request was first seen
+  bool one_event_per_wait_ = false;  // set while idle() waits
+  Display shown_;
+
+  bool audio_on_ = false;
+  AudioFormat audio_format_;
+  double audio_start_ = 0.0;       // the clock when the output started
+  std::int64_t audio_frames_ = 0;  // frames mixed since then
+  std::vector<std::int16_t> audio_buffer_;
+  std::string wav_path_;
+  std::FILE* wav_ = nullptr;
+  bool wav_format_fixed_ = false;  // the file's format is that of the first output started
+  AudioFormat wav_format_;
+  std::uint64_t wav_data_bytes_ = 0;
+};
+
+}  // namespace machine

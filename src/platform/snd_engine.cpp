@@ -1,0 +1,238 @@
+// The music and sound engine. Modules are played by libxmp; the output is shaped by the driver
+// image of the chosen device (its highest mixing rate, mono or stereo, 8 or 16 bits), so that an
+// 8-bit mono card sounds like one. The host pulls the mixed frames through render_audio, from
+// its audio thread (the card's interrupt, as it were) or in step with virtual time; every call
+// from the program's flow takes the same lock.
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/machine.h"
+#include "platform/snd.h"
+#include "platform/sound_drv_format.h"
+
+namespace {
+
+struct Engine {
+  std::mutex lock;
+  bool driver_loaded = false;
+  machine::AudioFormat format;
+  xmp_context context = nullptr;
+  bool module_loaded = false;
+  bool output_started = false;
+  bool playing = false;
+  int volume = 64;  // 0..64, the program's scale
+  std::vector<std::int16_t> mix;
+};
+
+Engine& engine() {
+  static Engine e;
+  return e;
+}
+
+// libxmp's master volume runs 0..200 with 100 as the module's own level; the program's 0..64
+// maps linearly onto 0..100.
+int player_volume(int volume) { return volume * 100 / 64; }
+
+void end_player(Engine& e) {
+  if (e.playing) xmp_end_player(e.context);
+  e.playing = false;
+}
+
+void release_module(Engine& e) {
+  end_player(e);
+  if (e.module_loaded) xmp_release_module(e.context);
+  e.module_loaded = false;
+}
+
+}  // namespace
+
+namespace machine {
+
+void render_audio(std::int16_t* samples, int frames) {
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(e.format.channels);
+  if (!e.playing || !e.output_started) {
+    std::fill(samples, samples + count, std::int16_t{0});
+    return;
+  }
+  xmp_play_buffer(e.context, samples, static_cast<int>(count * sizeof(std::int16_t)), 0);
+  // An 8-bit card keeps only the top 8 bits of every sample.
+  if (e.format.bits == 8)
+    for (std::size_t i = 0; i < count; ++i)
+      samples[i] = static_cast<std::int16_t>(samples[i] & ~0xFF);
+}
+
+void reset_sound() {
+  Engine& e = engine();
+  {
+    const std::lock_guard<std::mutex> guard(e.lock);
+    release_module(e);
+    if (e.context != nullptr) xmp_free_context(e.context);
+    e.context = nullptr;
+    e.driver_loaded = false;
+    e.output_started = false;
+    e.volume = 64;
+    e.format = AudioFormat{};
+  }
+}
+
+}  // namespace machine
+
+std::int16_t snd_load_driver(std::string_view file_name, std::int32_t offset,
+                             std::int16_t rate_parameter, std::int16_t buffer_size,
+                             std::int16_t& port, std::int16_t& irq, std::int16_t& dma) {
+  machine::trace("snd_load_driver", file_name, offset, rate_parameter, buffer_size, port, irq, dma);
+  std::vector<std::uint8_t> bytes;
+  SoundDriverImage image;
+  if (!machine::read_whole_file(file_name, bytes) || offset < 0 ||
+      !parse_sound_driver_image(bytes, static_cast<std::size_t>(offset), image))
+    return 0;
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  e.driver_loaded = true;
+  e.format.rate = image.rate;
+  e.format.channels = image.channels;
+  e.format.bits = image.bits;
+  // What the driver settled on: the card's usual settings where detection was asked for.
+  if (port == -1) port = image.default_port;
+  if (irq == 255) irq = image.default_irq;
+  if (dma == 255) dma = image.default_dma;
+  return 1;
+}
+
+std::int16_t snd_ems_present() {
+  machine::trace("snd_ems_present");
+  // This PC has no expanded-memory manager: its extended memory is reached through the kit.
+  return 0;
+}
+
+void snd_load_gdm(std::int16_t dos_handle, std::int32_t offset, std::int16_t& flags,
+                  ModuleHeader& header) {
+  machine::trace("snd_load_gdm", dos_handle, offset, flags);
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  flags = 0;
+  release_module(e);
+  header.fill(0);
+  if (!e.driver_loaded) return;
+  const std::int32_t length = machine::handle_length(dos_handle);
+  if (length <= 0 || offset < 0 || offset >= length) return;
+  std::vector<std::uint8_t> module(static_cast<std::size_t>(length - offset));
+  const std::int32_t got = machine::handle_read(dos_handle, offset, module.data(),
+                                                static_cast<std::int32_t>(module.size()));
+  if (got <= 0) return;
+  module.resize(static_cast<std::size_t>(got));
+  std::memcpy(header.data(), module.data(), std::min(module.size(), header.size()));
+  if (e.context == nullptr) e.context = xmp_create_context();
+  if (xmp_load_module_from_memory(e.context, module.data(), static_cast<long>(module.size())) != 0)
+    return;
+  e.module_loaded = true;
+  e.volume = 64;
+  flags = 1;
+}
+
+std::int32_t snd_start_output(std::int16_t channels, std::int16_t amplification) {
+  machine::trace("snd_start_output", channels, amplification);
+  Engine& e = engine();
+  machine::AudioFormat format;
+  {
+    const std::lock_guard<std::mutex> guard(e.lock);
+    if (!e.driver_loaded) return 0;
+    if (e.output_started) return e.format.rate;
+    e.output_started = true;
+    format = e.format;
+  }
+  // Outside the lock: the host's audio thread may already be asking for frames.
+  machine::host().start_audio(format);
+  return format.rate;
+}
+
+void snd_start_music() {
+  machine::trace("snd_start_music");
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (!e.module_loaded) return;
+  end_player(e);
+  int flags = 0;
+  if (e.format.channels == 1) flags |= XMP_FORMAT_MONO;
+  if (xmp_start_player(e.context, std::clamp(e.format.rate, XMP_MIN_SRATE, XMP_MAX_SRATE), flags) != 0)
+    return;
+  e.playing = true;
+  e.volume = 64;
+  xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
+}
+
+void snd_stop_music() {
+  machine::trace("snd_stop_music");
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  end_player(e);
+}
+
+void snd_stop_output() {
+  machine::trace("snd_stop_output");
+  Engine& e = engine();
+  {
+    const std::lock_guard<std::mutex> guard(e.lock);
+    if (!e.output_started) return;
+    e.output_started = false;
+  }
+  machine::host().stop_audio();
+}
+
+void snd_unload_module() {
+  machine::trace("snd_unload_module");
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  release_module(e);
+}
+
+void snd_free_driver() {
+  machine::trace("snd_free_driver");
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  e.driver_loaded = false;
+}
+
+std::int16_t snd_music_volume(std::int16_t volume) {
+  machine::trace("snd_music_volume", volume);
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (volume >= 0 && volume <= 64) {
+    e.volume = volume;
+    if (e.playing) xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
+  }
+  return static_cast<std::int16_t>(e.volume);
+}
+
+std::int16_t snd_music_row() {
+  machine::trace("snd_music_row");
+  Engine& e = engine();
+  std::int16_t row = 0;
+  {
+    const std::lock_guard<std::mutex> guard(e.lock);
+    if (e.playing) {
+      xmp_frame_info info;
+      xmp_get_frame_info(e.context, &info);
+      row = static_cast<std::int16_t>(info.row);
+    }
+  }
+  // The program polls the row in a loop: let the music move on.
+  machine::idle();
+  return row;
+}
+
+std::int16_t snd_music_order(std::int16_t order) {
+  machine::trace("snd_music_order", order);
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (!e.playing) return -1;
+  return static_cast<std::int16_t>(xmp_set_position(e.context, order));
+}

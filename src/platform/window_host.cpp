@@ -1,0 +1,486 @@
+// The window host: SDL2 window, renderer, keyboard, mouse and audio device, and real time.
+#include "platform/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "platform/present.h"
+
+namespace machine {
+namespace {
+
+// The logical picture: 640x480 shown 1:1, 320x200 stretched onto the same 4:3 area, as a
+// monitor of the time showed it.
+constexpr int logical_w = 640;
+constexpr int logical_h = 480;
+
+// --- Keys ---------------------------------------------------------------------------------------
+
+// The character keys of the US PC keyboard layout (IBM PC/AT, 101/102 keys): unshifted and
+// shifted character of each physical key. Letters also follow Caps Lock.
+struct CharacterKey {
+  SDL_Scancode scancode;
+  char normal;
+  char shifted;
+};
+constexpr CharacterKey character_keys[] = {
+    {SDL_SCANCODE_1, '1', '!'},  {SDL_SCANCODE_2, '2', '@'},
+    {SDL_SCANCODE_3, '3', '#'},  {SDL_SCANCODE_4, '4', '$'},
+    {SDL_SCANCODE_5, '5', '%'},  {SDL_SCANCODE_6, '6', '^'},
+    {SDL_SCANCODE_7, '7', '&'},  {SDL_SCANCODE_8, '8', '*'},
+    {SDL_SCANCODE_9, '9', '('},  {SDL_SCANCODE_0, '0', ')'},
+    {SDL_SCANCODE_MINUS, '-', '_'},        {SDL_SCANCODE_EQUALS, '=', '+'},
+    {SDL_SCANCODE_LEFTBRACKET, '[', '{'},  {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|'},   {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'},
+    {SDL_SCANCODE_SEMICOLON, ';', ':'},    {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
+    {SDL_SCANCODE_GRAVE, '`', '~'},        {SDL_SCANCODE_COMMA, ',', '<'},
+    {SDL_SCANCODE_PERIOD, '.', '>'},       {SDL_SCANCODE_SLASH, '/', '?'},
+    {SDL_SCANCODE_SPACE, ' ', ' '},        {SDL_SCANCODE_RETURN, 13, 13},
+    {SDL_SCANCODE_KP_ENTER, 13, 13},       {SDL_SCANCODE_ESCAPE, 27, 27},
+    {SDL_SCANCODE_BACKSPACE, 8, 8},        {SDL_SCANCODE_TAB, 9, 9},
+    {SDL_SCANCODE_KP_PLUS, '+', '+'},      {SDL_SCANCODE_KP_MINUS, '-', '-'},
+    {SDL_SCANCODE_KP_MULTIPLY, '*', '*'},  {SDL_SCANCODE_KP_DIVIDE, '/', '/'},
+};
+
+// The extended keys, by the names of the keyboard's key strings (key_string_for_name).
+struct NamedKey {
+  SDL_Scancode scancode;
+  const char* name;
+};
+constexpr NamedKey named_keys[] = {
+    {SDL_SCANCODE_F1, "F1"},   {SDL_SCANCODE_F2, "F2"},   {SDL_SCANCODE_F3, "F3"},
+    {SDL_SCANCODE_F4, "F4"},   {SDL_SCANCODE_F5, "F5"},   {SDL_SCANCODE_F6, "F6"},
+    {SDL_SCANCODE_F7, "F7"},   {SDL_SCANCODE_F8, "F8"},   {SDL_SCANCODE_F9, "F9"},
+    {SDL_SCANCODE_F10, "F10"}, {SDL_SCANCODE_F11, "F11"},
+    {SDL_SCANCODE_HOME, "Home"},      {SDL_SCANCODE_UP, "Up"},
+    {SDL_SCANCODE_PAGEUP, "PgUp"},    {SDL_SCANCODE_LEFT, "Left"},
+    {SDL_SCANCODE_RIGHT, "Right"},    {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_DOWN, "Down"},      {SDL_SCANCODE_PAGEDOWN, "PgDn"},
+    {SDL_SCANCODE_INSERT, "Ins"},     {SDL_SCANCODE_DELETE, "Del"},
+};
+
+// The keypad's digit keys: their digit with Num Lock on, their cursor key with it off, as the
+// PC keyboard gives them (5 has no cursor key).
+struct KeypadKey {
+  SDL_Scancode scancode;
+  char digit;
+  const char* cursor;
+};
+constexpr KeypadKey keypad_keys[] = {
+    {SDL_SCANCODE_KP_7, '7', "Home"}, {SDL_SCANCODE_KP_8, '8', "Up"},
+    {SDL_SCANCODE_KP_9, '9', "PgUp"}, {SDL_SCANCODE_KP_4, '4', "Left"},
+    {SDL_SCANCODE_KP_5, '5', nullptr}, {SDL_SCANCODE_KP_6, '6', "Right"},
+    {SDL_SCANCODE_KP_1, '1', "End"},  {SDL_SCANCODE_KP_2, '2', "Down"},
+    {SDL_SCANCODE_KP_3, '3', "PgDn"}, {SDL_SCANCODE_KP_0, '0', "Ins"},
+    {SDL_SCANCODE_KP_PERIOD, '.', "Del"},
+};
+
+// The key string a key gives with these modifiers; empty for a key the PC keyboard has no
+// string for (Shift, Ctrl, Alt themselves, and so on).
+std::string key_string_for(SDL_Scancode scancode, Uint16 mod) {
+  const bool shift = (mod & KMOD_SHIFT) != 0;
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+    const bool upper = shift != ((mod & KMOD_CAPS) != 0);
+    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (scancode - SDL_SCANCODE_A)));
+  }
+  for (const CharacterKey& k : character_keys)
+    if (k.scancode == scancode) return std::string(1, shift ? k.shifted : k.normal);
+  for (const NamedKey& k : named_keys)
+    if (k.scancode == scancode) return key_string_for_name(k.name);
+  for (const KeypadKey& k : keypad_keys) {
+    if (k.scancode != scancode) continue;
+    if ((mod & KMOD_NUM) != 0) return std::string(1, k.digit);
+    return k.cursor != nullptr ? key_string_for_name(k.cursor) : std::string{};
+  }
+  return {};
+}
+
+// --- Audio --------------------------------------------------------------------------------------
+
+// The device's callback: the sound card's interrupt asking for the next frames.
+void audio_callback(void* userdata, Uint8* stream, int length) {
+  const int channels = *static_cast<const int*>(userdata);
+  render_audio(reinterpret_cast<std::int16_t*>(stream),
+               length / static_cast<int>(sizeof(std::int16_t)) / channels);
+}
+
+// --- The host -----------------------------------------------------------------------------------
+
+class WindowHost : public Host {
+ public:
+  explicit WindowHost(const WindowOptions& options)
+      : options_(options), start_(std::chrono::steady_clock::now()) {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    time_of_day_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    fullscreen_ = options.fullscreen;
+  }
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  double now() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  void wait_until(double t) override;
+  void idle() override;
+  void pump() override;
+  void mode_changed(const Display& display) override;
+  void show(const Display& display) override;
+  double time_of_day_at_start() override { return time_of_day_; }
+  void start_audio(const AudioFormat& format) override;
+  void stop_audio() override;
+
+ private:
+  void open_window();
+  void present();
+  void handle(const SDL_Event& event);
+  void handle_pending();
+  // Sleeps until input arrives or the time t comes, and handles what arrived.
+  void wait_for_input(double t);
+  void key_event(const SDL_KeyboardEvent& key, bool down);
+  void release_held_keys();
+  void mouse_at(int x, int y);
+  void screenshot();
+  void mix_null_audio();
+
+  WindowOptions options_;
+  std::chrono::steady_clock::time_point start_;
+  double time_of_day_ = 0.0;
+  bool fullscreen_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  bool visible_ = false;
+  std::vector<std::uint32_t> argb_;
+  Display shown_;
+  // The key string each held key went down with, so that its release names the same key
+  // whatever happened to Shift in between; keys the host took for itself are kept apart.
+  std::map<SDL_Scancode, std::string> held_;
+  std::set<SDL_Scancode> taken_;
+  // Audio: the device while it plays; otherwise, after a device failed to open, frames are
+  // mixed into nothing in real time so that the music still moves on.
+  SDL_AudioDeviceID audio_device_ = 0;
+  int audio_channels_ = 2;
+  bool null_audio_ = false;
+  AudioFormat null_format_;
+  double null_start_ = 0.0;
+  std::int64_t null_frames_ = 0;
+  std::vector<std::int16_t> null_buffer_;
+};
+
+WindowHost::~WindowHost() {
+  if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+// The largest scale up to 2 whose window fits the desktop's usable area.
+int fitting_scale() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return usable.w >= 2 * logical_w && usable.h >= 2 * logical_h ? 2 : 1;
+}
+
+void WindowHost::open_window() {
+  const int scale = options_.scale > 0 ? options_.scale : fitting_scale();
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Quintral", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             logical_w * scale, logical_h * scale, flags);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (window_ == nullptr || renderer_ == nullptr)
+    throw RunTimeFailure(std::string("cannot open a window (") + SDL_GetError() +
+                         "); try --headless");
+  SDL_RenderSetLogicalSize(renderer_, logical_w, logical_h);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_ShowCursor(SDL_DISABLE);
+  visible_ = true;
+}
+
+void WindowHost::mode_changed(const Display& display) {
+  if (display.mode == VideoMode::text) {
+    if (window_ != nullptr && visible_) SDL_HideWindow(window_);
+    visible_ = false;
+    release_held_keys();
+    return;
+  }
+  if (window_ == nullptr) {
+    open_window();
+  } else if (!visible_) {
+    SDL_ShowWindow(window_);
+    visible_ = true;
+  }
+}
+
+void WindowHost::show(const Display& display) {
+  shown_ = display;
+  if (window_ == nullptr || !visible_ || display.width <= 0 || display.height <= 0) return;
+  if (texture_ == nullptr || texture_w_ != display.width || texture_h_ != display.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    // Nearest pixels: the picture keeps its hard edges at every scale.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 display.width, display.height);
+    texture_w_ = display.width;
+    texture_h_ = display.height;
+    if (texture_ == nullptr)
+      throw RunTimeFailure(std::string("cannot show the picture (") + SDL_GetError() + ")");
+  }
+  argb_.resize(static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height));
+  frame_to_rgb(display, argb_.data());
+  SDL_UpdateTexture(texture_, nullptr, argb_.data(), display.width * 4);
+  present();
+}
+
+void WindowHost::present() {
+  if (renderer_ == nullptr || !visible_) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+// --- Input --------------------------------------------------------------------------------------
+
+void WindowHost::release_held_keys() {
+  for (const auto& [scancode, key] : held_) key_up(key);
+  held_.clear();
+  taken_.clear();
+}
+
+void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
+  const SDL_Scancode scancode = key.keysym.scancode;
+  if (!down) {
+    if (taken_.erase(scancode) != 0) return;
+    const auto held = held_.find(scancode);
+    if (held == held_.end()) return;
+    key_up(held->second);
+    held_.erase(held);
+    return;
+  }
+  // The keyboard makes its own typematic repeat from the held key.
+  if (key.repeat != 0) return;
+  if (scancode == SDL_SCANCODE_F12) {
+    taken_.insert(scancode);
+    screenshot();
+    return;
+  }
+  if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) &&
+      (key.keysym.mod & KMOD_ALT) != 0) {
+    taken_.insert(scancode);
+    fullscreen_ = !fullscreen_;
+    if (window_ != nullptr)
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    present();
+    return;
+  }
+  if (held_.count(scancode) != 0) return;
+  const std::string text = key_string_for(scancode, key.keysym.mod);
+  if (text.empty()) return;
+  held_[scancode] = text;
+  key_down(text);
+}
+
+// Mouse events arrive in the renderer's logical 640x480 area (SDL takes out the scaling and
+// the letterbox); the mouse wants pixels of the current mode.
+void WindowHost::mouse_at(int x, int y) {
+  const Display& d = display();
+  if (d.width <= 0 || d.height <= 0) return;
+  const int sx = std::clamp(x, 0, logical_w - 1) * d.width / logical_w;
+  const int sy = std::clamp(y, 0, logical_h - 1) * d.height / logical_h;
+  mouse_moved(sx, sy);
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      request_close();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: request_close(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: present(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: release_held_keys(); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key_event(event.key, event.type == SDL_KEYDOWN);
+      break;
+    case SDL_MOUSEMOTION:
+      mouse_at(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int button = event.button.button == SDL_BUTTON_LEFT    ? 1
+                         : event.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                   : 0;
+      if (button == 0) break;
+      mouse_at(event.button.x, event.button.y);
+      mouse_button(button, event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowHost::handle_pending() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void WindowHost::screenshot() {
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.shots_dir, ignored);
+  for (int n = 1; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "quintral-%03d.png", n);
+    const std::filesystem::path path = std::filesystem::path(options_.shots_dir) / name;
+    if (std::filesystem::exists(path, ignored)) continue;
+    try {
+      write_display_png(path.string(), shown_);
+    } catch (const RunTimeFailure& failure) {
+      // A screenshot that fails must not end the reading.
+      std::fprintf(stderr, "quintral: %s\n", failure.what());
+    }
+    return;
+  }
+  std::fprintf(stderr, "quintral: no free screenshot name left in %s\n", options_.shots_dir.c_str());
+}
+
+// --- Time ---------------------------------------------------------------------------------------
+
+void WindowHost::wait_for_input(double t) {
+  const double ms = std::ceil((t - now()) * 1000.0);
+  if (ms <= 0.0) return;
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) != 0) handle(event);
+  handle_pending();
+}
+
+void WindowHost::wait_until(double t) {
+  for (;;) {
+    SDL_PumpEvents();
+    handle_pending();
+    mix_null_audio();
+    time_moved();
+    if (now() >= t) return;
+    wait_for_input(std::min(t, retrace_end(1)));
+  }
+}
+
+void WindowHost::idle() {
+  wait_for_input(retrace_end(1));
+  mix_null_audio();
+  time_moved();
+}
+
+void WindowHost::pump() {
+  SDL_PumpEvents();
+  handle_pending();
+  mix_null_audio();
+  time_moved();
+}
+
+// --- Audio --------------------------------------------------------------------------------------
+
+void WindowHost::start_audio(const AudioFormat& format) {
+  stop_audio();
+  audio_channels_ = std::max(1, format.channels);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = format.rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(audio_channels_);
+    want.samples = 1024;
+    want.callback = audio_callback;
+    want.userdata = &audio_channels_;
+    audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audio_device_ != 0) {
+      SDL_PauseAudioDevice(audio_device_, 0);
+      return;
+    }
+  }
+  null_audio_ = true;
+  null_format_ = format;
+  null_format_.channels = audio_channels_;
+  null_start_ = now();
+  null_frames_ = 0;
+}
+
+void WindowHost::stop_audio() {
+  if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
+  audio_device_ = 0;
+  mix_null_audio();
+  null_audio_ = false;
+}
+
+void WindowHost::mix_null_audio() {
+  if (!null_audio_) return;
+  const std::int64_t rate = std::max(1, null_format_.rate);
+  std::int64_t due = static_cast<std::int64_t>((now() - null_start_) * static_cast<double>(rate));
+  // After a long stall (the process was stopped, say) the music skips ahead rather than
+  // mixing minutes of it at once.
+  if (due - null_frames_ > 2 * rate) null_frames_ = due - 2 * rate;
+  constexpr std::int64_t chunk = 4096;
+  // Room for stereo whatever the format says: the engine fills frames of its own device.
+  null_buffer_.resize(static_cast<std::size_t>(chunk * 2));
+  while (null_frames_ < due) {
+    const std::int64_t n = std::min(chunk, due - null_frames_);
+    render_audio(null_buffer_.data(), static_cast<int>(n));
+    null_frames_ += n;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& error) {
+  // Ctrl+C in the terminal keeps its usual meaning instead of becoming a window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool asked_for_driver = asked != nullptr && *asked != '\0';
+  auto is_set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  // Only the drivers that can serve the session are tried (the others would only complain on
+  // standard error): X without a Wayland session, the console's display without either.
+  const bool no_session = !asked_for_driver && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
+  if (no_session) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+  else if (!asked_for_driver && !is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = no_session ? "no display found: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  // SDL falls back on drivers that show nothing; they serve only when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (!asked_for_driver && (driver == "offscreen" || driver == "dummy")) {
+    error = "no display found";
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::make_unique<WindowHost>(options);
+}
+
+}  // namespace machine

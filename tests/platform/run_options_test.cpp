@@ -1,0 +1,285 @@
+// Where a run begins: host options taken off the command line, refused with a usage hint when
+// bad, the program's end turned into the exit status, and the run time's failures reported on
+// standard error once the host is gone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host_options.h"
+#include "platform/machine.h"
+#include "platform/run.h"
+#include "support/run_program.h"
+
+namespace {
+
+using testing_support::make_scratch_directory;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs platform_run in this process with the arguments after the program name.
+Outcome run(std::vector<std::string> arguments, void (*program)()) {
+  std::vector<char*> argv;
+  std::string name = "quintral";
+  argv.push_back(name.data());
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = platform_run(static_cast<int>(argv.size() - 1), argv.data(), program);
+  Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+  return o;
+}
+
+// What the tiny programs saw.
+int runs = 0;
+std::vector<std::string> seen_words;
+bool seen_headless = false;
+std::string seen_audio_out, seen_shots;
+
+void record() {
+  ++runs;
+  seen_words = machine::command_words();
+  seen_headless = machine::headless_run();
+  seen_audio_out = machine::audio_out_path();
+  seen_shots = machine::shots_directory();
+}
+void returns() { record(); }
+void ends_with_5() { record(); throw machine::ProgramEnd{5}; }
+void fails_in_run_time() { record(); throw machine::RunTimeFailure("cannot open foo.txt: gone"); }
+void throws_std() { record(); throw std::runtime_error("out of luck"); }
+void polls_forever() {
+  record();
+  for (;;) machine::idle();
+}
+void end_with_9() { throw machine::ProgramEnd{9}; }
+void installs_break_handler_and_polls() {
+  record();
+  dos_set_break_handler(end_with_9);
+  for (;;) machine::idle();
+}
+
+TEST(PlatformRun, HostOptionsAreTakenOffAndTheRestIsTheProgramsCommandLine) {
+  const std::string dir = make_scratch_directory("run-words");
+  runs = 0;
+  const auto o = run({"--headless", "setup", "--shots", dir, "NOSOUND", "--audio-out=" + dir + "/m.wav",
+                      "--machine", "mouse=0", "--", "--not-an-option"},
+                     returns);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(seen_words, (std::vector<std::string>{"setup", "NOSOUND", "--not-an-option"}));
+  EXPECT_TRUE(seen_headless);
+  EXPECT_EQ(seen_shots, dir);
+  EXPECT_EQ(seen_audio_out, dir + "/m.wav");
+  EXPECT_EQ(machine::profile().mouse, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/m.wav"));
+}
+
+TEST(PlatformRun, HelpAndVersionAnswerWithoutRunningTheProgram) {
+  runs = 0;
+  auto o = run({"--version", "--headless"}, returns);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "quintral 0.1.0\n");
+  EXPECT_EQ(o.err, "");
+  o = run({"--help"}, returns);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("Usage: quintral [host options] [words]\n", 0), 0u);
+  for (const char* option : {"--headless", "--script", "--shots", "--audio-out", "--machine", "--trace",
+                             "--scale", "--fullscreen", "--help", "--version"})
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(PlatformRun, ABadOptionIsOneLineAndAHintWithStatus2) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--headless", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--headless", "--script"}, "option '--script' needs a value"},
+      {{"--headless", "--shots="}, "option '--shots' needs a value"},
+      {{"--headless=yes"}, "option '--headless' takes no value"},
+      {{"--scale", "0"}, "option '--scale' needs a whole number 1..8, not '0'"},
+      {{"--scale", "9"}, "option '--scale' needs a whole number 1..8, not '9'"},
+      {{"--scale", "2x"}, "option '--scale' needs a whole number 1..8, not '2x'"},
+      {{"--headless", "--machine", "chipset=banana"},
+       "machine setting 'chipset=banana' needs a number in 0..255"},
+      {{"--headless", "--machine", "colour=1"}, "unknown machine setting 'colour'"},
+      {{"--script", "tour.txt"}, "option '--script' needs --headless"},
+      {{"--audio-out", "m.wav"}, "option '--audio-out' needs --headless"},
+  };
+  runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto o = run(c.arguments, returns);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, std::string("quintral: ") + c.line + "\nTry 'quintral --help'.\n");
+  }
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(PlatformRun, ABadScriptStopsTheRunBeforeItBegins) {
+  const std::string dir = make_scratch_directory("run-bad-script");
+  std::ofstream(dir + "/tour.txt") << "wait 10\njump 3\n";
+  runs = 0;
+  auto o = run({"--headless", "--script", dir + "/tour.txt"}, returns);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "quintral: " + dir + "/tour.txt:2: unknown command 'jump'\n");
+  o = run({"--headless", "--script", dir + "/none.txt"}, returns);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.rfind("quintral: cannot read the script " + dir + "/none.txt", 0), 0u) << o.err;
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(PlatformRun, TheEndOfTheProgramGivesTheExitStatus) {
+  struct Case {
+    void (*program)();
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {returns, 0, ""},
+      {ends_with_5, 5, ""},
+      {fails_in_run_time, 3, "quintral: cannot open foo.txt: gone\n"},
+      {throws_std, 3, "quintral: out of luck\n"},
+      {polls_forever, 3,
+       "quintral: the program did not end within 30 minutes after its window was closed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const auto o = run({"--headless"}, c.program);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+TEST(PlatformRun, TheScriptsCloseRunsTheBreakHandlerAndTheTraceIsWritten) {
+  const std::string dir = make_scratch_directory("run-close");
+  std::ofstream(dir + "/tour.txt") << "wait 100\nclose\n";
+  const auto o = run({"--headless", "--script", dir + "/tour.txt", "--trace", dir + "/trace.txt"},
+                     installs_break_handler_and_polls);
+  EXPECT_EQ(o.status, 9);
+  EXPECT_EQ(o.err, "");
+  EXPECT_DOUBLE_EQ(machine::now(), 0.0);  // the host is gone
+  std::ifstream trace(dir + "/trace.txt");
+  std::string first;
+  std::getline(trace, first);
+  EXPECT_EQ(first, "0.000 dos_set_break_handler 1");
+}
+
+// Draws every key it reads and the time it read it at, until the window is closed.
+void end_with_0() { throw machine::ProgramEnd{0}; }
+void draws_keys() {
+  dos_set_break_handler(end_with_0);
+  machine::set_video_mode(machine::VideoMode::vga320x200);
+  for (int x = 0;; x = (x + 1) % 320) {
+    const std::string key = dos_read_key();
+    if (key.empty()) continue;
+    machine::display().pixels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(key.back());
+    machine::display().pixels[static_cast<std::size_t>(320 + x)] =
+        static_cast<std::uint8_t>(static_cast<long>(machine::now() * 1000.0) % 256);
+    machine::display().changed = true;
+  }
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PlatformRun, AHeadlessRunIsTheSameEveryTime) {
+  const std::string dir = make_scratch_directory("run-same");
+  std::ofstream(dir + "/tour.txt") << "wait 40\nkey a\nwait 17\nkeydown Down\nwait 900\n"
+                                      "keyup Down\nwait 100\nshot s.png\n";
+  std::string first_shot, first_trace;
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    const std::string shots = dir + "/" + std::to_string(run_number);
+    const auto o = run({"--headless", "--script", dir + "/tour.txt", "--shots", shots, "--trace",
+                        shots + ".trace"},
+                       draws_keys);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string shot = file_text(shots + "/s.png");
+    const std::string trace = file_text(shots + ".trace");
+    ASSERT_FALSE(shot.empty());
+    ASSERT_FALSE(trace.empty());
+    if (run_number == 0) {
+      first_shot = shot;
+      first_trace = trace;
+    } else {
+      EXPECT_EQ(shot, first_shot);
+      EXPECT_EQ(trace, first_trace);
+    }
+  }
+}
+
+// Sets environment variables for one scope and puts them back after.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
+      else unsetenv(it->name.c_str());
+    }
+  }
+
+ private:
+  struct Saved {
+    std::string name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+TEST(PlatformRun, WithoutADisplayTheWindowHostSaysSoInOneLineWithStatus3) {
+  struct Case {
+    const char* driver;
+    const char* display;
+    const char* reason;  // nullptr: SDL's own words
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "no display found: DISPLAY and WAYLAND_DISPLAY are not set"},
+      {"no-such-driver", nullptr, nullptr},
+      // A display that is named but not there: SDL finds no driver it can start.
+      {nullptr, ":99", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver != nullptr ? c.driver : c.display != nullptr ? c.display : "nothing");
+    ScopedEnvironment environment;
+    environment.set("SDL_VIDEODRIVER", c.driver);
+    environment.set("DISPLAY", c.display);
+    environment.set("WAYLAND_DISPLAY", nullptr);
+    environment.set("XDG_RUNTIME_DIR", "/nonexistent");
+    runs = 0;
+    const auto o = run({}, returns);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(runs, 0);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(o.err, std::string("quintral: cannot open a window (") + c.reason +
+                           "); try --headless\n");
+    } else {
+      EXPECT_EQ(o.err.rfind("quintral: cannot open a window (", 0), 0u) << o.err;
+      EXPECT_NE(o.err.find("); try --headless\n"), std::string::npos) << o.err;
+    }
+  }
+}
+
+}  // namespace

@@ -98,9 +98,9 @@ void HeadlessHost::wait_until(double t) {
         time_moved();
         apply(event);
         time_moved();
-        // A poll takes one event at a time, so that the program sees a button down between a
-        // press and a release that the script gives at the same instant.
-        if (one_event_per_wait_) return;
+        // A poll returns after a button goes down, so that the program sees the button held
+        // even when the script releases it at the same instant (a click).
+        if (one_event_per_wait_ && event.action == ScriptAction::press) return;
         break;
       }
       case Stop::close:

@@ -16,6 +16,15 @@ void reset_clip_window();
 // Combines a pixel with the screen's through a put mode (0 nothing, 1 copy, 2 XOR, 3 OR,
 // anything else AND) and stores it; (x, y) must lie inside the clip window.
 void put_pixel(int mode, int x, int y, std::uint8_t colour);
+// put_pixel for count pixels of one row from (x, y) on, the colours read left to right; the whole
+// span must lie inside the clip window.
+void put_span(int mode, int x, int y, const std::uint8_t* colours, int count);
+
+// The kit's 8x14 text font (svga_draw.cpp): installed by the chipset detection, taken away by
+// reset_kit(); svga_draw_text draws nothing without it.
+void install_kit_font();
+void uninstall_kit_font();
+bool kit_font_installed();
 
 // The block operations without their trace line, for the kit's own compound operations
 // (extended-memory saves, the tiles of a screen save).

@@ -4,6 +4,7 @@
 
 #include "platform/dos.h"
 #include "platform/svga.h"
+#include "resources/interface.h"
 #include "shell/state.h"
 
 namespace {
@@ -21,9 +22,8 @@ void shut_down() {
   if (svga_set_text_mode() == 0) dos_end_program(exit_status);
   dos_clear_text_screen();
 
-  for (const std::int16_t handle : {bar_block, now_playing_block, quit_backdrop_block}) {
-    if (handle != 0 && svga_xms_free(handle) != 1)
-      dos_print_line("Unable to free XMS handle for some reason.");
+  for (std::int16_t* handle : {&bar_block, &now_playing_block, &quit_backdrop_block}) {
+    if (release_region(*handle) != 1) dos_print_line("Unable to free XMS handle for some reason.");
   }
 
   dos_print_line(exit_message);

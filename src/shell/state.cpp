@@ -39,6 +39,7 @@ std::int16_t current_song = 0;
 std::int16_t intro_xms_handle = 0;
 std::string exit_message;
 std::int16_t pen_x = 0;
+ModuleHeader module_header{};
 PaletteText palette_buffer{};
 PaletteText white_palette{};
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/snd.h"
 #include "platform/svga.h"
 
 // --- Tables allocated at start-up, in this order ---------------------------------------------
@@ -57,6 +58,7 @@ extern std::int16_t current_song;      // 1 or 2; 0 = no song selected or music 
 extern std::int16_t intro_xms_handle;  // the intro's 320 KB extended-memory block
 extern std::string exit_message;       // the last line the shutdown prints
 extern std::int16_t pen_x;             // pen position of the text writers
+extern ModuleHeader module_header;     // filled by the sound engine; pans at offset 81
 extern PaletteText palette_buffer;
 extern PaletteText white_palette;
 

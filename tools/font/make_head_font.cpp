@@ -1,16 +1,7 @@
 // make_head_font FONT.ttf PIXEL_SIZE OUT: renders the proportional font, head.fnt, from a
 // TrueType font with FreeType.
 //
-// head.fnt, as the reader's loader reads it:
-//   offset 0     1    "M"
-//   offset 1     1    H: glyph height - 1, the same for every glyph
-//   offset 2     1    unused, 0
-//   offset 3     1    count: the number of glyph records
-//   offset 4     296  unused, zero bytes
-//   offset 300   768  a 256-colour palette, 8-bit components (the reader ignores it; ours shows
-//                     the font as the reader does, for a picture viewer)
-//   offset 1068  ...  count records: code (1), W = width - 1 (1), (W+1)*(H+1) pixels column by
-//                     column from the left, each column top to bottom
+// The file format is in head_font.h.
 //
 // Colours: the reader shows 16..31 as its grey ramp 48..63 (brightest first) and 223 as 64, the
 // darkest; 195 is the background it leaves out. FreeType's 8-bit coverage is cut into 17 ink
@@ -31,6 +22,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "head_font.h"
 
 namespace {
 
@@ -38,41 +30,15 @@ using archive_tools::Bytes;
 
 constexpr int first_code = 32;
 constexpr int last_code = 126;
-constexpr std::uint8_t background = 195;
-constexpr std::uint8_t faintest = 223;
-constexpr std::size_t store_words = 19201;  // the reader's glyph store
-constexpr std::size_t palette_offset = 300;
-constexpr std::size_t records_offset = 1068;
-
-// One rendered glyph: its code and its pixels, column by column.
-struct Glyph {
-  int code = 0;
-  int width = 0;
-  std::vector<std::uint8_t> pixels;
-};
+using head_font::background;
+using head_font::faintest;
+using head_font::Glyph;
 
 // The font colour of a coverage value 0..255: 195, or one of 17 ink levels 223, 31, ..., 16.
 std::uint8_t shade(unsigned coverage) {
   if (coverage == 0) return background;
   const unsigned level = (coverage * 17 + 254) / 255;  // 1..17
   return level == 1 ? faintest : static_cast<std::uint8_t>(33 - level);
-}
-
-// The palette stored in the file: what the reader shows for each font colour, in 8 bits.
-void write_palette(Bytes& file) {
-  auto set = [&file](int colour, int r, int g, int b) {
-    const std::size_t at = palette_offset + 3 * static_cast<std::size_t>(colour);
-    file[at] = static_cast<std::uint8_t>(r);
-    file[at + 1] = static_cast<std::uint8_t>(g);
-    file[at + 2] = static_cast<std::uint8_t>(b);
-  };
-  // The reader's grey ramp: colour 48 + j is 3 * (16 - j) + 8 in 6 bits, for j = 0..16.
-  for (int j = 0; j < 16; ++j) {
-    const int grey = (3 * (16 - j) + 8) * 4;
-    set(16 + j, grey, grey, grey);
-  }
-  set(faintest, 32, 32, 32);
-  set(background, 120, 136, 252);  // the intro's background (30, 34, 63) in 8 bits
 }
 
 bool fail(const std::string& message) {
@@ -141,26 +107,6 @@ bool render(const char* font_path, int pixel_size, std::vector<Glyph>& glyphs, i
   return ok;
 }
 
-bool head_font_bytes(const std::vector<Glyph>& glyphs, int height, Bytes& file) {
-  std::size_t words = 0;
-  for (const Glyph& g : glyphs)
-    words += static_cast<std::size_t>(g.width) * static_cast<std::size_t>(height) / 2 + 3;
-  if (words > store_words)
-    return fail("the glyphs need " + std::to_string(words) + " words, the reader holds " +
-                std::to_string(store_words) + ": choose a smaller size");
-  file.assign(records_offset, 0);
-  file[0] = 'M';
-  file[1] = static_cast<std::uint8_t>(height - 1);
-  file[3] = static_cast<std::uint8_t>(glyphs.size());
-  write_palette(file);
-  for (const Glyph& g : glyphs) {
-    file.push_back(static_cast<std::uint8_t>(g.code));
-    file.push_back(static_cast<std::uint8_t>(g.width - 1));
-    file.insert(file.end(), g.pixels.begin(), g.pixels.end());
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,9 +123,12 @@ int main(int argc, char** argv) {
   std::vector<Glyph> glyphs;
   int height = 0;
   Bytes file;
-  if (!render(argv[1], static_cast<int>(size), glyphs, height) || !head_font_bytes(glyphs, height, file))
-    return 1;
   std::string error;
+  if (!render(argv[1], static_cast<int>(size), glyphs, height)) return 1;
+  if (!head_font::encode(glyphs, height, file, error)) {
+    fail(error);
+    return 1;
+  }
   if (!archive_tools::write_file_atomically(argv[3], file, error)) {
     fail(error);
     return 1;

@@ -1,8 +1,11 @@
 #include "shell/main_flow.h"
 
 #include "browser/shutdown.h"
+#include "browser/table_of_contents.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
+#include "resources/fonts.h"
+#include "resources/interface.h"
 #include "shell/startup_checks.h"
 #include "shell/state.h"
 
@@ -42,6 +45,13 @@ void main_flow() {
   }
   // From here on every end goes through the shutdown; closing the window is a quit.
   dos_set_break_handler(shut_down);
+
+  // The font is cut from the screen's top-left corner, out of sight.
+  svga_screen_off();
+  load_head_font();
+
+  load_interface_resources();
+  read_table_of_contents();
 
   shut_down();
 }

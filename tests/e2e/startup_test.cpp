@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "issue_copy.h"
 #include "support/run_program.h"
 
 namespace {
@@ -24,12 +25,15 @@ struct StartupCase {
   int expected_status;
 };
 
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
+
 class StartupExits : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupExits, PrintExactlyTheirLines) {
   const StartupCase& c = GetParam();
   const std::string dir = make_scratch_directory(std::string("startup-") + c.name);
-  std::vector<std::string> args{"--headless"};
+  testing_support::copy_issue(dir);
+  std::vector<std::string> args{"--headless", "NOSOUND"};
   if (*c.machine != '\0') {
     args.push_back("--machine");
     args.push_back(c.machine);
@@ -38,8 +42,10 @@ TEST_P(StartupExits, PrintExactlyTheirLines) {
   EXPECT_EQ(result.out, c.expected_out);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, c.expected_status);
-  // Nothing is left in the folder: no archive was there, so no working file could be made.
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // No working file is left behind.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"quintra2.dat"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

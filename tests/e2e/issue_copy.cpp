@@ -1,0 +1,34 @@
+#include "issue_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace testing_support {
+
+std::string shipped_archive_path() { return std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"; }
+
+void copy_issue(const std::string& directory,
+                const std::function<void(const std::string&, archive_tools::Bytes&)>& change) {
+  const std::string target = directory + "/quintra2.dat";
+  if (!change) {
+    std::filesystem::copy_file(shipped_archive_path(), target,
+                               std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  archive_tools::Bytes archive;
+  archive_tools::Directory dir;
+  std::string error;
+  ASSERT_TRUE(archive_tools::read_file(shipped_archive_path(), archive, error)) << error;
+  ASSERT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
+  std::vector<archive_tools::Entry> entries;
+  for (const auto& record : dir.records) {
+    archive_tools::Entry entry{record.name, {}};
+    ASSERT_TRUE(archive_tools::entry_data(archive, record, entry.data, error)) << error;
+    change(record.name, entry.data);
+    entries.push_back(std::move(entry));
+  }
+  ASSERT_TRUE(archive_tools::write_archive(target, entries, error)) << error;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,18 @@
+// The shipped issue (build/issue/quintra2.dat) copied into a test's folder, whole or with one
+// entry changed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "archive.h"
+
+namespace testing_support {
+
+std::string shipped_archive_path();
+// Copies the shipped archive into the folder, passing each entry's bytes through change
+// (by stored name) when one is given.
+void copy_issue(const std::string& directory,
+                const std::function<void(const std::string& name, archive_tools::Bytes& data)>& change = {});
+
+}  // namespace testing_support

@@ -3,8 +3,10 @@
 #include <array>
 
 #include "platform/dos.h"
+#include "platform/snd.h"
 #include "platform/svga.h"
 #include "resources/interface.h"
+#include "shell/sound.h"
 #include "shell/state.h"
 
 namespace {
@@ -16,6 +18,18 @@ int exit_status = 0;
 void shut_down() {
   // Runs once: a close of the window while it runs changes nothing.
   dos_set_break_handler(nullptr);
+
+  // The music fades out behind a blank screen, and the sound engine stops and lets go of the
+  // driver.
+  if (no_sound == 0) {
+    svga_screen_off();
+    fade_music_out();
+    snd_stop_music();
+    snd_stop_output();
+    snd_unload_module();
+    snd_free_driver();
+    svga_screen_on();
+  }
 
   if (svga_mouse_detect() != 0) svga_mouse_exit();
 

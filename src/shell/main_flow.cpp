@@ -2,10 +2,12 @@
 
 #include "browser/shutdown.h"
 #include "browser/table_of_contents.h"
+#include "intro/intro.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
 #include "resources/fonts.h"
 #include "resources/interface.h"
+#include "shell/sound.h"
 #include "shell/startup_checks.h"
 #include "shell/state.h"
 
@@ -33,8 +35,8 @@ void main_flow() {
 
   startup_checks();
 
-  // The run is without sound until a sound device can be chosen.
-  no_sound = 1;
+  choose_sound_device();
+  if (no_sound == 0) start_sound();
 
   // The shortest repeat delay and the fastest rate, so that a held arrow key scrolls smoothly.
   dos_shell("mode con rate=30 delay=1");
@@ -49,6 +51,8 @@ void main_flow() {
   // The font is cut from the screen's top-left corner, out of sight.
   svga_screen_off();
   load_head_font();
+
+  run_intro();
 
   load_interface_resources();
   read_table_of_contents();

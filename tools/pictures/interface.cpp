@@ -24,8 +24,8 @@ const std::uint32_t section_hues[7] = {0xFF5A8C, 0x4CC8FF, 0xFFB43C, 0x66E07A, 0
 // The interface palette: fixed entries for the colours the program gives a meaning, the rest
 // free for the drawing. 16..64 are replaced at run time and never drawn; 0 is the logo's dark
 // colour at run time and is kept for the sheet's transparent pixels.
-PaletteSpec interface_spec() {
-  PaletteSpec s;
+PaletteRules interface_rules() {
+  PaletteRules s;
   for (int i = 1; i <= 253; ++i) s.free[static_cast<std::size_t>(i)] = i < 14 || i >= 65;
   for (int i : {ui::quit_panel_index, ui::now_playing_index, ui::quit_button_index}) s.free[static_cast<std::size_t>(i)] = false;
   auto fix = [&](int i, Rgb c, bool mappable) {
@@ -336,7 +336,7 @@ Drawn draw_all(const Fonts& f) {
   Mask shape;
   Drawn d{interface_canvas(f, false), interface_canvas(f, true), thumb_canvas(shape), {}, {}};
   d.thumb_shape = shape;
-  d.palette = build_palette({&d.normal, &d.pressed, &d.thumb}, interface_spec());
+  d.palette = build_palette({&d.normal, &d.pressed, &d.thumb}, interface_rules());
   return d;
 }
 
@@ -344,14 +344,14 @@ Drawn draw_all(const Fonts& f) {
 
 Picture draw_interface(const Fonts& f) {
   const Drawn d = draw_all(f);
-  return map_to_palette(d.normal, d.palette, interface_spec(), 0.0);
+  return map_to_palette(d.normal, d.palette, interface_rules(), 0.0);
 }
 
 Picture draw_sprite_sheet(const Fonts& f) {
   const Drawn d = draw_all(f);
-  const PaletteSpec spec = interface_spec();
-  const Picture pressed = map_to_palette(d.pressed, d.palette, spec, 0.0);
-  const Picture thumb = map_to_palette(d.thumb, d.palette, spec, 0.0);
+  const PaletteRules rules = interface_rules();
+  const Picture pressed = map_to_palette(d.pressed, d.palette, rules, 0.0);
+  const Picture thumb = map_to_palette(d.thumb, d.palette, rules, 0.0);
   Picture sheet;
   sheet.w = 128;
   sheet.h = 104;
@@ -384,7 +384,7 @@ Picture draw_font_face(const Fonts& f, int face) {
   p.w = 324;
   p.h = 72;
   p.pixels.assign(static_cast<std::size_t>(p.w * p.h), ui::paper_index);
-  const std::array<std::uint8_t, 768> base = build_palette({}, interface_spec());
+  const std::array<std::uint8_t, 768> base = build_palette({}, interface_rules());
   p.palette = base;
   for (int k = 0; k < 16; ++k) {
     const Rgb c = mix(ink, ui::paper(), k / 15.0);

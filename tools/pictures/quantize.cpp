@@ -90,7 +90,7 @@ Rgb entry_colour(const std::array<std::uint8_t, 768>& p, int i) {
 
 }  // namespace
 
-std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases, const PaletteSpec& spec) {
+std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases, const PaletteRules& rules) {
   // Histogram of the unfixed pixels at 6 bits per component.
   std::map<std::uint32_t, Entry> histogram;
   for (const Canvas* c : canvases)
@@ -107,7 +107,7 @@ std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& ca
 
   std::vector<int> free_slots;
   for (int i = 0; i < 256; ++i)
-    if (spec.free[static_cast<std::size_t>(i)]) free_slots.push_back(i);
+    if (rules.free[static_cast<std::size_t>(i)]) free_slots.push_back(i);
   std::vector<Rgb> colours = median_cut(entries, static_cast<int>(free_slots.size()));
 
   // A few k-means rounds over the histogram move each colour to the centre of its pixels.
@@ -134,7 +134,7 @@ std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& ca
 
   std::array<std::uint8_t, 768> palette{};
   for (int i = 0; i < 256; ++i) {
-    const Rgb c = spec.fixed[static_cast<std::size_t>(i)];
+    const Rgb c = rules.fixed[static_cast<std::size_t>(i)];
     for (int k = 0; k < 3; ++k)
       palette[static_cast<std::size_t>(3 * i + k)] = dac_exact(k == 0 ? c.r : k == 1 ? c.g : c.b);
   }
@@ -146,14 +146,14 @@ std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& ca
   return palette;
 }
 
-Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette, const PaletteSpec& spec,
+Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette, const PaletteRules& rules,
                        double dither) {
   Picture out;
   out.w = c.w, out.h = c.h, out.palette = palette;
   out.pixels.assign(static_cast<std::size_t>(c.w * c.h), 0);
   std::vector<int> candidates;
   for (int i = 0; i < 256; ++i)
-    if (spec.mappable[static_cast<std::size_t>(i)]) candidates.push_back(i);
+    if (rules.mappable[static_cast<std::size_t>(i)]) candidates.push_back(i);
   std::vector<Rgb> colours;
   for (int i : candidates) colours.push_back(entry_colour(palette, i));
 
@@ -198,15 +198,15 @@ Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& pal
 }
 
 Picture quantize(const Canvas& c, const std::vector<std::pair<int, Rgb>>& fixed_entries, double dither) {
-  PaletteSpec spec;
-  spec.free.fill(true);
-  spec.mappable.fill(true);
+  PaletteRules rules;
+  rules.free.fill(true);
+  rules.mappable.fill(true);
   for (const auto& [i, colour] : fixed_entries) {
-    spec.free[static_cast<std::size_t>(i)] = false;
-    spec.mappable[static_cast<std::size_t>(i)] = false;
-    spec.fixed[static_cast<std::size_t>(i)] = colour;
+    rules.free[static_cast<std::size_t>(i)] = false;
+    rules.mappable[static_cast<std::size_t>(i)] = false;
+    rules.fixed[static_cast<std::size_t>(i)] = colour;
   }
-  return map_to_palette(c, build_palette({&c}, spec), spec, dither);
+  return map_to_palette(c, build_palette({&c}, rules), rules, dither);
 }
 
 }  // namespace pictures

@@ -10,7 +10,7 @@
 
 namespace pictures {
 
-struct PaletteSpec {
+struct PaletteRules {
   // Entries the quantiser may choose; the others keep fixed (their value below).
   std::array<bool, 256> free{};
   std::array<Rgb, 256> fixed{};
@@ -30,11 +30,11 @@ std::uint8_t dac_exact(double v);
 
 // Palette for all the canvases together: fixed entries as given, free entries from their
 // unfixed pixels (unused free entries are black). Deterministic.
-std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases, const PaletteSpec& spec);
+std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases, const PaletteRules& rules);
 
 // Maps a canvas onto a palette: fixed pixels keep their index, the others take the nearest
 // mappable entry, with Floyd-Steinberg error diffusion of strength dither (0 = none).
-Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette, const PaletteSpec& spec,
+Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette, const PaletteRules& rules,
                        double dither);
 
 // The usual case: every entry free except those fixed in fixed_entries (index, colour), which

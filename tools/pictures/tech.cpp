@@ -126,8 +126,8 @@ Canvas meta_shaded(const Fonts& f) {
           const V3 n = norm({clamped(px - 1, py) - clamped(px + 1, py), clamped(px, py - 1) - clamped(px, py + 1), nz});
           const double shade = std::max(0.0, dot(n, light));
           const V3 reflected = n * (2 * dot(n, light)) - light;
-          const double spec = std::pow(std::max(0.0, dot(reflected, view)), 30);
-          col = add(scale(hex(0xB4C0D8), 0.10 + 0.9 * shade), scale(hex(0xFFFFFF), 0.9 * spec));
+          const double rules = std::pow(std::max(0.0, dot(reflected, view)), 30);
+          col = add(scale(hex(0xB4C0D8), 0.10 + 0.9 * shade), scale(hex(0xFFFFFF), 0.9 * rules));
         }
         sum = add(sum, scale(clamp(col), 0.25));
       }
@@ -235,8 +235,8 @@ Rgb shade_shadow(V3 o, V3 d, int pass) {
   if (in_volume) return ambient;
   const double diffuse = std::max(0.0, dot(h.n, l));
   const V3 half = norm(l + d * -1.0);
-  const double spec = std::pow(std::max(0.0, dot(h.n, half)), 30) * 0.35;
-  return add(ambient, add(scale(h.albedo, 0.85 * diffuse), scale(hex(0xFFF4E0), spec)));
+  const double rules = std::pow(std::max(0.0, dot(h.n, half)), 30) * 0.35;
+  return add(ambient, add(scale(h.albedo, 0.85 * diffuse), scale(hex(0xFFF4E0), rules)));
 }
 
 Canvas shadow_scene(const Fonts& f, int pass) {
@@ -286,9 +286,9 @@ Canvas spec_scene(const Fonts& f, int part) {
           const V3 n = {dx, dy, -std::sqrt(1 - d2)};
           const double diffuse = std::max(0.0, dot(n, light));
           const V3 reflected = n * (2 * dot(n, light)) - light;  // R = 2 (N.L) N - L
-          const double spec = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), exponents[k]) : 0.0;
+          const double rules = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), exponents[k]) : 0.0;
           const Rgb d = scale(colours[k], 0.12 + 0.88 * diffuse);
-          const Rgb sp = scale(hex(0xFFFFFF), spec);
+          const Rgb sp = scale(hex(0xFFFFFF), rules);
           col = part == 1 ? d : part == 2 ? sp : add(d, sp);
         }
         sum = add(sum, scale(clamp(col), 0.25));

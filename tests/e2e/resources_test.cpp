@@ -30,7 +30,9 @@ TEST(ShippedIssue, ADamagedFontPictureEndsTheRunAndLeavesItsWorkingFiles) {
   copy_issue(dir, [](const std::string& name, archive_tools::Bytes& data) {
     if (name == "FONTN1.PCX") data.resize(100);  // cut inside its header
   });
-  const auto result = run_program({"--headless", "NOSOUND"}, dir);
+  // The interface is loaded after the intro.
+  const auto result = run_program(
+      {"--headless", "--script", testing_support::write_script("resources", "wait 60000\n"), "NOSOUND"}, dir);
   EXPECT_EQ(result.out, report + "Font data load error.\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(files_in(dir), (std::vector<std::string>{"FONTN0.PCX", "FONTN1.PCX", "quintra2.dat"}));

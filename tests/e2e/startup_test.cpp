@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "issue_copy.h"
+#include "issue_texts.inc"
 #include "support/run_program.h"
 
 namespace {
@@ -17,6 +18,9 @@ using testing_support::run_program;
 const std::string card = "VESA compatible video detected, 1024 kb SVGA memory.";
 const std::string xms = "16384 kb extended memory detected.";
 const std::string mouse = "Microsoft Mouse detected.";
+// A run that passes the start-up plays the intro, loads the interface and ends through the
+// shutdown with the issue's caption.
+const std::string caption = std::string(issue_caption) + "\n";
 
 struct StartupCase {
   const char* name;
@@ -33,7 +37,8 @@ TEST_P(StartupExits, PrintExactlyTheirLines) {
   const StartupCase& c = GetParam();
   const std::string dir = make_scratch_directory(std::string("startup-") + c.name);
   testing_support::copy_issue(dir);
-  std::vector<std::string> args{"--headless", "NOSOUND"};
+  std::vector<std::string> args{"--headless", "--script",
+                                testing_support::write_script(std::string("startup-") + c.name, "wait 60000\n"), "NOSOUND"};
   if (*c.machine != '\0') {
     args.push_back("--machine");
     args.push_back(c.machine);
@@ -60,19 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Not enough video memory for 640x480 256-color mode. Sheesh, upgrade!\n", 1},
         StartupCase{"vram_512", "vram=512",
                     "VESA compatible video detected, 512 kb SVGA memory.\n" + xms + "\n" + mouse +
-                        "\n\n", 0},
+                        "\n" + caption, 0},
         StartupCase{"no_xms", "xms=0", card + "\nExtended memory services not found.\n", 1},
         StartupCase{"no_xms_handles", "xms-handles=0", card + "\nExtended memory services not found.\n", 1},
         StartupCase{"farmem_299999", "farmem=299999",
                     "460KB RAM required.  Free up some memory, bubba.\n", 1},
-        StartupCase{"farmem_300000", "farmem=300000", card + "\n" + xms + "\n" + mouse + "\n\n", 0},
-        StartupCase{"no_mouse", "mouse=0", card + "\n" + xms + "\n\n", 0},
+        StartupCase{"farmem_300000", "farmem=300000", card + "\n" + xms + "\n" + mouse + "\n" + caption, 0},
+        StartupCase{"no_mouse", "mouse=0", card + "\n" + xms + "\n" + caption, 0},
         StartupCase{"no_640x480", "mode640=0",
                     card + "\n" + xms + "\n" + mouse + "\nError initializing 640x480 256-color mode.\n", 1},
         StartupCase{"tseng", "chipset=15",
                     "Tseng Labs ET4000/W32/W32I video detected, 1024 kb SVGA memory.\n" + xms + "\n" +
-                        mouse + "\n\n", 0},
-        StartupCase{"default", "", card + "\n" + xms + "\n" + mouse + "\n\n", 0}),
+                        mouse + "\n" + caption, 0},
+        StartupCase{"default", "", card + "\n" + xms + "\n" + mouse + "\n" + caption, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostOptions, AreNotPartOfTheCommandLineAndBadOnesAreRefused) {

@@ -259,7 +259,7 @@ TEST(PlatformRun, WithoutADisplayTheWindowHostSaysSoInOneLineWithStatus3) {
       {nullptr, nullptr, "no display found: DISPLAY and WAYLAND_DISPLAY are not set"},
       {"no-such-driver", nullptr, nullptr},
       // A display that is named but not there: SDL finds no driver it can start.
-      {nullptr, ":99", nullptr},
+      {nullptr, ":4242", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver != nullptr ? c.driver : c.display != nullptr ? c.display : "nothing");

@@ -19,7 +19,10 @@ ProgramResult run_program(const std::vector<std::string>& arguments, const std::
                           const std::vector<std::string>& environment = {},
                           const std::string& input = {});
 
-// A fresh empty directory under the build folder for one test; its path.
+// An input script for one test, written beside the scratch directories (not inside one, so that
+// it is not taken for a file the program left); its path.
+std::string write_script(const std::string& name, const std::string& text);
+// A fresh empty directory under the build folder for one test case; its path.
 std::string make_scratch_directory(const std::string& name);
 // The lines of a text.
 std::vector<std::string> split_lines(const std::string& text);

@@ -28,7 +28,9 @@ void snd_load_gdm(std::int16_t dos_handle, std::int32_t offset, std::int16_t& fl
                   ModuleHeader& header);
 // Starts mixing for that many channels; returns the mixing rate.
 std::int32_t snd_start_output(std::int16_t channels, std::int16_t amplification);
-// Plays the loaded module from its start, at volume 64 for a newly loaded module.
+// Plays the loaded module from its start, at volume 64 for a newly loaded module. With nothing
+// playable loaded it plays silence whose rows still move (speed 6 at 125 bpm), so that a wait on
+// the rows ends.
 void snd_start_music();
 void snd_stop_music();
 void snd_stop_output();

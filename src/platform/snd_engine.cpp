@@ -28,7 +28,14 @@ struct Engine {
   bool playing = false;
   int volume = 64;  // 0..64, the program's scale
   std::vector<std::int16_t> mix;
+  // Music started with nothing playable (no driver, a module that did not load): a silent
+  // stand-in whose rows move with the clock, so that every wait on the rows still ends.
+  bool stand_in = false;
+  double stand_in_start = 0.0;
 };
+
+// The stand-in's tempo: the trackers' default of speed 6 at 125 bpm, a row every 0.12 s.
+constexpr double stand_in_row_seconds = 6 * 2.5 / 125;
 
 Engine& engine() {
   static Engine e;
@@ -42,6 +49,12 @@ int player_volume(int volume) { return volume * 100 / 64; }
 void end_player(Engine& e) {
   if (e.playing) xmp_end_player(e.context);
   e.playing = false;
+  e.stand_in = false;
+}
+
+void start_stand_in(Engine& e) {
+  e.stand_in = true;
+  e.stand_in_start = machine::now();
 }
 
 void release_module(Engine& e) {
@@ -101,9 +114,9 @@ std::int16_t snd_load_driver(std::string_view file_name, std::int32_t offset,
   e.format.channels = image.channels;
   e.format.bits = image.bits;
   // What the driver settled on: the card's usual settings where detection was asked for.
-  if (port == -1) port = image.default_port;
-  if (irq == 255) irq = image.default_irq;
-  if (dma == 255) dma = image.default_dma;
+  if (port == -1) port = static_cast<std::int16_t>(image.default_port);
+  if (irq == 255) irq = static_cast<std::int16_t>(image.default_irq);
+  if (dma == 255) dma = static_cast<std::int16_t>(image.default_dma);
   return 1;
 }
 
@@ -158,12 +171,17 @@ void snd_start_music() {
   machine::trace("snd_start_music");
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
-  if (!e.module_loaded) return;
   end_player(e);
+  if (!e.module_loaded) {
+    start_stand_in(e);
+    return;
+  }
   int flags = 0;
   if (e.format.channels == 1) flags |= XMP_FORMAT_MONO;
-  if (xmp_start_player(e.context, std::clamp(e.format.rate, XMP_MIN_SRATE, XMP_MAX_SRATE), flags) != 0)
+  if (xmp_start_player(e.context, std::clamp(e.format.rate, XMP_MIN_SRATE, XMP_MAX_SRATE), flags) != 0) {
+    start_stand_in(e);
     return;
+  }
   e.playing = true;
   e.volume = 64;
   xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
@@ -222,6 +240,9 @@ std::int16_t snd_music_row() {
       xmp_frame_info info;
       xmp_get_frame_info(e.context, &info);
       row = static_cast<std::int16_t>(info.row);
+    } else if (e.stand_in) {
+      const double rows = (machine::now() - e.stand_in_start) / stand_in_row_seconds;
+      row = static_cast<std::int16_t>(static_cast<long>(std::max(rows, 0.0)) % 64);
     }
   }
   // The program polls the row in a loop: let the music move on.
@@ -233,6 +254,11 @@ std::int16_t snd_music_order(std::int16_t order) {
   machine::trace("snd_music_order", order);
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
+  if (e.stand_in) {
+    // The stand-in has one pattern: a new position starts it again at row 0.
+    e.stand_in_start = machine::now();
+    return 0;
+  }
   if (!e.playing) return -1;
   return static_cast<std::int16_t>(xmp_set_position(e.context, order));
 }

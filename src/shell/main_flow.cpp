@@ -38,7 +38,7 @@ void main_flow() {
   choose_sound_device();
   if (no_sound == 0) start_sound();
 
-  // The shortest repeat delay and the fastest rate, so that a held arrow key scrolls smoothly.
+  // The shortest repeat delay and a fast rate, so that a held arrow key scrolls smoothly.
   dos_shell("mode con rate=30 delay=1");
 
   if (svga_set_mode_640x480() != 1) {

@@ -49,26 +49,28 @@ struct TracedRun {
   std::vector<Call> trace;
   std::vector<std::string> left;  // files in the program's folder besides the archive
   std::string dir;
+  std::string wav;  // the music written with --audio-out, when asked for
 };
 
 std::string scratch_name(const std::string& name) { return "sound-" + name; }
-// The folder of run_traced's run of that name; made afresh when it starts.
-std::string scratch_path(const std::string& name) {
-  return std::string(QUINTRAL_BUILD_DIR) + "/test-scratch/" + scratch_name(name);
-}
 
 // Runs the program on a copy of the shipped issue with a trace, the words, the environment,
 // standard input and (when given) an input script; extra host options before the words.
 TracedRun run_traced(const std::string& name, std::vector<std::string> words,
                      const std::vector<std::string>& environment = {},
                      const std::string& input = {}, const std::string& script = {},
-                     std::vector<std::string> options = {}) {
+                     bool audio_out = false) {
   TracedRun run;
   const std::string base = testing_support::make_scratch_directory(scratch_name(name));
   run.dir = base + "/run";
   fs::create_directories(run.dir);
   testing_support::copy_issue(run.dir);
   std::vector<std::string> args{"--headless", "--trace", base + "/trace.txt"};
+  std::vector<std::string> options;
+  if (audio_out) {
+    run.wav = base + "/music.wav";
+    options = {"--audio-out", run.wav};
+  }
   if (!script.empty()) {
     std::ofstream(base + "/script.txt") << script;
     args.insert(args.end(), {"--script", base + "/script.txt"});
@@ -408,10 +410,9 @@ std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
 TEST_P(MusicWav, HoldsTheIntroMusicInTheDevicesShape) {
   const WavCase& c = GetParam();
   const std::string name = std::string("wav-") + c.name;
-  const std::string wav = scratch_path(name) + "/music.wav";
-  const TracedRun run = run_traced(name, {}, c.environment, "", whole_intro, {"--audio-out", wav});
+  const TracedRun run = run_traced(name, {}, c.environment, "", whole_intro, true);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
-  std::ifstream in(wav, std::ios::binary);
+  std::ifstream in(run.wav, std::ios::binary);
   const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
   ASSERT_GE(b.size(), 44u);

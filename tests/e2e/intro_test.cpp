@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gdm_writer.h"
-#include "issue_copy.h"
+#include "support/issue_copy.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/run_program.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "issue_copy.h"
+#include "support/issue_copy.h"
 #include "support/run_program.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "archive.h"
-#include "issue_copy.h"
+#include "support/issue_copy.h"
 #include "support/run_program.h"
 
 namespace {

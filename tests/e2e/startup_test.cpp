@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "issue_copy.h"
+#include "support/issue_copy.h"
 #include "issue_texts.inc"
 #include "support/run_program.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive.h"
-#include "issue_copy.h"
+#include "support/issue_copy.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "resources/archive.h"

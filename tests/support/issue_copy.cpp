@@ -1,4 +1,4 @@
-#include "issue_copy.h"
+#include "support/issue_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -24,6 +24,18 @@ ProgramResult run_program(const std::vector<std::string>& arguments, const std::
 std::string write_script(const std::string& name, const std::string& text);
 // A fresh empty directory under the build folder for one test case; its path.
 std::string make_scratch_directory(const std::string& name);
+// Makes a folder the current one for as long as it lives, then goes back.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& directory);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // The lines of a text.
 std::vector<std::string> split_lines(const std::string& text);
 

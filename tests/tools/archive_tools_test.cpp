@@ -127,12 +127,7 @@ TEST_F(ArchiveToolsTest, TheProgramsReaderFindsEveryEntryByItsLowerCaseRequest) 
   const auto entries = sample_entries();
   std::string error;
   ASSERT_TRUE(archive_tools::write_archive((dir / "quintra2.dat").string(), entries, error)) << error;
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{old};
+  const testing_support::InDirectory in_dir(dir.string());
   {
     testing_support::MachineFixture machine;
     for (const Entry& e : entries) {

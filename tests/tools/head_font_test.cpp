@@ -175,12 +175,7 @@ TEST_F(HeadFontTest, TheProgramsLoaderDrawsTheGlyphsAsWritten) {
   std::string error;
   ASSERT_TRUE(archive_tools::write_archive(dir + "/quintra2.dat", {{"HEAD.FNT", read_bytes(staged_font)}}, error))
       << error;
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{old};
+  const testing_support::InDirectory in_dir(dir);
 
   testing_support::MachineFixture machine;
   svga_detect_chipset();

@@ -17,6 +17,7 @@
 
 #include "gdm_writer.h"
 #include "support/issue_copy.h"
+#include "support/trace.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/run_program.h"
@@ -40,27 +41,8 @@ const std::string startup_report =
 
 // --- The trace --------------------------------------------------------------------------------
 
-// One line of the trace: "<virtual ms> <name> <arguments...>", texts in double quotes.
-struct Call {
-  double ms = 0;
-  std::string name;
-  std::vector<std::string> args;
-
-  long number(std::size_t i) const { return std::stol(args.at(i)); }
-};
-
-std::vector<Call> read_trace(const std::string& path) {
-  std::vector<Call> calls;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    Call call;
-    words >> call.ms >> call.name;
-    for (std::string word; words >> word;) call.args.push_back(word);
-    calls.push_back(std::move(call));
-  }
-  return calls;
-}
+using Call = testing_support::TraceCall;
+using testing_support::read_trace;
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 

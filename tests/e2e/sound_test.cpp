@@ -15,6 +15,7 @@
 
 #include "archive.h"
 #include "support/issue_copy.h"
+#include "support/trace.h"
 #include "support/run_program.h"
 
 namespace {
@@ -38,11 +39,7 @@ const std::string input_ended =
 // Long enough for the whole intro; the program then ends through the shutdown by itself.
 const std::string whole_intro = "wait 60000\n";
 
-// One line of the trace: the virtual time and the call with its arguments.
-struct Call {
-  double ms;
-  std::string text;
-};
+using Call = testing_support::TraceCall;
 
 struct TracedRun {
   testing_support::ProgramResult result;
@@ -78,11 +75,7 @@ TracedRun run_traced(const std::string& name, std::vector<std::string> words,
   args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), words.begin(), words.end());
   run.result = run_program(args, run.dir, environment, input);
-  std::ifstream in(base + "/trace.txt");
-  for (std::string line; std::getline(in, line);) {
-    const auto blank = line.find(' ');
-    run.trace.push_back({std::stod(line.substr(0, blank)), line.substr(blank + 1)});
-  }
+  run.trace = testing_support::read_trace(base + "/trace.txt");
   for (const auto& e : fs::directory_iterator(run.dir))
     if (e.path().filename() != "quintra2.dat") run.left.push_back(e.path().filename().string());
   return run;

@@ -18,6 +18,7 @@
 
 #include "archive.h"
 #include "support/issue_copy.h"
+#include "support/trace.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "resources/archive.h"
@@ -233,8 +234,7 @@ TEST_P(MusicFade, StepsFromTheVolumeDownToZeroOneRetraceEach) {
     expected.push_back("svga_wait_retrace 1");
   }
   std::vector<std::string> calls;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) calls.push_back(line.substr(line.find(' ') + 1));
+  for (const auto& call : testing_support::read_trace(trace)) calls.push_back(call.text);
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(snd_music_volume(255), 0);
 }

@@ -230,6 +230,14 @@ void logo_part() {
   if (show_tiles()) wait_until_row(16, 2.0f, false);
 }
 
+// Gives back the intro's tile tables.
+void release_intro_tables() {
+  for (std::vector<std::int16_t>* table : {&tile_buffer, &tile_x, &tile_y, &tile_slot}) {
+    table->clear();
+    table->shrink_to_fit();
+  }
+}
+
 void hand_over() {
   if (no_sound == 0) {
     snd_stop_music();
@@ -248,13 +256,6 @@ void hand_over() {
 }
 
 }  // namespace
-
-void release_intro_tables() {
-  for (std::vector<std::int16_t>* table : {&tile_buffer, &tile_x, &tile_y, &tile_slot}) {
-    table->clear();
-    table->shrink_to_fit();
-  }
-}
 
 void run_intro() {
   text_part();

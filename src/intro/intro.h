@@ -6,6 +6,3 @@
 // exit_message, the intro's extended-memory block freed and the mouse entered. A picture or
 // extended-memory failure ends the run through the shutdown.
 void run_intro();
-
-// Gives back the intro's tile tables.
-void release_intro_tables();

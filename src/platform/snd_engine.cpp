@@ -84,16 +84,14 @@ void render_audio(std::int16_t* samples, int frames) {
 
 void reset_sound() {
   Engine& e = engine();
-  {
-    const std::lock_guard<std::mutex> guard(e.lock);
-    release_module(e);
-    if (e.context != nullptr) xmp_free_context(e.context);
-    e.context = nullptr;
-    e.driver_loaded = false;
-    e.output_started = false;
-    e.volume = 64;
-    e.format = AudioFormat{};
-  }
+  const std::lock_guard<std::mutex> guard(e.lock);
+  release_module(e);
+  if (e.context != nullptr) xmp_free_context(e.context);
+  e.context = nullptr;
+  e.driver_loaded = false;
+  e.output_started = false;
+  e.volume = 64;
+  e.format = AudioFormat{};
 }
 
 }  // namespace machine

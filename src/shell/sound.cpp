@@ -1,5 +1,6 @@
 #include "shell/sound.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/dos.h"
@@ -69,8 +70,7 @@ void show_in_now_playing_box(std::string_view text) {
 
 void choose_sound_device() {
   std::string line = dos_command_line();
-  line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size()
-                                                                   : line.find_first_not_of(' '));
+  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
   for (char& c : line)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 

@@ -8,7 +8,6 @@
 #include <system_error>
 
 namespace machine {
-namespace {
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -18,8 +17,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
       return false;
   return true;
 }
-
-}  // namespace
 
 bool is_plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

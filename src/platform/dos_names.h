@@ -14,6 +14,8 @@
 
 namespace machine {
 
+// True when the two texts differ in the letter case of ASCII letters at most.
+bool same_ignoring_case(std::string_view a, std::string_view b);
 // False for an empty name, ".", "..", or one holding '/', '\', ':' or a byte below 0x21.
 bool is_plain_file_name(std::string_view name);
 // The path in the current directory that the DOS name reaches, or nullopt when it is not plain.

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/machine.h"
 #include "platform/terminal_keyboard.h"
 
@@ -55,15 +56,6 @@ long long repeats_due(double t) {
   const double since_first = t - (held.pressed_at + held.delay);
   if (since_first < -time_slack) return 0;
   return static_cast<long long>(std::floor(since_first * held.rate + time_slack)) + 1;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 std::string extended_key(int scan_code) {
@@ -144,7 +136,7 @@ std::string key_string_for_name(std::string_view name) {
     return c >= 0x20 && c < 0x7F ? std::string(name) : std::string{};
   }
   for (const Named& n : names) {
-    if (!same_name(name, n.name)) continue;
+    if (!same_ignoring_case(name, n.name)) continue;
     return n.extended ? extended_key(n.code) : std::string(1, static_cast<char>(n.code));
   }
   return {};

@@ -141,15 +141,10 @@ void HeadlessHost::move_clock(double t) {
 
 void HeadlessHost::start_audio(const AudioFormat& format) {
   stop_audio();
-  audio_on_ = true;
-  audio_format_ = format;
-  audio_format_.channels = std::clamp(format.channels, 1, 2);
-  audio_format_.rate = std::max(1, format.rate);
-  audio_start_ = clock_;
-  audio_frames_ = 0;
+  audio_.start(format, clock_);
   if (wav_ != nullptr && !wav_format_fixed_) {
     wav_format_fixed_ = true;
-    wav_format_ = audio_format_;
+    wav_format_ = audio_.format();
     if (!write_wav_header())
       run_time_failure("write the audio file", wav_path_, std::strerror(errno));
   }
@@ -157,24 +152,16 @@ void HeadlessHost::start_audio(const AudioFormat& format) {
 
 void HeadlessHost::stop_audio() {
   mix_audio_until(clock_);
-  audio_on_ = false;
+  audio_.stop();
 }
 
 void HeadlessHost::mix_audio_until(double t) {
-  if (!audio_on_) return;
-  // Frame k is due once the clock has reached k / rate: the mixing never runs ahead of time.
-  const auto due = static_cast<std::int64_t>(std::floor((t - audio_start_) * audio_format_.rate));
-  // Room for stereo whatever the format says: the engine fills frames of its own device.
-  constexpr std::int64_t chunk = 4096;
-  audio_buffer_.resize(static_cast<std::size_t>(chunk * 2));
-  while (audio_frames_ < due) {
-    const std::int64_t n = std::min(chunk, due - audio_frames_);
-    render_audio(audio_buffer_.data(), static_cast<int>(n));
-    audio_frames_ += n;
-    if (wav_ != nullptr && wav_format_.rate == audio_format_.rate &&
-        wav_format_.channels == audio_format_.channels)
-      write_wav(audio_buffer_.data(), static_cast<std::size_t>(n * audio_format_.channels));
-  }
+  // The WAV file keeps the format of the first output; music in another format is not written.
+  const AudioFormat& f = audio_.format();
+  const bool to_file = wav_ != nullptr && wav_format_.rate == f.rate && wav_format_.channels == f.channels;
+  audio_.mix_until(t, [&](const std::int16_t* samples, int frames) {
+    if (to_file) write_wav(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(f.channels));
+  });
 }
 
 // A WAV file's size fields are 32 bits: the data stops short of 4 GB (over 6 hours of music).

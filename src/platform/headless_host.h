@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input_script.h"
+#include "platform/audio_pull.h"
 #include "platform/machine.h"
 
 namespace machine {
@@ -70,11 +71,7 @@ class HeadlessHost : public Host {
   bool one_event_per_wait_ = false;  // set while idle() waits
   Display shown_;
 
-  bool audio_on_ = false;
-  AudioFormat audio_format_;
-  double audio_start_ = 0.0;       // the clock when the output started
-  std::int64_t audio_frames_ = 0;  // frames mixed since then
-  std::vector<std::int16_t> audio_buffer_;
+  AudioPull audio_;
   std::string wav_path_;
   std::FILE* wav_ = nullptr;
   bool wav_format_fixed_ = false;  // the file's format is that of the first output started

@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/audio_pull.h"
 #include "platform/png_writer.h"
 #include "platform/present.h"
 
@@ -175,11 +176,7 @@ class WindowHost : public Host {
   // mixed into nothing in real time so that the music still moves on.
   SDL_AudioDeviceID audio_device_ = 0;
   int audio_channels_ = 2;
-  bool null_audio_ = false;
-  AudioFormat null_format_;
-  double null_start_ = 0.0;
-  std::int64_t null_frames_ = 0;
-  std::vector<std::int16_t> null_buffer_;
+  AudioPull null_audio_;  // when no audio device opened: mixed into nothing in real time
 };
 
 WindowHost::~WindowHost() {
@@ -420,35 +417,22 @@ void WindowHost::start_audio(const AudioFormat& format) {
       return;
     }
   }
-  null_audio_ = true;
-  null_format_ = format;
-  null_format_.channels = audio_channels_;
-  null_start_ = now();
-  null_frames_ = 0;
+  AudioFormat null_format = format;
+  null_format.channels = audio_channels_;
+  null_audio_.start(null_format, now());
 }
 
 void WindowHost::stop_audio() {
   if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
   audio_device_ = 0;
   mix_null_audio();
-  null_audio_ = false;
+  null_audio_.stop();
 }
 
 void WindowHost::mix_null_audio() {
-  if (!null_audio_) return;
-  const std::int64_t rate = std::max(1, null_format_.rate);
-  std::int64_t due = static_cast<std::int64_t>((now() - null_start_) * static_cast<double>(rate));
-  // After a long stall (the process was stopped, say) the music skips ahead rather than
-  // mixing minutes of it at once.
-  if (due - null_frames_ > 2 * rate) null_frames_ = due - 2 * rate;
-  constexpr std::int64_t chunk = 4096;
-  // Room for stereo whatever the format says: the engine fills frames of its own device.
-  null_buffer_.resize(static_cast<std::size_t>(chunk * 2));
-  while (null_frames_ < due) {
-    const std::int64_t n = std::min(chunk, due - null_frames_);
-    render_audio(null_buffer_.data(), static_cast<int>(n));
-    null_frames_ += n;
-  }
+  // After a long stall (the process was stopped, say) the music skips ahead rather than mixing
+  // minutes of it at once.
+  null_audio_.mix_until(now(), [](const std::int16_t*, int) {}, 2.0);
 }
 
 }  // namespace

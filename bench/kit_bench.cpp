@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
-#include "platform/present.h"
+#include "platform/hosts/present.h"
 #include "platform/svga.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "support/virtual_host.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/input_script.h"
+#include "platform/hosts/input_script.h"
 #include "support/run_program.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/key_buffer.h"
+#include "platform/dos/key_buffer.h"
 #include "platform/machine.h"
 #include "support/virtual_host.h"
 

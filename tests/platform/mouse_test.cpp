@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "support/virtual_host.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/png_writer.h"
+#include "platform/hosts/png_writer.h"
 #include "png_read.h"
 #include "support/run_program.h"
 

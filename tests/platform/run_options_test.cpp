@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host_options.h"
+#include "platform/hosts/host_options.h"
 #include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/hosts/run.h"
 #include "support/run_program.h"
 
 namespace {

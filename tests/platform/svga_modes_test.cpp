@@ -2,7 +2,7 @@
 // does to the clip window and the mouse handling.
 #include <gtest/gtest.h>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "support/virtual_host.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "support/run_program.h"

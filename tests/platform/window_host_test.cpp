@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/key_buffer.h"
+#include "platform/dos/key_buffer.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
-#include "platform/window_host.h"
+#include "platform/hosts/window_host.h"
 #include "png_read.h"
 #include "support/run_program.h"
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "support/virtual_host.h"

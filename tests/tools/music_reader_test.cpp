@@ -13,7 +13,7 @@
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
-#include "platform/sound_drv_format.h"
+#include "platform/sound/sound_drv_format.h"
 #include "shell/sound.h"
 #include "shell/state.h"
 #include "support/run_program.h"

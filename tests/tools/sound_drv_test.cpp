@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_drv_format.h"
+#include "platform/sound/sound_drv_format.h"
 
 namespace fs = std::filesystem;
 

@@ -35,7 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/sound_drv_format.h"
+#include "platform/sound/sound_drv_format.h"
 
 namespace sound_drv {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_keyboard.h"
+#include "platform/dos/terminal_keyboard.h"
 
 #include <poll.h>
 #include <termios.h>

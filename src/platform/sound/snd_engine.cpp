@@ -10,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
-#include "platform/sound_drv_format.h"
+#include "platform/sound/sound_drv_format.h"
 
 namespace {
 

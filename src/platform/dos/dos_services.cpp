@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/key_buffer.h"
+#include "platform/dos/key_buffer.h"
 #include "platform/machine.h"
 
 namespace machine {

@@ -1,5 +1,5 @@
 // The headless host's virtual clock and its scripted input.
-#include "platform/headless_host.h"
+#include "platform/hosts/headless_host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/png_writer.h"
+#include "platform/hosts/png_writer.h"
 
 namespace machine {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/kit_state.h"
+#include "platform/dos/dos_names.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 

@@ -1,7 +1,7 @@
 // Where a run begins: the host options, the host, the machine, and the program's flow.
-#include "platform/run.h"
+#include "platform/hosts/run.h"
 
-#include "platform/terminal_keyboard.h"
+#include "platform/dos/terminal_keyboard.h"
 
 #include <cstdio>
 #include <exception>
@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/host_options.h"
-#include "platform/input_script.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/hosts/host_options.h"
+#include "platform/hosts/input_script.h"
 #include "platform/machine.h"
-#include "platform/window_host.h"
+#include "platform/hosts/window_host.h"
 
 namespace machine {
 namespace {

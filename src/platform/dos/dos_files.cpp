@@ -3,7 +3,7 @@
 //
 // Every name reaches the file system through host_path_for, so letter case does not matter and
 // a name that is not a plain DOS file name never becomes a path.
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 
 namespace machine {

@@ -1,5 +1,5 @@
 // The window host: SDL2 window, renderer, keyboard, mouse and audio device, and real time.
-#include "platform/window_host.h"
+#include "platform/hosts/window_host.h"
 
 #include <SDL.h>
 
@@ -14,9 +14,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/audio_pull.h"
-#include "platform/png_writer.h"
-#include "platform/present.h"
+#include "platform/hosts/audio_pull.h"
+#include "platform/hosts/png_writer.h"
+#include "platform/hosts/present.h"
 
 namespace machine {
 namespace {

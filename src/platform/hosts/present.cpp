@@ -1,5 +1,5 @@
 // The framebuffer through the colour table, for the hosts.
-#include "platform/present.h"
+#include "platform/hosts/present.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/audio_pull.h"
+#include "platform/hosts/input_script.h"
+#include "platform/hosts/audio_pull.h"
 #include "platform/machine.h"
 
 namespace machine {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 

@@ -1,6 +1,6 @@
 // The graphics kit's detection and video modes: the chipset probe, the video memory measure
 // and the three mode switches.
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 

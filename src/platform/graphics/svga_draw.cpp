@@ -8,7 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "platform/kit_state.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 

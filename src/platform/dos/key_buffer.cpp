@@ -5,7 +5,7 @@
 // MODE CON setting and is the same in real and in virtual time: a key pressed at time p enters
 // the buffer at once, and again at each time p + delay + k / rate (k = 0, 1, 2, ...) while it is
 // held. Only the last key pressed repeats, as on the PC keyboard.
-#include "platform/key_buffer.h"
+#include "platform/dos/key_buffer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/dos/terminal_keyboard.h"
 
 namespace machine {
 namespace {

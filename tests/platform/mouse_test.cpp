@@ -211,6 +211,28 @@ TEST(Mouse, ReleaseCountsAreResetByTheirQuery) {
   EXPECT_EQ(release_info(3).releases, 0);
 }
 
+TEST(Mouse, AClickBetweenTwoStatusReadsIsReportedOnce) {
+  testing_support::MachineFixture fixture;
+  enter_640_with_mouse();
+  EXPECT_EQ(status().buttons, 0);
+  machine::mouse_button(1, true);
+  machine::mouse_button(1, false);
+  EXPECT_EQ(status().buttons, 1) << "pressed and let go before the read: seen as down once";
+  EXPECT_EQ(status().buttons, 0);
+  EXPECT_EQ(release_info(1).releases, 1) << "the release is counted when it happened";
+
+  machine::mouse_button(2, true);
+  EXPECT_EQ(status().buttons, 2);
+  EXPECT_EQ(status().buttons, 2) << "a held button stays down";
+  machine::mouse_button(2, false);
+  EXPECT_EQ(status().buttons, 0);
+
+  machine::mouse_button(1, true);
+  machine::mouse_button(1, false);
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  EXPECT_EQ(status().buttons, 0) << "a press from before the handling began is not reported";
+}
+
 TEST(Mouse, PollsThatFindNothingNewLetTimePass) {
   testing_support::MachineFixture fixture;
   enter_640_with_mouse();

@@ -23,6 +23,10 @@ struct Driver {
   int x = 0, y = 0;
   int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
   int buttons = 0;                 // bit 1 left, bit 2 right
+  // Buttons pressed since the last status read. A status read reports them as down even when
+  // they are up again, so that a click shorter than the time between two reads (a tap of a
+  // touchpad, a scripted click) is never lost; the release counts are not affected.
+  int pressed_since_status = 0;
   std::array<int, 2> releases{};   // left, right: releases since the last query
   std::array<int, 2> release_x{};  // place of the last release
   std::array<int, 2> release_y{};
@@ -193,6 +197,7 @@ void mouse_button(int button, bool down) {
   const bool was_down = (driver.buttons & bit) != 0;
   if (down) {
     driver.buttons |= bit;
+    driver.pressed_since_status |= bit;
   } else {
     driver.buttons &= ~bit;
     if (was_down) {
@@ -218,6 +223,7 @@ std::int16_t svga_mouse_detect() {
   d.releases = {};
   d.release_x = {};
   d.release_y = {};
+  d.pressed_since_status = 0;
   return 1;
 }
 
@@ -229,6 +235,8 @@ std::int16_t svga_mouse_enter() {
   if (machine::pointer.shown) machine::erase_pointer();
   machine::range_whole_screen();
   machine::pointer.image = machine::default_pointer_image();
+  // Events are recorded from here on: a press from before is not reported.
+  machine::driver.pressed_since_status = 0;
   machine::handling = true;
   return 1;
 }
@@ -268,8 +276,9 @@ std::int16_t svga_mouse_set_cursor(const PointerImage& image) {
   return 1;
 }
 
-// Position and buttons, all 0 while the handling is not active. Pending host input is taken
-// first; when the answer is the same as the previous call's, time is let pass so that a
+// Position and buttons, all 0 while the handling is not active. A button pressed since the
+// previous read is reported as down even when it has been let go again. Pending host input is
+// taken first; when the answer is the same as the previous call's, time is let pass so that a
 // polling loop does not spin.
 void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) {
   machine::trace("svga_mouse_status");
@@ -277,7 +286,8 @@ void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) 
   const bool active = machine::handling;
   const int nx = active ? machine::driver.x : 0;
   const int ny = active ? machine::driver.y : 0;
-  const int nb = active ? machine::driver.buttons : 0;
+  const int nb = active ? machine::driver.buttons | machine::driver.pressed_since_status : 0;
+  machine::driver.pressed_since_status = 0;
   x = static_cast<std::int16_t>(nx);
   y = static_cast<std::int16_t>(ny);
   buttons = static_cast<std::int16_t>(nb);

@@ -133,7 +133,9 @@ TEST_F(HeadFontTest, EveryPrintableCodeOnceAndTheWholeFontFitsTheLoader) {
     words += g.pixels.size() / 2 + 3;
     bool ink = false;
     for (const std::uint8_t p : g.pixels) {
-      EXPECT_TRUE(p == 195 || p == 223 || (p >= 16 && p <= 31)) << "code " << g.code << " colour " << int(p);
+      // 16 and 17 would show as 48 and 49: link colours under the pointer, 49 once the list's
+      // mark has cleared its lowest bit.
+      EXPECT_TRUE(p == 195 || p == 223 || (p >= 18 && p <= 31)) << "code " << g.code << " colour " << int(p);
       ink = ink || p != 195;
     }
     EXPECT_EQ(ink, g.code != ' ') << "code " << g.code;
@@ -142,13 +144,13 @@ TEST_F(HeadFontTest, EveryPrintableCodeOnceAndTheWholeFontFitsTheLoader) {
   EXPECT_LE(words, 19201u) << "the loader's glyph store";
 }
 
-TEST_F(HeadFontTest, FullInkIsColourSixteenAndEdgesFadeTowardsTwoTwentyThree) {
+TEST_F(HeadFontTest, FullInkIsColourEighteenAndEdgesFadeTowardsTwoTwentyThree) {
   // A bold vertical stem is full ink at its middle; its anti-aliased edges use the fainter shades.
   const Glyph* l = glyph_for(font, 'l');
   ASSERT_NE(l, nullptr);
   std::set<int> used;
   for (const Glyph& g : font.glyphs) used.insert(g.pixels.begin(), g.pixels.end());
-  EXPECT_TRUE(std::find(l->pixels.begin(), l->pixels.end(), 16) != l->pixels.end());
+  EXPECT_TRUE(std::find(l->pixels.begin(), l->pixels.end(), 18) != l->pixels.end());
   EXPECT_TRUE(used.count(223) && used.count(31) && used.count(24)) << "the ramp's shades are used";
 }
 

@@ -4,8 +4,11 @@
 // The file format is in head_font.h.
 //
 // Colours: the reader shows 16..31 as its grey ramp 48..63 (brightest first) and 223 as 64, the
-// darkest; 195 is the background it leaves out. FreeType's 8-bit coverage is cut into 17 ink
-// levels: the faintest edge is 223, then 31, 30, ... up to full ink at 16; no coverage is 195.
+// darkest; 195 is the background it leaves out. FreeType's 8-bit coverage is cut into 15 ink
+// levels: the faintest edge is 223, then 31, 30, ... up to full ink at 18; no coverage is 195.
+// Colours 16 and 17 are left unused: they show as 48 and 49, and the browser takes 32..48 under
+// the pointer for link words, also in the article list, whose mark clears every title pixel's
+// lowest bit (49 would become 48). With full ink at 18 no title ever reads as a link.
 //
 // Glyphs: codes 32..126, in code order, so that glyph 0 (drawn for a character the font lacks)
 // is the blank. Every glyph is one line high (the face's ascender to its descender at that
@@ -34,10 +37,10 @@ using head_font::background;
 using head_font::faintest;
 using head_font::Glyph;
 
-// The font colour of a coverage value 0..255: 195, or one of 17 ink levels 223, 31, ..., 16.
+// The font colour of a coverage value 0..255: 195, or one of 15 ink levels 223, 31, ..., 18.
 std::uint8_t shade(unsigned coverage) {
   if (coverage == 0) return background;
-  const unsigned level = (coverage * 17 + 254) / 255;  // 1..17
+  const unsigned level = (coverage * 15 + 254) / 255;  // 1..15
   return level == 1 ? faintest : static_cast<std::uint8_t>(33 - level);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/main_flow.h"
 
+#include "browser/browser.h"
 #include "browser/shutdown.h"
 #include "browser/table_of_contents.h"
 #include "intro/intro.h"
@@ -56,6 +57,7 @@ void main_flow() {
 
   load_interface_resources();
   read_table_of_contents();
-
-  shut_down();
+  // The browser never returns: it ends through the shutdown, on the quit dialog's Yes or on a
+  // failure.
+  run_browser();
 }

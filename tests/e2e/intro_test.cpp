@@ -71,14 +71,18 @@ std::size_t count_calls(const std::vector<Call>& calls, std::string_view name, s
 
 // --- A run of the reader ------------------------------------------------------------------------
 
+// Long enough for the whole intro, then the reader is left as a reader leaves it: Esc shows the
+// first section's list, Esc there opens the quit dialog, "y" answers it.
+const std::string and_quit = "key Esc\nwait 500\nkey Esc\nwait 500\nkey y\n";
+
 struct RunSetup {
   bool sound = false;
-  std::string script = "wait 120000\n";
+  std::string script = "wait 120000\n" + and_quit;
   std::string machine;
   std::function<void(const std::string& name, Bytes& data)> change;
 };
 
-RunSetup timing(bool sound, const std::string& script = "wait 120000\n") {
+RunSetup timing(bool sound, const std::string& script = "wait 120000\n" + and_quit) {
   RunSetup setup;
   setup.sound = sound;
   setup.script = script;
@@ -504,7 +508,7 @@ class IntroKeys : public ::testing::TestWithParam<bool> {};
 TEST_P(IntroKeys, AKeyDuringTheFirstWaitIsTakenByTheHoldOfLineOne) {
   const bool sound = GetParam();
   const ReaderRun run = run_reader(std::string("key-first-wait-") + (sound ? "sound" : "nosound"),
-                             timing(sound, "wait 100\nkey Space\nwait 120000\n"));
+                             timing(sound, "wait 100\nkey Space\nwait 120000\n" + and_quit));
   const ReaderRun& plain = plain_run(sound);
   ASSERT_NE(run.intro.end, none);
   EXPECT_EQ(run.last_line(), issue_caption);
@@ -525,7 +529,7 @@ TEST_P(IntroKeys, AKeyDuringTheFirstWaitIsTakenByTheHoldOfLineOne) {
 TEST_P(IntroKeys, AKeyDuringTheTilesEndsTheLogoAndTheHandOverFollowsAtOnce) {
   const bool sound = GetParam();
   const ReaderRun run = run_reader(std::string("key-tiles-") + (sound ? "sound" : "nosound"),
-                             timing(sound, "wait 15000\nkey Space\nwait 120000\n"));
+                             timing(sound, "wait 15000\nkey Space\nwait 120000\n" + and_quit));
   ASSERT_NE(run.intro.end, none);
   EXPECT_EQ(run.last_line(), issue_caption);
   EXPECT_EQ(run.result.status, 0);
@@ -692,7 +696,7 @@ std::string shots_script(const ReaderRun& plain) {
   s << "wait " << line_one << "\nshot line1.png\n"
     << "wait " << midway - line_one << "\nshot tiles.png\n"
     << "wait " << logo_done - midway << "\nshot logo.png\n"
-    << "wait 120000\n";
+    << "wait 120000\n" << and_quit;
   return s.str();
 }
 

@@ -36,8 +36,9 @@ const std::string dma_prompt = "DMA (0 to autodetect):\n";
 const std::string prompts = port_prompt + irq_prompt + dma_prompt;
 const std::string input_ended =
     "quintral: cannot read a key from standard input: the input has ended\n";
-// Long enough for the whole intro; the program then ends through the shutdown by itself.
-const std::string whole_intro = "wait 60000\n";
+// Long enough for the whole intro; then the reader is left through the quit dialog: Esc shows
+// the first section's list, Esc there asks, "y" answers.
+const std::string whole_intro = "wait 60000\nkey Esc\nwait 500\nkey Esc\nwait 500\nkey y\n";
 
 using Call = testing_support::TraceCall;
 
@@ -219,8 +220,12 @@ TEST_P(WithoutSound, NoSoundCallAndTheIntroWaitsByTheClock) {
   const auto lines = split_lines(run.result.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back(), "");
-  ASSERT_FALSE(run.trace.empty());
-  EXPECT_LT(run.trace.back().ms, 60000.0) << "the intro did not end by itself";
+  // It handed over to the browser by itself: the first article was open before the quit.
+  const auto first_article = std::find_if(run.trace.begin(), run.trace.end(), [](const Call& call) {
+    return call.text == "dos_delete \"intro.txt\"";
+  });
+  ASSERT_NE(first_article, run.trace.end());
+  EXPECT_LT(first_article->ms, 60000.0) << "the intro did not end by itself";
   // The shutdown does not blank the display.
   const auto start = std::find_if(run.trace.rbegin(), run.trace.rend(), [](const Call& call) {
     return call.text == "dos_set_break_handler 0";
@@ -290,6 +295,7 @@ TEST(ModuleLoads, FollowTheLoadOrderWithTheChannelsOfEachModule) {
 struct FadeCase {
   const char* name;
   std::string script;
+  int blocks_held;  // the browser's off-screen blocks that the shutdown gives back
 };
 
 void PrintTo(const FadeCase& c, std::ostream* out) { *out << c.name; }
@@ -314,8 +320,11 @@ TEST_P(ShutdownFade, FadesFrom64InOneRetracePerStepBehindABlankScreen) {
                         "svga_screen_on", "svga_mouse_detect", "svga_mouse_exit",
                         "svga_set_text_mode", "dos_clear_text_screen"})
     expected.push_back(c);
+  // The bottom bar's and the now-playing box's blocks, saved when the browser started, and the
+  // backdrop of the quit dialog that was answered Yes.
+  for (int i = 0; i < GetParam().blocks_held; ++i) expected.push_back("svga_xms_free");
   std::vector<std::string> calls;
-  for (const Call& c : tail) calls.push_back(c.text);
+  for (const Call& c : tail) calls.push_back(c.name == "svga_xms_free" ? c.name : c.text);
   ASSERT_GE(calls.size(), expected.size() + 2);
   EXPECT_EQ(
       std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(expected.size())),
@@ -325,18 +334,19 @@ TEST_P(ShutdownFade, FadesFrom64InOneRetracePerStepBehindABlankScreen) {
   // One retrace of 640x480 (60 Hz) per step: the first wait ends at the next retrace, each
   // further one a whole period later.
   const double period = 1000.0 / 60;
-  for (std::size_t i = 4; i < expected.size() - 9; i += 2)
+  const std::size_t fade_end = 2 + 2 * 65;
+  for (std::size_t i = 4; i < fade_end; i += 2)
     EXPECT_NEAR(tail[i].ms - tail[i - 2].ms, period, 0.01) << calls[i];
-  const double fade = tail[expected.size() - 9].ms - tail[2].ms;
+  const double fade = tail[fade_end].ms - tail[2].ms;
   EXPECT_GT(fade, 64 * period + 0.001);
   EXPECT_LE(fade, 65 * period + 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShutdownFade,
-    ::testing::Values(FadeCase{"after_the_intro", whole_intro},
+    ::testing::Values(FadeCase{"after_the_intro", whole_intro, 3},
                       // Closed while the intro music plays: the fade is the same.
-                      FadeCase{"closed_in_the_intro", "wait 5000\nclose\n"}),
+                      FadeCase{"closed_in_the_intro", "wait 5000\nclose\n", 0}),
     [](const ::testing::TestParamInfo<FadeCase>& p) { return std::string(p.param.name); });
 
 // --- Damaged sound files --------------------------------------------------------------------------

@@ -9,9 +9,10 @@ namespace testing_support {
 std::string shipped_archive_path() { return std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"; }
 
 void copy_issue(const std::string& directory,
-                const std::function<void(const std::string&, archive_tools::Bytes&)>& change) {
+                const std::function<void(const std::string&, archive_tools::Bytes&)>& change,
+                const std::vector<archive_tools::Entry>& extra) {
   const std::string target = directory + "/quintra2.dat";
-  if (!change) {
+  if (!change && extra.empty()) {
     std::filesystem::copy_file(shipped_archive_path(), target,
                                std::filesystem::copy_options::overwrite_existing);
     return;
@@ -25,9 +26,10 @@ void copy_issue(const std::string& directory,
   for (const auto& record : dir.records) {
     archive_tools::Entry entry{record.name, {}};
     ASSERT_TRUE(archive_tools::entry_data(archive, record, entry.data, error)) << error;
-    change(record.name, entry.data);
+    if (change) change(record.name, entry.data);
     entries.push_back(std::move(entry));
   }
+  entries.insert(entries.end(), extra.begin(), extra.end());
   ASSERT_TRUE(archive_tools::write_archive(target, entries, error)) << error;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "archive.h"
 
@@ -11,8 +12,9 @@ namespace testing_support {
 
 std::string shipped_archive_path();
 // Copies the shipped archive into the folder, passing each entry's bytes through change
-// (by stored name) when one is given.
+// (by stored name) when one is given, and adding the extra entries after the shipped ones.
 void copy_issue(const std::string& directory,
-                const std::function<void(const std::string& name, archive_tools::Bytes& data)>& change = {});
+                const std::function<void(const std::string& name, archive_tools::Bytes& data)>& change = {},
+                const std::vector<archive_tools::Entry>& extra = {});
 
 }  // namespace testing_support

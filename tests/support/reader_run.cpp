@@ -1,0 +1,69 @@
+#include "support/reader_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "support/issue_copy.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+const std::string skip_intro =
+    "wait 50\nkey Space\nwait 50\nkey Space\nwait 50\nkey Space\nwait 50\nkey Space\n"
+    "wait 50\nkey Space\nwait 50\nkey Space\n";
+const std::string quit_from_first_page = "key Esc\nwait 300\nkey Esc\nwait 300\nkey y\n";
+
+std::string ReaderRun::last_line() const {
+  const auto lines = split_lines(result.out);
+  return lines.empty() ? std::string("<nothing>") : lines.back();
+}
+
+std::vector<std::string> ReaderRun::files_left() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(work)) {
+    const std::string name = e.path().filename().string();
+    if (name != "quintra2.dat") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ReaderRun run_reader(const std::string& name, const ReaderSetup& setup) {
+  const fs::path base = make_scratch_directory("reader-" + name);
+  ReaderRun run;
+  run.work = (base / "work").string();
+  run.shots = (base / "shots").string();
+  fs::create_directories(run.work);
+  copy_issue(run.work, setup.change, setup.extra);
+  {
+    std::ofstream script(base / "script.txt");
+    // 300 ms of the skip are spent in its waits.
+    if (setup.skip) script << skip_intro << "wait " << browser_ready_ms - 300 << "\n";
+    script << setup.script;
+  }
+  std::vector<std::string> args{"--headless", "--script", (base / "script.txt").string(), "--trace",
+                                (base / "trace.txt").string(), "--shots", run.shots};
+  if (!setup.machine.empty()) args.insert(args.end(), {"--machine", setup.machine});
+  if (!setup.sound) args.push_back("NOSOUND");
+  std::vector<std::string> environment;
+  if (setup.sound) environment.push_back("ULTRASND=240,1,1,11,7");
+  run.result = run_program(args, run.work, environment);
+  run.calls = read_trace((base / "trace.txt").string());
+  return run;
+}
+
+archive_tools::Bytes article_text(const std::vector<std::string>& lines) {
+  archive_tools::Bytes bytes;
+  for (const std::string& line : lines) {
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+  }
+  return bytes;
+}
+
+}  // namespace testing_support

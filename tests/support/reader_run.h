@@ -1,0 +1,53 @@
+// A run of the whole reader for the browser's end-to-end tests: a scratch folder holding a copy
+// of the shipped issue (entries changed or added), an input script that first cuts the intro
+// short, the trace of every platform call, the pictures it took and the files it left.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive.h"
+#include "support/run_program.h"
+#include "support/trace.h"
+
+namespace testing_support {
+
+// The intro cut short by a key at each of its holds; the browser's first page (section 1,
+// article 1, faded in) is up before browser_ready_ms of virtual time.
+extern const std::string skip_intro;
+constexpr long browser_ready_ms = 3000;
+// Leaves the browser from its first page as a reader would: Esc shows section 1's list, Esc there
+// opens the quit dialog, "y" answers it.
+extern const std::string quit_from_first_page;
+
+struct ReaderSetup {
+  // The script after skip_intro and a wait up to browser_ready_ms.
+  std::string script;
+  bool sound = false;              // with sound: ULTRASND chooses the first card
+  std::string machine;             // --machine settings, when not empty
+  // Each shipped entry's bytes pass through change (by stored name); extra entries are added.
+  std::function<void(const std::string& name, archive_tools::Bytes& data)> change;
+  std::vector<archive_tools::Entry> extra;
+  bool skip = true;                // false: the script runs from the start, intro and all
+};
+
+struct ReaderRun {
+  ProgramResult result;
+  std::vector<TraceCall> calls;
+  std::string work;   // the reader's current folder
+  std::string shots;  // where its pictures went
+
+  // The last line of the text screen, "<nothing>" when there was none.
+  std::string last_line() const;
+  // The files the reader left in its folder besides the archive, sorted.
+  std::vector<std::string> files_left() const;
+  std::string shot(const std::string& name) const { return shots + "/" + name; }
+};
+
+ReaderRun run_reader(const std::string& name, const ReaderSetup& setup);
+
+// The text of an article entry in the archive's own form: CR LF after every line.
+archive_tools::Bytes article_text(const std::vector<std::string>& lines);
+
+}  // namespace testing_support

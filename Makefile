@@ -3,7 +3,7 @@ BUILD      := build
 BUILD_ASAN := build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test deps build build-asan clean
+.PHONY: run test tour deps build build-asan clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -12,6 +12,11 @@ run: build
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
+tour: build
+	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/tour.txt
+	cd $(BUILD)/issue && ../quintral --headless --script ../tour.txt --shots ../tour-shots
 
 deps:
 	@scripts/install-deps.sh

@@ -3,7 +3,7 @@ BUILD      := build
 BUILD_ASAN := build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test tour deps build build-asan clean
+.PHONY: run test tour soak deps build build-asan clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -17,6 +17,17 @@ test: build build-asan
 tour: build
 	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/tour.txt
 	cd $(BUILD)/issue && ../quintral --headless --script ../tour.txt --shots ../tour-shots
+
+# Long runs of random input over the shipped issue (tools/soak): SOAK_MINUTES of virtual time with
+# sound, then as long without; a fresh seed each unless SOAK_SEED is given. A failed run prints its
+# seed and the commands that replay it.
+SOAK_MINUTES ?= 240
+SOAK_SEED    ?=
+soak: build
+	@status=0; \
+	 $(BUILD)/quintral-soak run --sound --minutes $(SOAK_MINUTES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
+	 $(BUILD)/quintral-soak run --nosound --minutes $(SOAK_MINUTES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
+	 exit $$status
 
 deps:
 	@scripts/install-deps.sh

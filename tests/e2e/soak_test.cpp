@@ -1,0 +1,72 @@
+// The short soak: minutes of virtual time of random keys, moves and clicks over the shipped
+// issue (tools/soak), once with sound and once without. The run must reach every part of the
+// browser and end through its quit dialog with no crash, no stray line, no working file left,
+// at most four extended-memory blocks held at once and, outside the sanitizer build, resident
+// memory flat after the first minute. `make soak` runs the same for hours with a fresh seed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "issue_texts.inc"
+#include "soak_run.h"
+#include "soak_script.h"
+#include "support/issue_copy.h"
+#include "support/run_program.h"
+#include "tour.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed memory is held back by the sanitizer: its leak check at the reader's exit stands in.
+constexpr bool judge_memory = false;
+#else
+constexpr bool judge_memory = true;
+#endif
+
+constexpr std::int64_t minutes = 5;
+
+struct SoakCase {
+  const char* name;
+  std::uint64_t seed;
+  bool sound;
+};
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
+std::string case_name(const testing::TestParamInfo<SoakCase>& param) { return param.param.name; }
+
+class ShortSoak : public testing::TestWithParam<SoakCase> {};
+
+TEST_P(ShortSoak, RandomInputReachesTheWholeBrowserAndTheReaderEndsCleanly) {
+  const SoakCase& c = GetParam();
+  const tour::Issue issue = tour::read_issue(fs::path(QUINTRAL_SOURCE_DIR) / "content");
+  const tour::LinkFace face = tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
+  const soak::Script script = soak::make_script(issue, face, {c.seed, minutes * 60000});
+
+  soak::RunSpec spec;
+  spec.reader = {QUINTRAL_BINARY, testing_support::shipped_archive_path()};
+  spec.folder = testing_support::make_scratch_directory(std::string("soak-") + c.name);
+  spec.script = script.text;
+  spec.sound = c.sound;
+  const soak::RunOutcome outcome = soak::run(spec);
+
+  soak::Plan plan{script.quit_ms, issue_caption};
+  plan.judge_memory = judge_memory;
+  const std::string account = soak::describe(outcome, c.sound, judge_memory) + "seed " +
+                              std::to_string(c.seed) + "; " +
+                              soak::replay_commands(QUINTRAL_BUILD_DIR, c.seed, minutes, c.sound);
+  for (const std::string& failure : soak::judge(outcome, plan)) ADD_FAILURE() << failure;
+  for (const soak::ReachedCount& r : soak::reached_counts(outcome)) {
+    if (c.sound || !r.sound_only) {
+      EXPECT_GT(r.count, 0) << r.label << " never reached";
+    }
+  }
+  if (HasFailure()) std::cout << account;
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
+                         testing::Values(SoakCase{"sound", 20240611, true}, SoakCase{"nosound", 19980402, false}),
+                         case_name);
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "soak_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace soak {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a run reached, by the platform calls that show it.
+struct Reached {
+  const char* label;
+  const char* call;  // a name, or a name with its leading arguments
+  bool sound_only;
+};
+constexpr Reached reached[] = {
+    {"steps and pages scrolled", "svga_scroll_up", false},
+    {"steps and pages scrolled back", "svga_scroll_down", false},
+    {"up arrow pressed", "svga_sprite_put 1 0 0 469", false},
+    {"down arrow pressed", "svga_sprite_put 1 0 580 469", false},
+    {"article lists shown", "svga_fill_box 1 255 0 131 639 460", false},
+    {"quit dialogs", "svga_block_get_xms 224 174 416 291", false},
+    {"linked pictures", "svga_screen_to_xms", false},
+    {"modules loaded", "snd_load_gdm", true},
+    {"volume changes", "snd_music_volume", true},
+    {"working files deleted", "dos_delete", false},
+};
+
+std::vector<std::string> environment(bool sound) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("ULTRASND=", 0) == 0 || entry.rfind("BLASTER=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  if (sound) env.emplace_back("ULTRASND=240,1,1,11,7");
+  return env;
+}
+
+long vm_rss_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+std::string last_line(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+std::string megabytes(long kb) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(kb) / 1024.0);
+  return text;
+}
+
+
+}  // namespace
+
+RunOutcome run(const RunSpec& spec) {
+  const fs::path folder(spec.folder);
+  const fs::path work = folder / "work";
+  fs::remove_all(folder);
+  fs::create_directories(work);
+  fs::copy_file(spec.reader.archive, work / "quintra2.dat");
+  const fs::path script_path = fs::absolute(folder / "soak.txt");
+  std::ofstream(script_path) << spec.script;
+
+  std::vector<std::string> args{spec.reader.binary, "--headless", "--script", script_path.string(),
+                                "--trace", "/dev/fd/3", "--machine",
+                                "xms-handles=" + std::to_string(spec.xms_handles)};
+  if (!spec.sound) args.emplace_back("NOSOUND");
+  std::vector<std::string> env = environment(spec.sound);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  // 0: standard output, 1: standard error, 2: the trace.
+  int pipes[3][2];
+  for (auto& p : pipes)
+    if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    const int null_in = open("/dev/null", O_RDONLY);
+    // dup2 clears close-on-exec on the copies.
+    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(pipes[0][1], 1) < 0 || dup2(pipes[1][1], 2) < 0 ||
+        dup2(pipes[2][1], 3) < 0 || chdir(work.c_str()) != 0)
+      _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  for (auto& p : pipes) close(p[1]);
+
+  RunOutcome outcome;
+  outcome.tally = TraceTally(spec.xms_handles);
+  for (const Reached& r : reached) outcome.tally.also_count(r.call);
+  std::string* into[2] = {&outcome.out, &outcome.err};
+  bool open_pipe[3] = {true, true, true};
+  std::string pending;  // a trace line not yet complete
+  std::vector<char> buffer(1 << 16);
+  auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+  double next_sample = 0, next_progress = spec.progress_every_ms;
+  while (open_pipe[0] || open_pipe[1] || open_pipe[2]) {
+    pollfd fds[3];
+    nfds_t n = 0;
+    int which[3];
+    for (int i = 0; i < 3; ++i)
+      if (open_pipe[i]) {
+        fds[n] = {pipes[i][0], POLLIN, 0};
+        which[n++] = i;
+      }
+    const int timeout_ms = static_cast<int>(std::max(0.0, (next_sample - seconds()) * 1000));
+    if (poll(fds, n, timeout_ms) < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+    for (nfds_t k = 0; k < n; ++k) {
+      if (fds[k].revents == 0) continue;
+      const int i = which[k];
+      const ssize_t got = read(pipes[i][0], buffer.data(), buffer.size());
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        open_pipe[i] = false;
+        continue;
+      }
+      if (i < 2) {
+        into[i]->append(buffer.data(), static_cast<std::size_t>(got));
+        continue;
+      }
+      pending.append(buffer.data(), static_cast<std::size_t>(got));
+      std::size_t start = 0;
+      for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+        outcome.tally.take(std::string_view(pending).substr(start, end - start));
+      pending.erase(0, start);
+    }
+    if (seconds() >= next_sample) {
+      next_sample = seconds() + spec.sample_every_s;
+      const long rss = vm_rss_kb(pid);
+      if (rss > 0) {
+        outcome.memory.push_back({outcome.tally.last_ms(), seconds(), rss});
+        if (spec.progress && outcome.tally.last_ms() >= next_progress) {
+          next_progress += spec.progress_every_ms;
+          spec.progress(outcome.tally.last_ms(), seconds(), rss, outcome.tally.held());
+        }
+      }
+    }
+  }
+  if (!pending.empty()) outcome.tally.take(pending);
+  for (auto& p : pipes) close(p[0]);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  outcome.real_s = seconds();
+  outcome.exited = WIFEXITED(status);
+  outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  for (const auto& e : fs::directory_iterator(work))
+    if (e.path().filename() != "quintra2.dat") outcome.files_left.push_back(e.path().filename().string());
+  return outcome;
+}
+
+std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
+  std::vector<ReachedCount> counts;
+  for (const Reached& r : reached) {
+    const bool with_args = std::string_view(r.call).find(' ') != std::string_view::npos;
+    counts.push_back({r.label, with_args ? o.tally.count_with(r.call) : o.tally.count(r.call), r.sound_only});
+  }
+  return counts;
+}
+
+std::vector<std::string> judge(const RunOutcome& o, const Plan& plan) {
+  std::vector<std::string> failures;
+  if (!o.exited) failures.push_back("the reader was ended by signal " + std::to_string(o.signal) + " (" + strsignal(o.signal) + ")");
+  else if (o.status != 0) failures.push_back("exit status " + std::to_string(o.status));
+  if (!o.err.empty()) failures.push_back("standard error: " + o.err);
+  if (last_line(o.out) != plan.caption)
+    failures.push_back("the last line printed was \"" + last_line(o.out) + "\", not the caption");
+
+  const double end = o.tally.end_ms();
+  if (end < 0)
+    failures.push_back("the trace shows no end of the program (last call at " + clock_text(o.tally.last_ms()) + ")");
+  else if (end < static_cast<double>(plan.quit_ms))
+    failures.push_back("the reader ended at " + clock_text(end) + ", before the script's final \"y\" at " +
+                       clock_text(static_cast<double>(plan.quit_ms)));
+  else if (end > static_cast<double>(plan.quit_ms) + 10000)
+    failures.push_back("the reader did not end on the final \"y\" (it ended at " + clock_text(end) + ")");
+
+  if (o.tally.most_held() > plan.most_blocks)
+    failures.push_back(std::to_string(o.tally.most_held()) + " extended-memory blocks held at " +
+                       clock_text(o.tally.most_held_at_ms()) + " (at most " + std::to_string(plan.most_blocks) + ")");
+  if (o.tally.held() != 0)
+    failures.push_back(std::to_string(o.tally.held()) + " extended-memory blocks still held at the end");
+  for (const std::string& odd : o.tally.oddities()) failures.push_back("extended memory: " + odd);
+  for (const std::string& line : o.tally.printed_in_graphics()) failures.push_back("printed " + line);
+  if (!o.files_left.empty()) {
+    std::string names;
+    for (const std::string& f : o.files_left) names += " " + f;
+    failures.push_back("working files left behind:" + names);
+  }
+  if (plan.judge_memory) {
+    const MemoryVerdict memory = judge_memory(o.memory);
+    if (!memory.flat) failures.push_back("resident memory: " + memory.why);
+  }
+  return failures;
+}
+
+std::string describe(const RunOutcome& o, bool sound, bool judge_memory_too) {
+  std::ostringstream out;
+  const double hours = o.tally.last_ms() / 3600000.0;
+  out << "virtual time " << clock_text(o.tally.last_ms()) << " (" << (sound ? "sound" : "NOSOUND") << "), real time "
+      << static_cast<long>(o.real_s) << " s";
+  if (hours > 0) out << ", " << static_cast<long>(o.real_s / hours) << " s of real time per virtual hour";
+  out << "\nreached:";
+  for (const ReachedCount& r : reached_counts(o)) out << "\n  " << r.label << ": " << r.count;
+  out << "\nextended-memory blocks held at most: " << o.tally.most_held() << ", at the end: " << o.tally.held();
+  long peak = 0;
+  for (const MemorySample& s : o.memory) peak = std::max(peak, s.rss_kb);
+  out << "\nVmRSS, lowest and highest per stretch of virtual time (" << o.memory.size() << " samples; highest "
+      << megabytes(peak) << "):";
+  // Twelve stretches, the first minute on its own.
+  const double span = (o.tally.last_ms() - warm_up_ms) / 12;
+  for (int k = -1; k < 12 && span > 0; ++k) {
+    const double from = k < 0 ? 0 : warm_up_ms + k * span, to = k < 0 ? warm_up_ms : from + span;
+    long low = -1, high = -1;
+    for (const MemorySample& s : o.memory)
+      if (s.virtual_ms >= from && s.virtual_ms < to) {
+        low = low < 0 ? s.rss_kb : std::min(low, s.rss_kb);
+        high = std::max(high, s.rss_kb);
+      }
+    out << "\n  " << clock_text(from) << " - " << clock_text(to) << ": ";
+    if (high < 0) out << "no samples";
+    else out << megabytes(low) << " .. " << megabytes(high);
+  }
+  const MemoryVerdict memory = judge_memory(o.memory);
+  if (!judge_memory_too) {
+    out << "\nresident memory not judged (a sanitizer build keeps freed memory back)\n";
+    return out.str();
+  }
+  out << "\nflat after the first minute: " << (memory.flat ? "yes" : "no: " + memory.why);
+  if (!memory.stretch_peaks_kb.empty()) {
+    out << " (highs of the four stretches:";
+    for (long kb : memory.stretch_peaks_kb) out << " " << kb;
+    out << " KB)";
+  }
+  out << "\n";
+  return out.str();
+}
+
+std::string replay_commands(const std::string& build_dir, std::uint64_t seed, std::int64_t minutes, bool sound) {
+  const std::string s = std::to_string(seed), m = std::to_string(minutes), b = build_dir;
+  return "the run again:    " + b + "/quintral-soak run --seed " + s + " --minutes " + m +
+         (sound ? " --sound" : " --nosound") + "\nits script alone: " + b + "/quintral-soak script --seed " + s +
+         " --minutes " + m + " > soak.txt, then in a folder that holds a copy of " + b +
+         "/issue/quintra2.dat: " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
+         "/quintral --headless --script soak.txt --machine xms-handles=4" + (sound ? "" : " NOSOUND") + "\n";
+}
+
+}  // namespace soak

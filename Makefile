@@ -3,7 +3,7 @@ BUILD      := build
 BUILD_ASAN := build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test tour soak deps build build-asan clean
+.PHONY: run test tour soak screenshots deps build build-asan clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -28,6 +28,11 @@ soak: build
 	 $(BUILD)/quintral-soak run --sound --minutes $(SOAK_MINUTES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
 	 $(BUILD)/quintral-soak run --nosound --minutes $(SOAK_MINUTES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
 	 exit $$status
+
+# The README's pictures of the reader (docs/screenshots/), made again headless from the shipped
+# issue by tools/screenshots/script.txt.
+screenshots: build
+	tools/screenshots/make-screenshots.sh $(BUILD)
 
 deps:
 	@scripts/install-deps.sh

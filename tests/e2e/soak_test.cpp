@@ -1,8 +1,8 @@
 // The short soak: minutes of virtual time of random keys, moves and clicks over the shipped
 // issue (tools/soak), once with sound and once without. The run must reach every part of the
 // browser and end through its quit dialog with no crash, no stray line, no working file left,
-// at most four extended-memory blocks held at once and, outside the sanitizer build, resident
-// memory flat after the first minute. `make soak` runs the same for hours with a fresh seed.
+// at most four extended-memory blocks held at once, every checkpoint's screen as a clean run
+// shows it and, outside the sanitizer build, resident memory flat after the first minute. `make soak` runs the same for hours with a fresh seed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,11 +43,14 @@ TEST_P(ShortSoak, RandomInputReachesTheWholeBrowserAndTheReaderEndsCleanly) {
   const tour::Issue issue = tour::read_issue(fs::path(QUINTRAL_SOURCE_DIR) / "content");
   const tour::LinkFace face = tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
   const soak::Script script = soak::make_script(issue, face, {c.seed, minutes * 60000});
+  ASSERT_GE(script.checkpoints.size(), 4u);
 
   soak::RunSpec spec;
   spec.reader = {QUINTRAL_BINARY, testing_support::shipped_archive_path()};
   spec.folder = testing_support::make_scratch_directory(std::string("soak-") + c.name);
   spec.script = script.text;
+  spec.checkpoints = script.checkpoints;
+  spec.reference_script = soak::make_reference_script(issue, face).text;
   spec.sound = c.sound;
   const soak::RunOutcome outcome = soak::run(spec);
 

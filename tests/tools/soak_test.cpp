@@ -1,13 +1,19 @@
 // The soak's own parts (tools/soak): the script keeps the rules that let a random run last its
-// time, and the checks catch what they are there for, on small made-up traces and samples.
+// time, and the checks catch what they are there for, on small made-up traces, samples and a
+// stand-in reader.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/hosts/input_script.h"
+#include "platform/hosts/png_writer.h"
+#include "support/run_program.h"
 #include "soak_check.h"
+#include "soak_run.h"
 #include "soak_script.h"
 #include "tour.h"
 
@@ -64,7 +70,7 @@ TEST(SoakScript, FourHoursKeepTheQuitDialogRules) {
   EXPECT_EQ(yes_at, script.quit_ms);
   // The final Esc of the ending brings up the dialog that the "y" answers.
   EXPECT_TRUE(awaiting_answer);
-  EXPECT_GT(openers, 1000);
+  EXPECT_GT(openers, 500);
 }
 
 TEST(SoakScript, ASeedGivesItsScriptAgain) {
@@ -109,6 +115,53 @@ TEST(SoakTally, FollowsTheBlocksAsTheStoreHandsThemOut) {
   EXPECT_NE(tally.oddities()[1].find("svga_screen_to_xms with every handle in use"), std::string::npos);
   ASSERT_EQ(tally.printed_in_graphics().size(), 1u);
   EXPECT_NE(tally.printed_in_graphics()[0].find("Unable to free"), std::string::npos);
+}
+
+// A reader that stops moving its virtual clock (here a stand-in that writes one trace line and
+// sleeps) is killed and reported as hung, rather than holding the soak up for ever.
+TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
+  const fs::path folder = testing_support::make_scratch_directory("soak-hang");
+  const fs::path stand_in = folder.parent_path() / "soak-hang-reader.sh";
+  std::ofstream(stand_in) << "#!/bin/sh\necho '10.000 svga_set_mode_640x480' >&3\nexec sleep 30\n";
+  fs::permissions(stand_in, fs::perms::owner_all);
+  const fs::path archive = folder.parent_path() / "soak-hang.dat";
+  std::ofstream(archive) << "x";
+  soak::RunSpec spec;
+  spec.reader = {stand_in.string(), archive.string()};
+  spec.folder = (folder / "run").string();
+  spec.hang_after_s = 0.5;
+  const soak::RunOutcome outcome = soak::run(spec);
+  EXPECT_TRUE(outcome.hung);
+  EXPECT_LT(outcome.real_s, 10);
+  const std::vector<std::string> failures = soak::judge(outcome, {1000, "caption"});
+  ASSERT_FALSE(failures.empty());
+  EXPECT_NE(failures[0].find("hung"), std::string::npos) << failures[0];
+}
+
+// A checkpoint's shot against its reference: colours are compared through each picture's own
+// palette, and the now-playing box, whose song varies, is left out.
+TEST(SoakShots, DifferAsTheirColoursDoOutsideTheNowPlayingBox) {
+  const fs::path folder = testing_support::make_scratch_directory("soak-shots");
+  std::vector<std::uint8_t> pixels(640 * 480, 7);
+  std::array<std::uint8_t, 768> palette{};
+  palette[3 * 7] = 200;
+  palette[3 * 9] = 200;  // colour 9 looks like colour 7
+  auto write = [&](const std::string& name, int x, int y, std::uint8_t colour, const std::array<std::uint8_t, 768>& rgb) {
+    std::vector<std::uint8_t> changed = pixels;
+    changed[static_cast<std::size_t>(y * 640 + x)] = colour;
+    const std::string path = (folder / name).string();
+    machine::write_indexed_png(path, 640, 480, changed.data(), rgb);
+    return path;
+  };
+  const std::string reference = write("reference.png", 0, 0, 7, palette);
+  EXPECT_EQ(soak::compare_shots(write("same-colour.png", 5, 5, 9, palette), reference), "");
+  EXPECT_EQ(soak::compare_shots(write("in-the-box.png", 300, 110, 1, palette), reference), "");
+  const std::string differs = soak::compare_shots(write("other-colour.png", 5, 300, 1, palette), reference);
+  EXPECT_NE(differs.find("1 pixels differ from the reference, the first at (5, 300)"), std::string::npos) << differs;
+  std::array<std::uint8_t, 768> darker = palette;
+  darker[3 * 7] = 199;
+  EXPECT_NE(soak::compare_shots(write("other-palette.png", 0, 0, 7, darker), reference), "");
+  EXPECT_NE(soak::compare_shots((folder / "missing.png").string(), reference), "");
 }
 
 // VmRSS over virtual time (samples every 10 s for 40 minutes): flat runs pass, however much

@@ -82,12 +82,13 @@ int main(int argc, char** argv) {
   if (!have_seed)
     seed = static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000000ULL;
 
-  soak::Script script;
+  soak::Script script, reference;
   try {
     const tour::Issue issue = tour::read_issue(std::filesystem::path(QUINTRAL_SOURCE_DIR) / "content");
     const tour::LinkFace face =
         tour::read_link_face(std::filesystem::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
     script = soak::make_script(issue, face, {seed, static_cast<std::int64_t>(minutes) * 60000});
+    reference = soak::make_reference_script(issue, face);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quintral-soak: %s\n", e.what());
     return 1;
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
                                 : std::string(QUINTRAL_BUILD_DIR) + "/soak/" + std::to_string(seed) +
                                       (sound ? "-sound" : "-nosound");
   spec.script = script.text;
+  spec.checkpoints = script.checkpoints;
+  spec.reference_script = reference.text;
   spec.sound = sound;
   spec.progress = [](double virtual_ms, double real_s, long rss_kb, int held) {
     std::printf("  %5.0f virtual minutes, %6.0f s real, VmRSS %6.1f MB, %d blocks held\n", virtual_ms / 60000,

@@ -1,6 +1,8 @@
 #include "soak_check.h"
 
 #include <algorithm>
+#include <png.h>
+
 #include <charconv>
 #include <cstdio>
 
@@ -114,6 +116,54 @@ MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_
   }
   v.flat = true;
   return v;
+}
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+bool read_picture(const std::string& path, Picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string compare_shots(const std::string& shot, const std::string& reference) {
+  Picture a, b;
+  if (!read_picture(shot, a)) return "cannot read " + shot;
+  if (!read_picture(reference, b)) return "cannot read " + reference;
+  if (a.width != b.width || a.height != b.height)
+    return std::to_string(a.width) + "x" + std::to_string(a.height) + " where the reference is " +
+           std::to_string(b.width) + "x" + std::to_string(b.height);
+  long differing = 0;
+  int first_x = -1, first_y = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= 212 && x <= 454 && y >= 104 && y <= 120) continue;
+      const auto at = static_cast<std::size_t>(3 * (y * a.width + x));
+      if (a.rgb[at] == b.rgb[at] && a.rgb[at + 1] == b.rgb[at + 1] && a.rgb[at + 2] == b.rgb[at + 2]) continue;
+      if (differing++ == 0) {
+        first_x = x;
+        first_y = y;
+      }
+    }
+  if (differing == 0) return {};
+  return std::to_string(differing) + " pixels differ from the reference, the first at (" + std::to_string(first_x) +
+         ", " + std::to_string(first_y) + ")";
 }
 
 }  // namespace soak

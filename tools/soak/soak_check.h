@@ -80,4 +80,9 @@ constexpr double warm_up_ms = 60000;
 constexpr long memory_slack_kb = 512;
 MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_kb = memory_slack_kb);
 
+// Compares a checkpoint's shot with its reference, colour by colour through each picture's own
+// palette, the now-playing box (212,104)-(454,120) left out. Empty when they match; otherwise
+// what differs.
+std::string compare_shots(const std::string& shot, const std::string& reference);
+
 }  // namespace soak

@@ -74,20 +74,19 @@ std::string megabytes(long kb) {
 }
 
 
-}  // namespace
-
-RunOutcome run(const RunSpec& spec) {
-  const fs::path folder(spec.folder);
+// One run of the reader in folder: work/ its current folder, the script beside it, its shots in
+// shots/.
+RunOutcome run_once(const RunSpec& spec, const std::string& script, const fs::path& folder,
+                    const std::string& script_name) {
   const fs::path work = folder / "work";
-  fs::remove_all(folder);
   fs::create_directories(work);
   fs::copy_file(spec.reader.archive, work / "quintra2.dat");
-  const fs::path script_path = fs::absolute(folder / "soak.txt");
-  std::ofstream(script_path) << spec.script;
+  const fs::path script_path = fs::absolute(folder / script_name);
+  std::ofstream(script_path) << script;
 
   std::vector<std::string> args{spec.reader.binary, "--headless", "--script", script_path.string(),
-                                "--trace", "/dev/fd/3", "--machine",
-                                "xms-handles=" + std::to_string(spec.xms_handles)};
+                                "--trace", "/dev/fd/3", "--shots", fs::absolute(folder / "shots").string(),
+                                "--machine", "xms-handles=" + std::to_string(spec.xms_handles)};
   if (!spec.sound) args.emplace_back("NOSOUND");
   std::vector<std::string> env = environment(spec.sound);
   std::vector<char*> argv, envp;
@@ -123,6 +122,7 @@ RunOutcome run(const RunSpec& spec) {
   std::vector<char> buffer(1 << 16);
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
   double next_sample = 0, next_progress = spec.progress_every_ms;
+  double clock_seen = -1, clock_moved_at = 0;  // the trace's last time, and when it last moved
   while (open_pipe[0] || open_pipe[1] || open_pipe[2]) {
     pollfd fds[3];
     nfds_t n = 0;
@@ -154,6 +154,14 @@ RunOutcome run(const RunSpec& spec) {
         outcome.tally.take(std::string_view(pending).substr(start, end - start));
       pending.erase(0, start);
     }
+    if (outcome.tally.last_ms() != clock_seen) {
+      clock_seen = outcome.tally.last_ms();
+      clock_moved_at = seconds();
+    } else if (!outcome.hung && seconds() - clock_moved_at > spec.hang_after_s) {
+      // Its virtual clock stands still: the reader loops without waiting or polling.
+      outcome.hung = true;
+      kill(pid, SIGKILL);
+    }
     if (seconds() >= next_sample) {
       next_sample = seconds() + spec.sample_every_s;
       const long rss = vm_rss_kb(pid);
@@ -181,6 +189,35 @@ RunOutcome run(const RunSpec& spec) {
   return outcome;
 }
 
+}  // namespace
+
+RunOutcome run(const RunSpec& spec) {
+  const fs::path folder(spec.folder);
+  fs::remove_all(folder);
+  std::vector<std::string> reference_failures;
+  if (!spec.checkpoints.empty()) {
+    RunSpec quiet = spec;
+    quiet.progress = nullptr;
+    const RunOutcome reference = run_once(quiet, spec.reference_script, folder / "reference", "reference.txt");
+    if (!reference.exited || reference.status != 0 || !reference.err.empty())
+      reference_failures.push_back("the reference run failed (exit status " + std::to_string(reference.status) +
+                                   "): " + reference.err);
+  }
+  RunOutcome outcome = run_once(spec, spec.script, folder, "soak.txt");
+  outcome.checkpoint_failures = reference_failures;
+  if (reference_failures.empty()) {
+    for (const Checkpoint& c : spec.checkpoints) {
+      const std::string differs = compare_shots((folder / "shots" / c.shot).string(),
+                                                (folder / "reference" / "shots" / reference_shot(c.section, c.article)).string());
+      if (!differs.empty())
+        outcome.checkpoint_failures.push_back(c.shot + " (section " + std::to_string(c.section) + ", article " +
+                                              std::to_string(c.article) + "): " + differs);
+    }
+  }
+  outcome.checkpoints = spec.checkpoints.size();
+  return outcome;
+}
+
 std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
   std::vector<ReachedCount> counts;
   for (const Reached& r : reached) {
@@ -192,7 +229,10 @@ std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
 
 std::vector<std::string> judge(const RunOutcome& o, const Plan& plan) {
   std::vector<std::string> failures;
-  if (!o.exited) failures.push_back("the reader was ended by signal " + std::to_string(o.signal) + " (" + strsignal(o.signal) + ")");
+  if (o.hung)
+    failures.push_back("the reader hung: its virtual clock stood still at " + clock_text(o.tally.last_ms()) +
+                       ", and it was killed");
+  else if (!o.exited) failures.push_back("the reader was ended by signal " + std::to_string(o.signal) + " (" + strsignal(o.signal) + ")");
   else if (o.status != 0) failures.push_back("exit status " + std::to_string(o.status));
   if (!o.err.empty()) failures.push_back("standard error: " + o.err);
   if (last_line(o.out) != plan.caption)
@@ -219,6 +259,7 @@ std::vector<std::string> judge(const RunOutcome& o, const Plan& plan) {
     for (const std::string& f : o.files_left) names += " " + f;
     failures.push_back("working files left behind:" + names);
   }
+  for (const std::string& c : o.checkpoint_failures) failures.push_back("checkpoint " + c);
   if (plan.judge_memory) {
     const MemoryVerdict memory = judge_memory(o.memory);
     if (!memory.flat) failures.push_back("resident memory: " + memory.why);
@@ -234,6 +275,8 @@ std::string describe(const RunOutcome& o, bool sound, bool judge_memory_too) {
   if (hours > 0) out << ", " << static_cast<long>(o.real_s / hours) << " s of real time per virtual hour";
   out << "\nreached:";
   for (const ReachedCount& r : reached_counts(o)) out << "\n  " << r.label << ": " << r.count;
+  out << "\ncheckpoints (an article opened afresh, its screen compared with a clean run's): " << o.checkpoints
+      << ", " << o.checkpoint_failures.size() << " differing";
   out << "\nextended-memory blocks held at most: " << o.tally.most_held() << ", at the end: " << o.tally.held();
   long peak = 0;
   for (const MemorySample& s : o.memory) peak = std::max(peak, s.rss_kb);

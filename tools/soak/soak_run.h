@@ -1,6 +1,7 @@
 // A soak run: the reader started headless in a folder of its own with a soak script, its trace
 // read through a pipe as it runs (for the extended-memory blocks and the virtual clock), its
-// VmRSS read from /proc all along, and the run judged when it is over.
+// VmRSS read from /proc all along, its checkpoints' shots compared with a clean run's, and the
+// run judged when it is over.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "soak_check.h"
+#include "soak_script.h"
 
 namespace soak {
 
@@ -21,20 +23,28 @@ struct Reader {
 struct RunSpec {
   Reader reader;
   // Made empty for the run: work/ is the reader's current folder (a copy of the archive and
-  // nothing else), soak.txt the script beside it.
+  // nothing else), soak.txt the script beside it, shots/ its shots; reference/ the same for the
+  // reference run.
   std::string folder;
   std::string script;
+  // The checkpoints of the script, and the reference script whose shots they are compared with
+  // (soak_script.h); none: no reference run.
+  std::vector<Checkpoint> checkpoints;
+  std::string reference_script;
   bool sound = false;  // true: ULTRASND chooses the first card; false: NOSOUND
   // The machine's extended-memory handles: the most blocks the browser holds at once, so that a
   // block that is never given back makes a later allocation fail.
   int xms_handles = 4;
   double sample_every_s = 0.005;
+  // A reader whose virtual clock stands still this long in real time is killed as hung.
+  double hang_after_s = 60;
   // Called about every progress_every_ms of virtual time while the run goes on.
   std::function<void(double virtual_ms, double real_s, long rss_kb, int blocks_held)> progress;
   double progress_every_ms = 600000;
 };
 
 struct RunOutcome {
+  bool hung = false;    // killed after its virtual clock stood still
   bool exited = false;  // false: ended by a signal
   int status = -1;
   int signal = 0;
@@ -43,6 +53,8 @@ struct RunOutcome {
   double real_s = 0;
   TraceTally tally{0};
   std::vector<std::string> files_left;  // in work/ besides the archive
+  std::size_t checkpoints = 0;
+  std::vector<std::string> checkpoint_failures;  // what differed, and a failed reference run
 };
 
 // Runs the reader; throws std::runtime_error when it cannot be started.

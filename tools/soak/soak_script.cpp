@@ -35,8 +35,8 @@ const std::vector<std::string>& other_key_names() {
 const std::array<const char*, 4> scroll_key_names = {"Up", "Down", "PgUp", "PgDn"};
 
 enum class Kind {
-  section_key, help_key, music_key, scroll_keys, scroll_hold, list_keys, escape, other_keys,
-  other_hold, moves, menu_click, list_click, bar_click, bar_hold, track_drag, music_click,
+  section_key, help_key, music_key, scroll_keys, scroll_hold, reader_key_hold, list_keys, escape,
+  other_keys, other_hold, chord, moves, menu_click, list_click, bar_click, bar_hold, track_drag, music_click,
   volume_hold, area_click, link_click, right_click, right_hold, left_hold, screen_click, burst, pause,
 };
 
@@ -46,14 +46,14 @@ struct Weighted {
 };
 
 // The mix of the random part; the warm-up takes each kind once in this order.
-constexpr std::array<Weighted, 25> mix = {{
+constexpr std::array<Weighted, 27> mix = {{
     {Kind::section_key, 8}, {Kind::help_key, 2},   {Kind::list_keys, 6},   {Kind::scroll_keys, 14},
     {Kind::scroll_hold, 3}, {Kind::bar_click, 6},  {Kind::bar_hold, 3},    {Kind::track_drag, 2},
     {Kind::link_click, 6},  {Kind::area_click, 10}, {Kind::list_click, 6}, {Kind::menu_click, 5},
     {Kind::music_key, 5},   {Kind::music_click, 3}, {Kind::volume_hold, 2}, {Kind::escape, 4},
     {Kind::right_click, 3}, {Kind::right_hold, 1}, {Kind::left_hold, 2},   {Kind::screen_click, 3},
     {Kind::other_keys, 4},  {Kind::other_hold, 1}, {Kind::moves, 6},       {Kind::burst, 2},
-    {Kind::pause, 2},
+    {Kind::reader_key_hold, 1}, {Kind::chord, 1},  {Kind::pause, 2},
 }};
 
 struct LinkTarget {
@@ -82,14 +82,10 @@ class Generator {
 
   Script make(std::int64_t duration_ms) {
     line("# A soak run of the reader, made by quintral-soak.");
-    // The intro cut short at each of its holds; the first page is up by 3 s.
-    for (int i = 0; i < 6; ++i) {
-      wait(50);
-      key("Space", 0);
-    }
-    wait(2700);
+    skip_intro();
     line("# warm-up: every kind of input once, both arrows, a picture, an article link, both songs");
-    for (const Weighted& w : mix) act(w.kind);
+    for (const Weighted& w : mix)
+      if (w.kind != Kind::pause) act(w.kind);
     // The help article is longer than a page: the down arrow moves it, then the up arrow.
     wait_for_quiet();
     for (int i = 0; i < most_pictures_; ++i) key("Space", 60);
@@ -110,7 +106,12 @@ class Generator {
     for (const Weighted& w : mix) total += w.weight;
     // The ending takes a few seconds; the random part stops in time for it.
     const std::int64_t random_end = duration_ms - 10000;
+    std::int64_t next_checkpoint = now_;
     while (now_ < random_end) {
+      if (now_ >= next_checkpoint) {
+        checkpoint(&issue_.articles[static_cast<std::size_t>(uniform(0, static_cast<int>(issue_.articles.size()) - 1))]);
+        next_checkpoint = now_ + checkpoint_every_ms;
+      }
       int pick = uniform(0, total - 1);
       for (const Weighted& w : mix) {
         if (pick < w.weight) {
@@ -133,10 +134,67 @@ class Generator {
     wait(60000);
     script.end_ms = now_;
     script.text = out_.str();
+    script.checkpoints = std::move(checkpoints_);
+    return script;
+  }
+
+  Script make_reference() {
+    line("# The soak's reference: every article opened as a checkpoint opens it, made by quintral-soak.");
+    skip_intro();
+    for (const tour::Article& a : issue_.articles) {
+      open_afresh(a);
+      pose_and_shoot(reference_shot(a.section, a.number));
+    }
+    key("F1", 300);
+    key("Esc", 700);
+    Script script;
+    script.quit_ms = now_;
+    key("y", 0);
+    wait(60000);
+    script.end_ms = now_;
+    script.text = out_.str();
     return script;
   }
 
  private:
+  // The intro cut short at each of its holds; the first page is up by 3 s.
+  void skip_intro() {
+    for (int i = 0; i < 6; ++i) {
+      wait(50);
+      key("Space", 0);
+    }
+    wait(2700);
+  }
+
+  // From the browser, with no dialog up: the pictures of an earlier link closed, then the
+  // article opened from its section as the tour does it.
+  void open_afresh(const tour::Article& a) {
+    wait_for_quiet();
+    for (int i = 0; i < most_pictures_; ++i) key("Space", 60);
+    key(std::to_string(a.section), 40);
+    if (issue_.counts[static_cast<std::size_t>(a.section)] > 1) {
+      for (int i = 1; i < a.number; ++i) key("Down", 40);
+      key("Enter", 40);
+    }
+  }
+
+  // The pointer moved (so that the browser sets its own image again, after a picture) to its
+  // place above the article area, and the shot taken once the frame has been shown.
+  void pose_and_shoot(const std::string& shot) {
+    move(300, 60);
+    wait(40);
+    move(320, 40);
+    wait(150);
+    line("shot " + shot);
+  }
+
+  void checkpoint(const tour::Article* a) {
+    open_afresh(*a);
+    Checkpoint c{"check-" + std::to_string(checkpoints_.size() + 1) + ".png", a->section, a->number};
+    pose_and_shoot(c.shot);
+    checkpoints_.push_back(c);
+  }
+
   // --- The script's lines, with the time they take ---
   void line(const std::string& text) { out_ << text << '\n'; }
   void wait(std::int64_t ms) {
@@ -202,6 +260,33 @@ class Generator {
         for (int n = uniform(1, 10); n > 0; --n) key(one_of(scroll_key_names), uniform(10, 200));
         break;
       case Kind::scroll_hold: hold_key(one_of(scroll_key_names), uniform(100, 4000)); break;
+      case Kind::reader_key_hold: {
+        // Repeats of a key that opens, switches or turns something.
+        static constexpr std::array<const char*, 14> keys = {"1", "2", "3", "4", "5", "6", "7", "F1",
+                                                             "Enter", "+", "-", "F2", "F3", "F10"};
+        const std::string name = one_of(keys);
+        if (name == "F2" || name == "F3") quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
+        hold_key(name, uniform(100, 3000));
+        break;
+      }
+      case Kind::chord: {
+        // Both buttons down, let go in either order: the right one let go last is a right click.
+        wait_for_quiet();
+        const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
+        move(x, y);
+        press("left");
+        note_left(x, y);
+        wait(uniform(0, 300));
+        press("right");
+        wait(uniform(0, 1000));
+        const bool left_first = chance(50);
+        release(left_first ? "left" : "right");
+        wait(uniform(0, 500));
+        release(left_first ? "right" : "left");
+        note_left(x, y);
+        answer();
+        break;
+      }
       case Kind::list_keys:
         for (int n = uniform(1, 5); n > 0; --n) key(chance(50) ? "Up" : "Down", uniform(20, 300));
         if (chance(60)) key("Enter", gap());
@@ -301,7 +386,8 @@ class Generator {
         break;
       }
       case Kind::burst: burst(); break;
-      case Kind::pause: wait(uniform(2000, 30000)); break;
+      // A reader reading, now and then for minutes.
+      case Kind::pause: wait(chance(1) ? uniform(60000, 300000) : uniform(2000, 30000)); break;
     }
   }
 
@@ -381,6 +467,9 @@ class Generator {
   // An answer to a quit dialog that may be up: first, now and then, inputs that it ignores and
   // that cannot bring it up either, then "n" or No.
   void answer() {
+    // After a song switch that the opener made, so that the reader takes the opener before the
+    // answer.
+    wait_for_quiet();
     wait(uniform(60, 1200));
     for (int n = chance(40) ? uniform(1, 3) : 0; n > 0; --n) {
       switch (uniform(0, 3)) {
@@ -424,15 +513,8 @@ class Generator {
   void link_click(bool picture) {
     const std::vector<LinkTarget>& links = picture ? picture_links_ : article_links_;
     if (links.empty()) return;
-    wait_for_quiet();
     const LinkTarget& target = one_of(links);
-    const tour::Article& a = *target.article;
-    for (int i = 0; i < most_pictures_; ++i) key("Space", 60);
-    key(std::to_string(a.section), 40);
-    if (issue_.counts[static_cast<std::size_t>(a.section)] > 1) {
-      for (int i = 1; i < a.number; ++i) key("Down", 40);
-      key("Enter", 40);
-    }
+    open_afresh(*target.article);
     for (int i = 0; i < target.click.view_offset / 300; ++i) key("PgDn", 40);
     for (int i = 0; i < target.click.view_offset % 300 / 5; ++i) key("Down", 40);
     move(320, 40);
@@ -449,14 +531,24 @@ class Generator {
   // The link lines that show pictures, and those that only open articles.
   std::vector<LinkTarget> picture_links_, article_links_;
   int most_pictures_ = 0;  // the most pictures one link line shows
+  std::vector<Checkpoint> checkpoints_;
+  static constexpr std::int64_t checkpoint_every_ms = 60000;
 };
 
 }  // namespace
 
 bool near_yes_button(int x, int y) { return x >= 257 && x <= 293 && y >= 237 && y <= 263; }
 
+std::string reference_shot(int section, int article) {
+  return "reference-s" + std::to_string(section) + "-a" + std::to_string(article) + ".png";
+}
+
 Script make_script(const tour::Issue& issue, const tour::LinkFace& face, const ScriptOptions& options) {
   return Generator(issue, face, options.seed).make(options.duration_ms);
+}
+
+Script make_reference_script(const tour::Issue& issue, const tour::LinkFace& face) {
+  return Generator(issue, face, 0).make_reference();
 }
 
 }  // namespace soak

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "issue_texts.inc"
+#include "platform/png_read.h"
 #include "soak_run.h"
 #include "soak_script.h"
 #include "support/issue_copy.h"
+#include "support/reader_run.h"
 #include "support/run_program.h"
 #include "tour.h"
 
@@ -73,3 +75,20 @@ INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
                          case_name);
 
 }  // namespace
+
+// Found by the soak: clicks at one instant, the last two on the section menu. The menu's wait
+// for the first menu click's release took in the second one whole, yet its press was reported
+// by the next status read, and the menu then waited for a release that had already been
+// counted: the reader answered nothing until the next click. Now the wait takes the second
+// click in, and the key after it is answered.
+TEST(SoakFindings, ClicksAtOneInstantOnTheMenuLeaveTheReaderAnswering) {
+  testing_support::ReaderSetup setup;
+  setup.script = "click left 286 295\nclick left 500 10\nclick left 500 30\nwait 300\nkey 3\nwait 300\nshot after.png\n" +
+                 testing_support::quit_from_first_page;
+  const testing_support::ReaderRun run = testing_support::run_reader("menu-double-click", setup);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const auto shot = testing_support::read_png(run.shot("after.png"));
+  ASSERT_TRUE(shot.ok && shot.width == 640);
+  // Section 3's list of six, its first row marked (colour 254 over rows 210..235).
+  EXPECT_EQ(shot.pixels[static_cast<std::size_t>(222 * 640 + 15)], 254) << "the key 3 was not answered";
+}

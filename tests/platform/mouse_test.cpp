@@ -233,6 +233,34 @@ TEST(Mouse, AClickBetweenTwoStatusReadsIsReportedOnce) {
   EXPECT_EQ(status().buttons, 0) << "a press from before the handling began is not reported";
 }
 
+// A wait for a release (after a press that a status read saw) may take in a whole second click:
+// once its release is counted, the status read after the wait must not report its press, or
+// the next wait for a release would wait for one that has already been counted. A press still
+// held when the releases are counted is not one of them and stays reported.
+TEST(Mouse, AClickWhoseReleaseAQueryCountedIsNotReportedAgain) {
+  testing_support::MachineFixture fixture;
+  enter_640_with_mouse();
+  machine::mouse_button(1, true);
+  ASSERT_EQ(status().buttons, 1);
+  machine::mouse_button(1, false);
+  machine::mouse_button(1, true);
+  machine::mouse_button(1, false);
+  EXPECT_EQ(release_info(1).releases, 2);
+  EXPECT_EQ(status().buttons, 0) << "the second click was seen whole by the release query";
+
+  machine::mouse_button(1, true);
+  ASSERT_EQ(status().buttons, 1);
+  machine::mouse_button(1, false);
+  machine::mouse_button(1, true);
+  machine::mouse_button(2, true);
+  machine::mouse_button(2, false);
+  EXPECT_EQ(release_info(1).releases, 1);
+  EXPECT_EQ(status().buttons, 3) << "the left press is held, the right click was not counted";
+  machine::mouse_button(1, false);
+  EXPECT_EQ(release_info(1).releases, 1);
+  EXPECT_EQ(status().buttons, 0);
+}
+
 TEST(Mouse, PollsThatFindNothingNewLetTimePass) {
   testing_support::MachineFixture fixture;
   enter_640_with_mouse();

@@ -25,7 +25,10 @@ struct Driver {
   int buttons = 0;                 // bit 1 left, bit 2 right
   // Buttons pressed since the last status read. A status read reports them as down even when
   // they are up again, so that a click shorter than the time between two reads (a tap of a
-  // touchpad, a scripted click) is never lost; the release counts are not affected.
+  // touchpad, a scripted click) is never lost; the release counts are not affected. A release
+  // query that counts the release of such a press (the button is up) has seen that click whole
+  // and takes the press away: reported after it, the press would start a wait for a release
+  // that was already counted.
   int pressed_since_status = 0;
   std::array<int, 2> releases{};   // left, right: releases since the last query
   std::array<int, 2> release_x{};  // place of the last release
@@ -317,6 +320,9 @@ void svga_mouse_release_info(std::int16_t button, std::int16_t& x, std::int16_t&
       y = static_cast<std::int16_t>(machine::driver.release_y[i]);
       releases = static_cast<std::int16_t>(std::min(machine::driver.releases[i], 32767));
       machine::driver.releases[i] = 0;
+      const int bit = 1 << index;
+      if (releases > 0 && (machine::driver.buttons & bit) == 0)
+        machine::driver.pressed_since_status &= ~bit;
     }
   }
   if (releases == 0) machine::idle();

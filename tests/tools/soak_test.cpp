@@ -139,7 +139,7 @@ TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
 }
 
 // A checkpoint's shot against its reference: colours are compared through each picture's own
-// palette, and the now-playing box, whose song varies, is left out.
+// palette; the now-playing box, whose song varies, and the strip above the bar are left out.
 TEST(SoakShots, DifferAsTheirColoursDoOutsideTheNowPlayingBox) {
   const fs::path folder = testing_support::make_scratch_directory("soak-shots");
   std::vector<std::uint8_t> pixels(640 * 480, 7);
@@ -156,6 +156,7 @@ TEST(SoakShots, DifferAsTheirColoursDoOutsideTheNowPlayingBox) {
   const std::string reference = write("reference.png", 0, 0, 7, palette);
   EXPECT_EQ(soak::compare_shots(write("same-colour.png", 5, 5, 9, palette), reference), "");
   EXPECT_EQ(soak::compare_shots(write("in-the-box.png", 300, 110, 1, palette), reference), "");
+  EXPECT_EQ(soak::compare_shots(write("above-the-bar.png", 100, 465, 1, palette), reference), "");
   const std::string differs = soak::compare_shots(write("other-colour.png", 5, 300, 1, palette), reference);
   EXPECT_NE(differs.find("1 pixels differ from the reference, the first at (5, 300)"), std::string::npos) << differs;
   std::array<std::uint8_t, 768> darker = palette;

@@ -153,7 +153,7 @@ std::string compare_shots(const std::string& shot, const std::string& reference)
   int first_x = -1, first_y = -1;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
-      if (x >= 212 && x <= 454 && y >= 104 && y <= 120) continue;
+      if ((x >= 212 && x <= 454 && y >= 104 && y <= 120) || (y >= 461 && y <= 468)) continue;
       const auto at = static_cast<std::size_t>(3 * (y * a.width + x));
       if (a.rgb[at] == b.rgb[at] && a.rgb[at + 1] == b.rgb[at + 1] && a.rgb[at + 2] == b.rgb[at + 2]) continue;
       if (differing++ == 0) {

@@ -81,8 +81,12 @@ constexpr long memory_slack_kb = 512;
 MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_kb = memory_slack_kb);
 
 // Compares a checkpoint's shot with its reference, colour by colour through each picture's own
-// palette, the now-playing box (212,104)-(454,120) left out. Empty when they match; otherwise
-// what differs.
+// palette. Two places are left out: the now-playing box (212,104)-(454,120), whose song varies,
+// and the strip of rows 461..468 between the article area and the bottom bar, where a line
+// scrolled in by a key read together with a press on the music buttons is drawn on past the
+// article area and stays (a quirk of the browser kept on purpose: the music buttons leave the
+// clip window reaching down to row 479 for the key tests that follow them). Empty when they
+// match; otherwise what differs.
 std::string compare_shots(const std::string& shot, const std::string& reference);
 
 }  // namespace soak

@@ -1,8 +1,10 @@
 // The soak script: hours of random keys, pointer moves and clicks over the whole browser, as a
 // headless input script made from a seed, so that a run that fails can be made again exactly.
 //
-// The script skips the intro, warms up (every kind of input once, in the first minute), then
-// draws inputs at random until its time is up, and ends through the quit dialog (F1, Esc, "y").
+// The script skips the intro, warms up (within the first minute: every kind of input once, both
+// bar arrows, a picture link, an article link and both songs, so that everything the reader
+// allocates has been allocated once), then draws inputs at random until its time is up, with a
+// checkpoint about once a minute, and ends through the quit dialog (F1, Esc, "y").
 // Its inputs reach every part of the browser: the section keys, F1, the music keys, the scroll
 // keys tapped and held, Enter, Esc, the section menu, the list rows, the bar's arrows (clicked
 // and held) and track (clicked and dragged), the music buttons, link words (clicked where the

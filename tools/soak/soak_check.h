@@ -67,9 +67,9 @@ struct MemorySample {
 // virtual time and no stretch's highest VmRSS exceeds the first stretch's highest by more than
 // the slack. Highest values are compared, not single samples, because memory goes up and down
 // by hundreds of KB while a picture or a song is in use; a leak, however slow, raises every
-// later stretch's high point above the first's. The slack, 512 KB, is ten times the largest
-// rise of the high points seen in dozens of four-hour runs (52 KB, and none since the warm-up
-// plays both songs and shows a picture); a leak of 100 bytes an input exceeds it within an hour.
+// later stretch's high point above the first's. The slack, 512 KB, is more than five times the
+// largest rise of the high points seen in dozens of four-hour runs (92 KB; most rise by none);
+// a leak of 100 bytes an input exceeds it within an hour.
 struct MemoryVerdict {
   bool flat = false;
   long first_minute_peak_kb = 0;

@@ -118,6 +118,9 @@ bool bar_click() {
 // those of the article last opened, also while the list is shown.
 bool link_click() {
   const int target = view_offset / 15 + (mouse_y - 125) / 15;
+  // Only a text line carries links: a record naming line 0 or a line past the article's end,
+  // where a click can also map to, is never followed.
+  if (target < 1 || target > line_count) return false;
   for (std::size_t i = 1; i <= static_cast<std::size_t>(link_count); ++i) {
     if (link_line[i] != target) continue;
     svga_mouse_hide();

@@ -129,6 +129,8 @@ bool link_click() {
       if (!in_table_of_contents(link_section[i], link_article[i])) continue;
       current_section = link_section[i];
       current_article = link_article[i];
+      // A click from the list opens the article into the viewer too.
+      browser_mode = 1;
       open_article();
       return true;
     }

@@ -290,6 +290,7 @@ TEST_P(LinkClicks, FollowTheRecordsOfTheLineUnderThePointer) {
   open(article_bytes(lines));
   view_offset = static_cast<std::int16_t>(c.v);
   mouse_y = static_cast<std::int16_t>(c.y);
+  browser_mode = 2;  // the click works from the list as well, on the article last opened
   bool opened = false;
   const auto calls = traced([&] { opened = link_click(); });
   EXPECT_EQ(opened, c.section != 0);
@@ -298,12 +299,13 @@ TEST_P(LinkClicks, FollowTheRecordsOfTheLineUnderThePointer) {
   if (c.section == 0) {
     EXPECT_EQ(current_section, 1);
     EXPECT_EQ(current_article, 1);
+    EXPECT_EQ(browser_mode, 2);
     EXPECT_EQ(openings, 0);
     return;
   }
   EXPECT_EQ(current_section, c.section);
   EXPECT_EQ(current_article, c.article);
-  EXPECT_EQ(browser_mode, 1);
+  EXPECT_EQ(browser_mode, 1) << "the article is shown in the viewer";
   EXPECT_EQ(view_offset, 0) << "the linked article opens at its top";
   EXPECT_EQ(openings, 1) << "the search stops at the first article link";
   EXPECT_TRUE(working_files().empty());

@@ -184,7 +184,7 @@ int row_top(int k, int n) { return 30 * k + 270 - 15 * n; }
 std::string mark(int k, int n) { return "mark " + std::to_string(row_top(k, n)); }
 std::string unmark(int k, int n) { return "unmark " + std::to_string(row_top(k, n)); }
 
-std::uint8_t pixel(const ReadPng& png, int x, int y) {
+int pixel(const ReadPng& png, int x, int y) {
   return png.pixels.at(static_cast<std::size_t>(y * png.width + x));
 }
 
@@ -315,7 +315,9 @@ TEST(BrowserBar, ArrowsStepTheTrackJumpsAndAHeldArrowKeepsStepping) {
                              + click("left", 69, 475)   // the track's left end: v = 1
                              + keys({"Up"})             // v < 5: nothing
                              + click("left", 615, 475)  // down arrow: v = 6
-                             + "press left\nwait 400\nrelease left\nwait 200\n" + quit_from_first_page;
+                             + "press left\nwait 400\nrelease left\nwait 200\n"
+                             // Held on the header, outside every place: from 4400 ms to 4700 ms.
+                             + "move 300 50\npress left\nwait 300\nrelease left\nwait 200\n" + quit_from_first_page;
   const ReaderRun run = run_reader("bar", first_article(numbered_lines(24), script));
   expect_ended_with_the_caption(run);
   const Strings kinds{"scroll_up", "scroll_down", "line", "press"};
@@ -346,6 +348,18 @@ TEST(BrowserBar, ArrowsStepTheTrackJumpsAndAHeldArrowKeepsStepping) {
   EXPECT_EQ(steps, 8u);
   EXPECT_GT(idle_after, 0u) << "the loop passes while the button is held";
   EXPECT_EQ(m.back(), 570) << "46 / 45 of the track";
+
+  // Outside every place the held button makes the loop pass again and again, each pass
+  // redrawing the frame and doing nothing else.
+  std::size_t held = 0;
+  for (const Pass& p : passes(run, navigation)) {
+    if (p.ms <= 4400 || p.ms >= 4700) continue;
+    ++held;
+    EXPECT_EQ(p.text(), "");
+  }
+  // The headless host lets a retrace pass at each read that finds nothing new: about one pass
+  // every two retraces.
+  EXPECT_GE(held, 5u);
 }
 
 // --- The list, the viewer and the quit dialog ----------------------------------------------------
@@ -472,7 +486,7 @@ TEST(BrowserLinks, ALinkOpensItsArticleInTheViewerAndInTheListAndChangesThePoint
 
 // --- The quit dialog ---------------------------------------------------------------------------
 
-constexpr std::size_t panel_colour = 117;
+constexpr int panel_colour = 117;
 
 TEST(BrowserQuit, NoPutsTheBrowserBackAsItWasAndOtherAnswersAreIgnored) {
   // The list with its third row marked; the dialog over it; what the dialog ignores; "N".

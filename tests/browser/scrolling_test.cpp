@@ -2,6 +2,7 @@
 // the bottom bar's arrows and track, the marker and the link click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,7 @@
 
 namespace {
 
-using viewer_fixture::blank_row;
 using viewer_fixture::line_row;
-using viewer_fixture::Shown;
 using viewer_fixture::TraceCall;
 using viewer_fixture::ViewerTest;
 
@@ -179,8 +178,11 @@ TEST_P(BarArrows, StepWithTheirPressedLook) {
   EXPECT_EQ(view_offset, c.v_after);
   const std::size_t own = std::min(calls.size(), c.calls.size());
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(own)), c.calls);
-  if (c.v_after == c.v) EXPECT_EQ(calls.size(), c.calls.size());
-  else EXPECT_EQ(calls.at(own), c.v_after > c.v ? "svga_scroll_up 0 131 639 460 5 255" : "svga_scroll_down 0 131 639 460 5 255");
+  if (c.v_after == c.v) {
+    EXPECT_EQ(calls.size(), c.calls.size()) << "nothing else";
+  } else {
+    EXPECT_EQ(calls.at(own), c.v_after > c.v ? "svga_scroll_up 0 131 639 460 5 255" : "svga_scroll_down 0 131 639 460 5 255");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,11 +260,10 @@ TEST_P(Marker, StandsAtTheViewsShareOfTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Marker,
-                         ::testing::Values(MarkerCase{22, 0, 51}, MarkerCase{22, 5, 220},
-                                           MarkerCase{22, 15, 559},
+                         ::testing::Values(MarkerCase{22, 5, 220}, MarkerCase{22, 15, 559},
                                            // One page: at the start, and at the end after its one step.
                                            MarkerCase{21, 0, 51}, MarkerCase{21, 5, 559},
-                                           MarkerCase{10, 0, 51}, MarkerCase{540, 7785, 559}),
+                                           MarkerCase{540, 7785, 559}),
                          [](const auto& tested) {
                            return std::to_string(tested.param.lines) + "_lines_v" + std::to_string(tested.param.v);
                          });

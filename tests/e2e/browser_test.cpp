@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,10 +65,9 @@ std::string note(const std::vector<Call>& calls, std::size_t i) {
   if (c.name == "svga_fill_box" && a.at(0) == "4" && a.at(1) == "254") return "mark " + a.at(3);
   if (c.name == "svga_fill_box" && a.at(1) == "255" && a.at(2) == "10" && a.at(4) == "560") return "unmark " + a.at(3);
   if (c.name == "svga_scroll_up" || c.name == "svga_scroll_down") return c.name.substr(5) + " " + a.at(4);
-  if (c.name == "svga_sprite_put" && a.at(3) == "469" && (a.at(2) == "0" || a.at(2) == "580")) {
-    // The up arrow's pressed look at x 0; the marker can stand there only on a bar put back.
-    if (a.at(2) == "580" || (i > 0 && calls[i - 1].text == "svga_set_clip 0 131 639 479")) return "press " + a.at(2);
-  }
+  // A pressed arrow is the one sprite put right after the clip window takes in the bar.
+  if (c.name == "svga_sprite_put" && a.at(3) == "469" && i > 0 && calls[i - 1].text == "svga_set_clip 0 131 639 479")
+    return "press " + a.at(2);
   if (c.text == "svga_draw_box 1 0 224 174 416 291") return "quit";
   if (c.name == "svga_block_put_xms" && a.at(1) == "224" && a.at(2) == "174") return "back";
   if (c.name == "snd_music_volume") return "volume " + a.at(0);

@@ -20,14 +20,14 @@ namespace {
 // A 2 x 2 picture of colour 7: a header, one run of 4, the palette after its marker 12.
 std::vector<std::uint8_t> small_picture() {
   std::vector<std::uint8_t> file(128, 0);
-  file[0] = 10;   // manufacturer
-  file[1] = 5;    // version
-  file[2] = 1;    // run-length encoded
-  file[3] = 8;    // bits per pixel
-  file[8] = 1;    // xmax
-  file[10] = 1;   // ymax
-  file[65] = 1;   // planes
-  file[66] = 2;   // bytes per line
+  file[0] = 10;  // manufacturer
+  file[1] = 5;   // version
+  file[2] = 1;   // run-length encoded
+  file[3] = 8;   // bits per pixel
+  file[8] = 1;   // xmax
+  file[10] = 1;  // ymax
+  file[65] = 1;  // planes
+  file[66] = 2;  // bytes per line
   file.insert(file.end(), {0xC4, 7, 12});
   file.resize(file.size() + 768, 40);
   return file;
@@ -37,7 +37,8 @@ TEST(LinkedPicture, AFailedReturnTo640x480EndsTheRunAndKeepsTheSavedScreen) {
   machine::Profile profile;
   profile.mode640 = 0;
   testing_support::MachineFixture fixture{profile};
-  testing_support::InDirectory here(testing_support::make_scratch_directory("linked-picture-mode640"));
+  testing_support::InDirectory here(
+      testing_support::make_scratch_directory("linked-picture-mode640"));
   allocate_tables();
   no_sound = 1;
   exit_message.clear();
@@ -45,7 +46,8 @@ TEST(LinkedPicture, AFailedReturnTo640x480EndsTheRunAndKeepsTheSavedScreen) {
   machine::reset_clip_window();
   const std::vector<std::uint8_t> picture = small_picture();
   std::ofstream("PIC.PCX", std::ios::binary)
-      .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+      .write(reinterpret_cast<const char*>(picture.data()),
+             static_cast<std::streamsize>(picture.size()));
   // A key waiting in the buffer ends the picture at once.
   machine::key_down("x");
   machine::key_up("x");

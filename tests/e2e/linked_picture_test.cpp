@@ -115,8 +115,8 @@ Decoded decode_with_pillow(const std::string& entry) {
   const Bytes& file = picture_file(entry);
   std::ofstream(pcx, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  const std::string command = python + " " + QUINTRAL_SOURCE_DIR + "/tests/e2e/pcx_with_pillow.py " +
-                              pcx.string() + " " + raw.string();
+  const std::string command = python + " " + QUINTRAL_SOURCE_DIR +
+                              "/tests/e2e/pcx_with_pillow.py " + pcx.string() + " " + raw.string();
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "Pillow could not decode " << entry;
     return d;
@@ -135,7 +135,7 @@ Decoded decode_with_pillow(const std::string& entry) {
   return d;
 }
 
-// --- The article ----------------------------------------------------------------------------------
+// --- The article --------------------------------------------------------------------------------
 
 // Text line k (from 1) has its top at y = 130 + 15k on the first page.
 int line_top(int k) { return 130 + 15 * k; }
@@ -163,7 +163,8 @@ std::vector<std::string> article_lines(const std::string& first_picture) {
       "5,0,0,wide.pcx",
       "  Only ^highlighted^, no link.",
   };
-  for (int i = 7; i <= 30; ++i) lines.push_back("  Line " + std::to_string(i) + " of the test article.");
+  for (int i = 7; i <= 30; ++i)
+    lines.push_back("  Line " + std::to_string(i) + " of the test article.");
   return lines;
 }
 
@@ -190,16 +191,17 @@ std::string click_on(const Spot& s) {
   return "click left " + std::to_string(s.x) + " " + std::to_string(s.y) + "\n";
 }
 
-// A pixel in link colours on each of the lines 1..6 of the first page, found in a shot of it:
+// A pixel in link colours on each of the lines 1..5 of the first page, found in a shot of it:
 // a left click there is a click on the line's links.
-const std::array<Spot, 7>& spots() {
-  static const std::array<Spot, 7> found = [] {
-    std::array<Spot, 7> s{};
-    const ReaderRun run = testing_support::run_reader("pictures-page", setup_with(rest + "shot page.png\n"));
+const std::array<Spot, 6>& spots() {
+  static const std::array<Spot, 6> found = [] {
+    std::array<Spot, 6> s{};
+    const ReaderRun run =
+        testing_support::run_reader("pictures-page", setup_with(rest + "shot page.png\n"));
     const ReadPng page = testing_support::read_png(run.shot("page.png"));
     EXPECT_TRUE(page.ok);
     if (!page.ok) return s;
-    for (int k = 1; k <= 6; ++k)
+    for (int k = 1; k <= 5; ++k)
       for (int y = line_top(k); y < line_top(k) + 10 && s[static_cast<std::size_t>(k)].x < 0; ++y)
         for (int x = 0; x < 640; ++x) {
           const int c = page.pixels[static_cast<std::size_t>(y * 640 + x)];
@@ -208,7 +210,8 @@ const std::array<Spot, 7>& spots() {
             break;
           }
         }
-    for (int k = 1; k <= 6; ++k) EXPECT_GE(s[static_cast<std::size_t>(k)].x, 0) << "no link colour on line " << k;
+    for (int k = 1; k <= 5; ++k)
+      EXPECT_GE(s[static_cast<std::size_t>(k)].x, 0) << "no link colour on line " << k;
     return s;
   }();
   return found;
@@ -218,7 +221,9 @@ const Spot& spot(int line) { return spots()[static_cast<std::size_t>(line)]; }
 
 // --- Checks -------------------------------------------------------------------------------------
 
-std::uint8_t widened(std::uint8_t six_bit) { return static_cast<std::uint8_t>((six_bit << 2) | (six_bit >> 4)); }
+std::uint8_t widened(std::uint8_t six_bit) {
+  return static_cast<std::uint8_t>((six_bit << 2) | (six_bit >> 4));
+}
 
 // The shot shows the 320 x 200 screen: the picture with its top-left corner at (left, top), cut
 // at the screen's edges, on colour 0, in the picture's colours (each 8-bit component divided by
@@ -233,16 +238,19 @@ void expect_picture_shot(const ReaderRun& run, const std::string& shot, const st
   ASSERT_EQ(png.height, 200);
   ASSERT_EQ(png.palette_size, 256);
   for (std::size_t i = 0; i < 768; ++i)
-    ASSERT_EQ(png.palette[i], widened(static_cast<std::uint8_t>(picture.palette[i] / 4))) << "palette byte " << i;
+    ASSERT_EQ(png.palette[i], widened(static_cast<std::uint8_t>(picture.palette[i] / 4)))
+        << "palette byte " << i;
   int wrong = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       const int c = x - left, r = y - top;
       const bool inside = c >= 0 && r >= 0 && c < picture.width && r < picture.height;
-      const int expected = inside ? picture.pixels[static_cast<std::size_t>(r * picture.width + c)] : 0;
+      const int expected =
+          inside ? picture.pixels[static_cast<std::size_t>(r * picture.width + c)] : 0;
       const int shown = png.pixels[static_cast<std::size_t>(y * 320 + x)];
       if (shown != expected && wrong++ < 5)
-        ADD_FAILURE() << "(" << x << ", " << y << ") shows " << shown << ", the picture has " << expected;
+        ADD_FAILURE() << "(" << x << ", " << y << ") shows " << shown << ", the picture has "
+                      << expected;
     }
   EXPECT_EQ(wrong, 0);
 }
@@ -269,8 +277,10 @@ std::vector<std::string> picture_calls(const ReaderRun& run) {
     if (c.name == "svga_set_text_mode") break;
     if (c.name == "svga_screen_to_xms") browsing = true;
     if (!browsing) continue;
-    if (c.name == "svga_pcx_draw") calls.push_back(c.text);
-    else if (c.name == "svga_screen_to_xms" || c.name == "svga_xms_to_screen" || c.name == "svga_xms_free")
+    if (c.name == "svga_pcx_draw")
+      calls.push_back(c.text);
+    else if (c.name == "svga_screen_to_xms" || c.name == "svga_xms_to_screen" ||
+             c.name == "svga_xms_free")
       calls.push_back(c.name);
   }
   return calls;
@@ -322,14 +332,16 @@ TEST(LinkedPicture, IsCentredInItsOwnColoursAndTheBrowserComesBackAsItWas) {
   const ReadPng before = testing_support::read_png(run.shot("before.png"));
   ASSERT_TRUE(before.ok);
   EXPECT_EQ(before.width, 640);
-  EXPECT_NE(std::count_if(before.pixels.begin(), before.pixels.end(), [](std::uint8_t c) { return c >= 32 && c <= 47; }),
+  EXPECT_NE(std::count_if(before.pixels.begin(), before.pixels.end(),
+                          [](std::uint8_t c) { return c >= 32 && c <= 47; }),
             0);
   expect_same_screen(run, "before.png", "after.png");
 
-  EXPECT_EQ(picture_calls(run), concat({one_picture("1 0 0 \"full.pcx\""), one_picture("1 60 50 \"mid.pcx\""),
-                                        one_picture("1 110 75 \"odd.pcx\""),
-                                        one_picture("1 -40 -50 \"wide.pcx\"")}));
-  EXPECT_EQ(run.files_left(), std::vector<std::string>{}) << "every picture's working file is deleted";
+  EXPECT_EQ(picture_calls(run),
+            concat({one_picture("1 0 0 \"full.pcx\""), one_picture("1 60 50 \"mid.pcx\""),
+                    one_picture("1 110 75 \"odd.pcx\""), one_picture("1 -40 -50 \"wide.pcx\"")}));
+  EXPECT_EQ(run.files_left(), std::vector<std::string>{})
+      << "every picture's working file is deleted";
 }
 
 TEST(LinkedPicture, AClickEndsThePictureAndNeverReachesTheBrowser) {
@@ -338,9 +350,11 @@ TEST(LinkedPicture, AClickEndsThePictureAndNeverReachesTheBrowser) {
   const Spot& s = spot(1);
   const std::string at = std::to_string(s.x) + " " + std::to_string(s.y);
   const ReaderRun run = testing_support::run_reader(
-      "pictures-click", setup_with(rest + "shot before.png\n" + click_on(s) + "wait 100\nshot picture.png\n" +
-                                   "move " + at + "\npress left\nwait 300\nshot pressed.png\nrelease left\nwait 300\n" +
-                                   rest + "shot after.png\n"));
+      "pictures-click",
+      setup_with(rest + "shot before.png\n" + click_on(s) + "wait 100\nshot picture.png\n" +
+                 "move " + at +
+                 "\npress left\nwait 300\nshot pressed.png\nrelease left\nwait 300\n" + rest +
+                 "shot after.png\n"));
   EXPECT_EQ(run.result.status, 0);
   expect_picture_shot(run, "picture.png", "FULL.PCX", 0, 0);
   expect_picture_shot(run, "pressed.png", "FULL.PCX", 0, 0);
@@ -352,9 +366,10 @@ TEST(LinkedPicture, TheButtonOfTheLinkClickHeldAndLetGoDoesNotEndIt) {
   const Spot& s = spot(1);
   const std::string at = std::to_string(s.x) + " " + std::to_string(s.y);
   const ReaderRun run = testing_support::run_reader(
-      "pictures-held", setup_with(rest + "shot before.png\nmove " + at + "\npress left\nwait 500\nshot held.png\n" +
-                                  "release left\nwait 500\nshot released.png\n" + click_on(s) + "wait 300\n" + rest +
-                                  "shot after.png\n"));
+      "pictures-held",
+      setup_with(rest + "shot before.png\nmove " + at + "\npress left\nwait 500\nshot held.png\n" +
+                 "release left\nwait 500\nshot released.png\n" + click_on(s) + "wait 300\n" + rest +
+                 "shot after.png\n"));
   EXPECT_EQ(run.result.status, 0);
   expect_picture_shot(run, "held.png", "FULL.PCX", 0, 0);
   expect_picture_shot(run, "released.png", "FULL.PCX", 0, 0);
@@ -366,16 +381,18 @@ TEST(LinkedPicture, TwoLinksOnOneLineShowTheirPicturesOneAfterTheOther) {
   // The first ends on a key, the second on a click on line 1's link (which, reaching the
   // browser, would show a third picture).
   const ReaderRun run = testing_support::run_reader(
-      "pictures-two", setup_with(rest + "shot before.png\n" + click_on(spot(4)) + "wait 300\nshot first.png\n" +
-                                 "wait 300\nshot still-first.png\nkey Space\nwait 100\nshot second.png\n" +
-                                 click_on(spot(1)) + "wait 300\n" + rest + "shot after.png\n"));
+      "pictures-two",
+      setup_with(rest + "shot before.png\n" + click_on(spot(4)) + "wait 300\nshot first.png\n" +
+                 "wait 300\nshot still-first.png\nkey Space\nwait 100\nshot second.png\n" +
+                 click_on(spot(1)) + "wait 300\n" + rest + "shot after.png\n"));
   EXPECT_EQ(run.result.status, 0);
   expect_picture_shot(run, "first.png", "BEFORE.PCX", 128, 80);
   expect_picture_shot(run, "still-first.png", "BEFORE.PCX", 128, 80);
   expect_picture_shot(run, "second.png", "AFTER.PCX", 115, 85);
   expect_same_screen(run, "before.png", "after.png");
   // The browser screen is saved and put back around each picture, in the links' order.
-  EXPECT_EQ(picture_calls(run), concat({one_picture("1 128 80 \"before.pcx\""), one_picture("1 115 85 \"after.pcx\"")}));
+  EXPECT_EQ(picture_calls(run), concat({one_picture("1 128 80 \"before.pcx\""),
+                                        one_picture("1 115 85 \"after.pcx\"")}));
   EXPECT_EQ(run.files_left(), std::vector<std::string>{});
 }
 
@@ -404,17 +421,23 @@ struct Failure {
 TEST(LinkedPicture, EachFailureEndsTheRunWithItsMessage) {
   // Allocations and copies are counted over the whole run; the screen's save is the first call
   // of its kind in the picture, its put-back the first svga_xms_to_screen.
-  const long save = calls_up_to({"svga_xms_alloc", "svga_block_get_xms", "svga_screen_to_xms"}, "svga_screen_to_xms");
-  const long put_back = calls_up_to(
-      {"svga_xms_put", "svga_xms_get", "svga_block_get_xms", "svga_block_put_xms", "svga_screen_to_xms", "svga_xms_to_screen"},
-      "svga_xms_to_screen");
-  const fs::path outside = fs::path(testing_support::make_scratch_directory("pictures-outside")) / "FULL.PCX";
+  const long save = calls_up_to({"svga_xms_alloc", "svga_block_get_xms", "svga_screen_to_xms"},
+                                "svga_screen_to_xms");
+  const long put_back =
+      calls_up_to({"svga_xms_put", "svga_xms_get", "svga_block_get_xms", "svga_block_put_xms",
+                   "svga_screen_to_xms", "svga_xms_to_screen"},
+                  "svga_xms_to_screen");
+  const fs::path outside =
+      fs::path(testing_support::make_scratch_directory("pictures-outside")) / "FULL.PCX";
   std::ofstream(outside, std::ios::binary)
       .write(reinterpret_cast<const char*>(picture_file("FULL.PCX").data()),
              static_cast<std::streamsize>(picture_file("FULL.PCX").size()));
   const Failure cases[] = {
-      {"no extended memory for the screen", "xms-fail-alloc=" + std::to_string(save), "full.pcx",
-       "Unable to allocate XMS.", {}},
+      {"no extended memory for the screen",
+       "xms-fail-alloc=" + std::to_string(save),
+       "full.pcx",
+       "Unable to allocate XMS.",
+       {}},
       {"no 320x200 mode", "mode320=0", "full.pcx", "Could not switch to mode 13h!? Weird.", {}},
       {"no such entry", "", "missing.pcx", "Pic header load error.", {}},
       {"not version 5", "", "badhead.pcx", "Pic header load error.", {"BADHEAD.PCX"}},
@@ -424,13 +447,19 @@ TEST(LinkedPicture, EachFailureEndsTheRunWithItsMessage) {
       {"a drive", "", "C:FULL.PCX", "Pic header load error.", {}},
       {"the folder above", "", "..", "Pic header load error.", {}},
       {"data cut short", "", "cut.pcx", "Link pic load error.", {"CUT.PCX"}},
-      {"the screen cannot be put back", "xms-fail-copy=" + std::to_string(put_back), "full.pcx", "XMS put error.", {}},
+      {"the screen cannot be put back",
+       "xms-fail-copy=" + std::to_string(put_back),
+       "full.pcx",
+       "XMS put error.",
+       {}},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.what);
-    ReaderSetup setup = setup_with(rest + click_on(spot(1)) + "wait 300\nkey Esc\nwait 300\n", c.picture);
+    ReaderSetup setup =
+        setup_with(rest + click_on(spot(1)) + "wait 300\nkey Esc\nwait 300\n", c.picture);
     setup.machine = c.machine;
-    const ReaderRun run = testing_support::run_reader(std::string("pictures-fail-") + std::to_string(&c - cases), setup);
+    const ReaderRun run = testing_support::run_reader(
+        std::string("pictures-fail-") + std::to_string(&c - cases), setup);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.last_line(), c.message);
     EXPECT_EQ(run.files_left(), c.left);
@@ -453,8 +482,9 @@ TEST(LinkedPicture, APictureWhoseHeaderLiesIsCutOrEndsTheRunWithItsMessage) {
     SCOPED_TRACE(c.picture);
     const ReaderRun run = testing_support::run_reader(
         std::string("pictures-lying-") + c.picture,
-        setup_with(rest + "shot before.png\n" + click_on(spot(1)) + "wait 300\nshot picture.png\nkey Esc\nwait 300\n" +
-                       rest + "shot after.png\n",
+        setup_with(rest + "shot before.png\n" + click_on(spot(1)) +
+                       "wait 300\nshot picture.png\nkey Esc\nwait 300\n" + rest +
+                       "shot after.png\n",
                    c.picture));
     if (*c.message != '\0') {
       EXPECT_EQ(run.result.status, 1);
@@ -467,7 +497,8 @@ TEST(LinkedPicture, APictureWhoseHeaderLiesIsCutOrEndsTheRunWithItsMessage) {
     ASSERT_EQ(shown.width, 320);
     int outside = 0;
     for (int y = 0; y < 200; ++y)
-      for (int x = c.drawn_columns; x < 320; ++x) outside += shown.pixels[static_cast<std::size_t>(y * 320 + x)] != 0;
+      for (int x = c.drawn_columns; x < 320; ++x)
+        outside += shown.pixels[static_cast<std::size_t>(y * 320 + x)] != 0;
     EXPECT_EQ(outside, 0);
     expect_same_screen(run, "before.png", "after.png");
   }
@@ -475,20 +506,23 @@ TEST(LinkedPicture, APictureWhoseHeaderLiesIsCutOrEndsTheRunWithItsMessage) {
 
 TEST(LinkedPicture, AFailedReleaseIsReportedAndTheBrowserGoesOn) {
   const long release = calls_up_to({"svga_xms_free"}, "svga_xms_to_screen") + 1;
-  ReaderSetup setup = setup_with(rest + "shot before.png\n" + click_on(spot(1)) + "wait 300\nkey Esc\nwait 300\n" +
-                                 click_on(spot(2)) + "wait 300\nshot again.png\nkey Esc\nwait 300\n" + rest +
-                                 "shot after.png\n");
+  ReaderSetup setup =
+      setup_with(rest + "shot before.png\n" + click_on(spot(1)) + "wait 300\nkey Esc\nwait 300\n" +
+                 click_on(spot(2)) + "wait 300\nshot again.png\nkey Esc\nwait 300\n" + rest +
+                 "shot after.png\n");
   setup.machine = "xms-fail-free=" + std::to_string(release);
   const ReaderRun run = testing_support::run_reader("pictures-free-fails", setup);
   EXPECT_EQ(run.result.status, 0);
   // The line goes to the text output: on the terminal beside the window while the graphics
   // screen is up, here the program's standard output. It shows once, before the shutdown's lines.
   const auto lines = testing_support::split_lines(run.result.out);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unable to free XMS handle for some reason."), 1) << run.result.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unable to free XMS handle for some reason."), 1)
+      << run.result.out;
   EXPECT_NE(run.last_line(), "Unable to free XMS handle for some reason.");
   expect_picture_shot(run, "again.png", "MID.PCX", 60, 50);
   expect_same_screen(run, "before.png", "after.png");
-  EXPECT_EQ(picture_calls(run), concat({one_picture("1 0 0 \"full.pcx\""), one_picture("1 60 50 \"mid.pcx\"")}));
+  EXPECT_EQ(picture_calls(run),
+            concat({one_picture("1 0 0 \"full.pcx\""), one_picture("1 60 50 \"mid.pcx\"")}));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct Profile {
   int mode320 = 1;         // 0 makes the 320x200 switch fail
   // Fault injection for tests: the n-th call of that kind fails (0 = never).
   int xms_fail_alloc = 0;
-  int xms_fail_copy = 0;   // svga_xms_put and svga_xms_get, counted together
+  int xms_fail_copy = 0;   // svga_xms_put, svga_xms_get and the block and screen saves'
+                           // copies in and out, counted together
   int xms_fail_free = 0;
 };
 

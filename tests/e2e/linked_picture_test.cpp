@@ -377,6 +377,20 @@ TEST(LinkedPicture, TheButtonOfTheLinkClickHeldAndLetGoDoesNotEndIt) {
   EXPECT_EQ(picture_calls(run), one_picture("1 0 0 \"full.pcx\""));
 }
 
+TEST(LinkedPicture, AKeyEndsItButAButtonHeldFromTheLinkClickIsWaitedOutFirst) {
+  // Reaching the browser, the held button would be a click on the link again.
+  const Spot& s = spot(1);
+  const std::string at = std::to_string(s.x) + " " + std::to_string(s.y);
+  const ReaderRun run = testing_support::run_reader(
+      "pictures-held-key",
+      setup_with(rest + "shot before.png\nmove " + at + "\npress left\nwait 300\nkey Space\n" +
+                 "wait 300\nshot held.png\nrelease left\nwait 300\n" + rest + "shot after.png\n"));
+  EXPECT_EQ(run.result.status, 0);
+  expect_picture_shot(run, "held.png", "FULL.PCX", 0, 0);
+  expect_same_screen(run, "before.png", "after.png");
+  EXPECT_EQ(picture_calls(run), one_picture("1 0 0 \"full.pcx\""));
+}
+
 TEST(LinkedPicture, TwoLinksOnOneLineShowTheirPicturesOneAfterTheOther) {
   // The first ends on a key, the second on a click on line 1's link (which, reaching the
   // browser, would show a third picture).

@@ -55,14 +55,8 @@ int read_byte() {
   for (;;) {
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupt_wake_fd(), POLLIN, 0}};
     if (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return -1;
-    if (p[1].fd >= 0 && p[1].revents != 0) {
-      try {
-        time_moved();
-      } catch (...) {
-        restore_terminal();
-        throw;
-      }
-    }
+    // The run puts the terminal back however it ends.
+    if (p[1].fd >= 0 && p[1].revents != 0) time_moved();
     if (p[0].revents == 0) continue;
     const ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;

@@ -82,17 +82,47 @@ TEST(StartedAnywhere, FromAnotherFolderItWorksInAPrivateOneAndTheHostPathsStayWh
   EXPECT_NE(text.find("dos_delete \"head.fnt\""), std::string::npos);
 }
 
+// Whether a user other than the owner can reach the path: every folder above it searchable by
+// others, and the path itself with the given permissions for others.
+bool others_can_reach(const fs::path& path, fs::perms wanted) {
+  const fs::path full = fs::absolute(path);
+  for (fs::path up = full.parent_path(); up != up.root_path(); up = up.parent_path())
+    if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+  return (fs::status(full).permissions() & wanted) == wanted;
+}
+
 TEST(StartedAnywhere, AnIssueInAFolderItMayNotWriteInIsReadThereAndTheFolderIsLeftAsItWas) {
-  const Place p = make_place("read-only");
-  fs::copy_file(p.issue, p.start + "/quintra2.dat");
+  Place p = make_place("read-only");
   testing_support::Launch launch;
-  launch.arguments = {"--headless", "--script", whole_run_script("read-only"), "NOSOUND"};
-  launch.directory = p.start;
-  launch.environment = {"TMPDIR=" + p.tmp};
+  std::string script = whole_run_script("read-only");
   // Root may write in any folder, so as root the reader runs as nobody, for whom the start
   // folder (root's, mode 0755) is not writable; the temporary folder is open to everyone.
   // Anyone else gets a start folder without write permission.
   const bool root = ::geteuid() == 0;
+  std::string staged;  // as root, when nobody cannot reach the build tree: a copy under /tmp
+  if (root && !(others_can_reach(launch.binary, fs::perms::others_exec) &&
+                others_can_reach(script, fs::perms::others_read) &&
+                others_can_reach(p.start, fs::perms::others_exec))) {
+    std::string pattern = "/tmp/quintral-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    staged = pattern;
+    fs::permissions(staged, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(launch.binary, staged + "/quintral");
+    fs::copy_file(script, staged + "/script.txt");
+    fs::copy_file(p.issue, staged + "/quintra2.dat");
+    launch.binary = staged + "/quintral";
+    script = staged + "/script.txt";
+    p.start = staged + "/start";
+    p.tmp = staged + "/tmp";
+    p.issue = staged + "/quintra2.dat";
+    fs::create_directories(p.start);
+    fs::create_directories(p.tmp);
+  }
+  fs::copy_file(p.issue, p.start + "/quintra2.dat");
+  launch.arguments = {"--headless", "--script", script, "NOSOUND"};
+  launch.directory = p.start;
+  launch.environment = {"TMPDIR=" + p.tmp};
   if (root) {
     launch.as_nobody = true;
     fs::permissions(p.tmp, fs::perms::all);
@@ -106,6 +136,7 @@ TEST(StartedAnywhere, AnIssueInAFolderItMayNotWriteInIsReadThereAndTheFolderIsLe
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(everything_in(p.start), (std::vector<std::string>{"quintra2.dat"}));
   EXPECT_TRUE(everything_in(p.tmp).empty());
+  if (!staged.empty()) fs::remove_all(staged);
 }
 
 TEST(StartedAnywhere, AFailingRunTakesItsWorkingFilesAwayWithThePrivateFolder) {

@@ -1,4 +1,5 @@
-// Where a run begins: the host options, the host, the machine, and the program's flow.
+// Where a run begins: the host options, the issue and the folder to work in, the host, the
+// machine, and the program's flow.
 #include "platform/hosts/run.h"
 
 #include "platform/dos/terminal_keyboard.h"

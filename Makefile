@@ -2,8 +2,11 @@
 BUILD      := build
 BUILD_ASAN := build-asan
 JOBS       ?= $(shell nproc)
+# Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
+# and the icon. The reader is built for that prefix, since it looks for its installed issue there.
+PREFIX     ?= /usr/local
 
-.PHONY: run test tour deps build build-asan clean
+.PHONY: run test tour deps build build-asan install clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -28,6 +31,11 @@ build: deps
 build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINTRAL_SANITIZE=ON -DQUINTRAL_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

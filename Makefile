@@ -2,8 +2,11 @@
 BUILD      := build
 BUILD_ASAN := build-asan
 JOBS       ?= $(shell nproc)
+# Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
+# and the icon. The reader is built for that prefix, since it looks for its installed issue there.
+PREFIX     ?= /usr/local
 
-.PHONY: run test deps build build-asan clean
+.PHONY: run test tour deps build build-asan install clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -12,6 +15,11 @@ run: build
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
+tour: build
+	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/tour.txt
+	cd $(BUILD)/issue && ../quintral --headless --script ../tour.txt --shots ../tour-shots
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +31,11 @@ build: deps
 build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINTRAL_SANITIZE=ON -DQUINTRAL_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

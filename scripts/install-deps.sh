@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenmpt-dev python3 python3-pil
   fonts-dejavu-core
+  desktop-file-utils
 )
 
 missing=()

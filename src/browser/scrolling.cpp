@@ -115,7 +115,8 @@ bool bar_click() {
 // The line is found by rows that are coarser than the lines' placement: at v = 0, pointer rows
 // 140..154 give line 1, which lies in rows 145..159. The column is not looked at: any link
 // coloured pixel of the line starts the links of that line. The link table and view offset are
-// those of the article last opened, also while the list is shown.
+// those of the article last opened, also while the list is shown; an article link followed from
+// the list opens its article in viewer mode, as every opening is.
 bool link_click() {
   const int target = view_offset / 15 + (mouse_y - 125) / 15;
   // Only a text line carries links: a record naming line 0 or a line past the article's end,
@@ -129,7 +130,6 @@ bool link_click() {
       if (!in_table_of_contents(link_section[i], link_article[i])) continue;
       current_section = link_section[i];
       current_article = link_article[i];
-      // A click from the list opens the article into the viewer too.
       browser_mode = 1;
       open_article();
       return true;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/dos.h"
+#include "platform/hosts/interrupts.h"
 
 namespace machine {
 namespace {
@@ -21,6 +22,7 @@ double retrace_epoch = 0.0;
 long long last_shown_retrace = -1;
 
 bool close_pending = false;
+bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
 std::ofstream trace_file;
@@ -159,6 +161,7 @@ void pump() {
 }
 
 void time_moved() {
+  if (interrupt_pending()) check_interrupts();
   const double t = now();
   keyboard_time_moved(t);
   const long long k = retrace_index(t);
@@ -174,6 +177,7 @@ void time_moved() {
     // the waits it makes cannot start it again.
     void (*handler)() = break_handler;
     break_handler = nullptr;
+    handler_ran_for_close = true;
     handler();
   }
 }
@@ -188,6 +192,19 @@ void set_host(Host* h) { current_host = h; }
 
 void request_close() { close_pending = true; }
 bool close_requested() { return close_pending; }
+bool ended_by_close() { return handler_ran_for_close; }
+
+void check_interrupts() {
+  int signal_number = 0;
+  if (!take_interrupt(signal_number)) return;
+  // With a handler set the signal is a close: the handler runs where time moves next. Once it
+  // runs it is no longer set, so a second signal ends the run at once.
+  if (break_handler != nullptr) {
+    request_close();
+    return;
+  }
+  throw Interrupted{signal_number};
+}
 
 // --- The end of a run ---------------------------------------------------------------------------
 
@@ -205,6 +222,7 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   retrace_epoch = now();
   last_shown_retrace = retrace_index(retrace_epoch);
   close_pending = false;
+  handler_ran_for_close = false;
   break_handler = nullptr;
   reset_kit();
   reset_xms();

@@ -28,7 +28,8 @@ struct Profile {
   int mode320 = 1;         // 0 makes the 320x200 switch fail
   // Fault injection for tests: the n-th call of that kind fails (0 = never).
   int xms_fail_alloc = 0;
-  int xms_fail_copy = 0;   // svga_xms_put and svga_xms_get, counted together
+  int xms_fail_copy = 0;   // svga_xms_put, svga_xms_get and the block and screen saves'
+                           // copies in and out, counted together
   int xms_fail_free = 0;
 };
 
@@ -80,9 +81,9 @@ void wait_until(double t);
 void idle();
 // Delivers pending input without letting time pass.
 void pump();
-// Called by the hosts whenever time has moved: runs the typematic repeat, shows the display
-// when a retrace has passed since it was last shown, and runs the break handler when a close
-// was asked for.
+// Called by the hosts whenever time has moved: acts on a signal that arrived, runs the
+// typematic repeat, shows the display when a retrace has passed since it was last shown, and
+// runs the break handler when a close was asked for.
 void time_moved();
 
 // --- Audio ----------------------------------------------------------------------------------------
@@ -126,6 +127,19 @@ void set_host(Host* host);
 // A person closed the window: the break handler runs at the next point where time moves.
 void request_close();
 bool close_requested();
+// True once the break handler ran because of a close (the window, the script, a signal).
+bool ended_by_close();
+
+// Thrown where time moves, or where a wait on the terminal wakes, when Ctrl+C, SIGTERM or SIGHUP
+// arrived and there is no break handler to end through (the text screen, or a second signal
+// during the shutdown); caught where the run began, which ends the process by that signal.
+struct Interrupted {
+  int signal;
+};
+// Acts on a signal that arrived (hosts/interrupts.h): with a break handler set it asks for a
+// close, as closing the window does; otherwise it throws Interrupted. Does nothing when none
+// arrived. time_moved() calls it.
+void check_interrupts();
 
 // --- The end of a run -----------------------------------------------------------------------------
 

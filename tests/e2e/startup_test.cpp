@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Tseng Labs ET4000/W32/W32I video detected, 1024 kb SVGA memory.\n" + xms + "\n" +
                         mouse + "\n" + caption, 0},
         StartupCase{"default", "", card + "\n" + xms + "\n" + mouse + "\n" + caption, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HostOptions, AreNotPartOfTheCommandLineAndBadOnesAreRefused) {
   const std::string dir = make_scratch_directory("startup-bad-option");

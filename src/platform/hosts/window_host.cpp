@@ -156,6 +156,7 @@ class WindowHost : public Host {
   void mouse_at(int x, int y);
   void screenshot();
   void mix_null_audio();
+  void audio_device_lost();
 
   WindowOptions options_;
   std::chrono::steady_clock::time_point start_;
@@ -176,6 +177,7 @@ class WindowHost : public Host {
   // mixed into nothing in real time so that the music still moves on.
   SDL_AudioDeviceID audio_device_ = 0;
   int audio_channels_ = 2;
+  AudioFormat audio_format_;
   AudioPull null_audio_;  // when no audio device opened: mixed into nothing in real time
 };
 
@@ -325,6 +327,10 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       mouse_at(event.motion.x, event.motion.y);
       break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (event.adevice.iscapture == 0 && audio_device_ != 0 && event.adevice.which == audio_device_)
+        audio_device_lost();
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int button = event.button.button == SDL_BUTTON_LEFT    ? 1
@@ -403,6 +409,8 @@ void WindowHost::pump() {
 void WindowHost::start_audio(const AudioFormat& format) {
   stop_audio();
   audio_channels_ = std::max(1, format.channels);
+  audio_format_ = format;
+  audio_format_.channels = audio_channels_;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = format.rate;
@@ -417,9 +425,15 @@ void WindowHost::start_audio(const AudioFormat& format) {
       return;
     }
   }
-  AudioFormat null_format = format;
-  null_format.channels = audio_channels_;
-  null_audio_.start(null_format, now());
+  null_audio_.start(audio_format_, now());
+}
+
+// The device went away (headphones unplugged, a USB card pulled): SDL no longer pulls frames
+// from it, so the music goes on into nothing in real time and its rows keep moving.
+void WindowHost::audio_device_lost() {
+  SDL_CloseAudioDevice(audio_device_);
+  audio_device_ = 0;
+  null_audio_.start(audio_format_, now());
 }
 
 void WindowHost::stop_audio() {
@@ -438,7 +452,8 @@ void WindowHost::mix_null_audio() {
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& error) {
-  // Ctrl+C in the terminal keeps its usual meaning instead of becoming a window close.
+  // Ctrl+C in the terminal is the run's own (hosts/interrupts.h), in text mode as well as with a
+  // window, so SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool asked_for_driver = asked != nullptr && *asked != '\0';

@@ -1,0 +1,309 @@
+#include "tour.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tour {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The items of a line of the table: strings in double quotes, or numbers, comma-separated.
+std::vector<std::string> items(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == ',')) ++at;
+    if (at >= line.size()) break;
+    if (line[at] == '"') {
+      const std::size_t end = line.find('"', at + 1);
+      out.push_back(line.substr(at + 1, end - at - 1));
+      at = end == std::string::npos ? line.size() : end + 1;
+    } else {
+      const std::size_t end = std::min(line.find(',', at), line.size());
+      std::string item = line.substr(at, end - at);
+      item.erase(item.find_last_not_of(' ') + 1);
+      out.push_back(item);
+      at = end;
+    }
+  }
+  return out;
+}
+
+int number(const std::string& field) {
+  try {
+    return std::stoi(field);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+Article read_article(const fs::path& path) {
+  Article article;
+  const std::vector<std::string> lines = split_lines(read_text(path));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != "**LINK") {
+      article.lines.push_back(lines[i]);
+      continue;
+    }
+    const std::string record = i + 1 < lines.size() ? lines[++i] : std::string();
+    const std::size_t a = record.find(','), b = record.find(',', a + 1), c = record.find(',', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
+    if (article.links.size() == 10) continue;
+    Link link{number(record.substr(0, a)), number(record.substr(a + 1, b - a - 1)),
+              number(record.substr(b + 1, c - b - 1)), record.substr(c + 1)};
+    link.picture.erase(0, link.picture.find_first_not_of(' '));
+    article.links.push_back(link);
+  }
+  return article;
+}
+
+// What the script has made of the browser so far, so that every step knows where it starts.
+class Script {
+ public:
+  explicit Script(const Options& options) : options_(options) {}
+
+  void line(const std::string& text) { out_ << text << '\n'; }
+  void wait(int ms) { line("wait " + std::to_string(ms)); }
+  void key(const std::string& name, int ms = 40) {
+    line("key " + name);
+    wait(ms);
+  }
+  // A shot takes the picture as of the last retrace: the drawing of the steps before it is
+  // given time to reach the display first.
+  void shot(const std::string& name) {
+    if (!options_.shots) return;
+    wait(100);
+    line("shot " + name + ".png");
+  }
+  std::string str() const { return out_.str(); }
+
+ private:
+  const Options& options_;
+  std::ostringstream out_;
+};
+
+std::string article_name(const Article& a) {
+  return "s" + std::to_string(a.section) + "-a" + std::to_string(a.number);
+}
+
+// From anywhere in the browser (no dialog, no picture): the article, freshly opened at its top.
+void open(Script& s, const Issue& issue, const Article& a) {
+  s.key(std::to_string(a.section));
+  if (issue.counts[static_cast<std::size_t>(a.section)] == 1) return;
+  for (int i = 1; i < a.number; ++i) s.key("Down");
+  s.key("Enter");
+}
+
+// Scrolls a freshly opened article (v = 0) to v: pages first, then steps.
+void scroll_to(Script& s, int v) {
+  for (int i = 0; i < v / 300; ++i) s.key("PgDn");
+  for (int i = 0; i < v % 300 / 5; ++i) s.key("Down");
+}
+
+// From the top to the end: PgDn while a page fits, then Down while the keys still move it.
+void scroll_to_end(Script& s, const Article& a) {
+  const int range = (static_cast<int>(a.lines.size()) - 21) * 15;
+  int v = 0;
+  while (v <= range - 299) {
+    s.key("PgDn");
+    v += 300;
+  }
+  while (v <= range) {
+    s.key("Down");
+    v += 5;
+  }
+}
+
+bool in_contents(const Issue& issue, int section, int number) {
+  return section >= 1 && section <= 7 && number >= 1 &&
+         number <= issue.counts[static_cast<std::size_t>(section)];
+}
+
+// Clicks the line's marked words; then answers what the click shows, in slot order.
+void follow_line(Script& s, const Issue& issue, const Article& a, int line, const LinkFace& face) {
+  Click click;
+  if (!link_click(a, line, face, click)) return;
+  open(s, issue, a);
+  scroll_to(s, click.view_offset);
+  // Away first, so that the pointer moves onto the word and the browser looks at its colour.
+  s.line("move 320 40");
+  s.wait(40);
+  s.line("click left " + std::to_string(click.x) + " " + std::to_string(click.y));
+  s.wait(100);
+  const std::string name = article_name(a) + "-line" + std::to_string(line);
+  int picture = 0;
+  for (const Link& link : a.links) {
+    if (link.line != line) continue;
+    if (link.section > 0) {
+      if (!in_contents(issue, link.section, link.article)) continue;
+      s.shot(name + "-to-s" + std::to_string(link.section) + "-a" + std::to_string(link.article));
+      return;
+    }
+    s.shot(name + "-picture" + std::to_string(++picture));
+    s.key("Space", 100);
+  }
+}
+
+}  // namespace
+
+const Article* Issue::find(int section, int number) const {
+  for (const Article& a : articles)
+    if (a.section == section && a.number == number) return &a;
+  return nullptr;
+}
+
+Issue read_issue(const fs::path& content_dir) {
+  const fs::path toc_path = content_dir / "toc.txt";
+  std::vector<std::string> rows;
+  for (const std::string& line : split_lines(read_text(toc_path)))
+    if (!line.empty() && line[0] != '#') rows.push_back(line);
+  if (rows.size() != 15) throw std::runtime_error(toc_path.string() + ": not 15 lines of items");
+  Issue issue;
+  issue.counts.push_back(0);
+  for (const std::string& count : items(rows[0])) issue.counts.push_back(number(count));
+  if (issue.counts.size() != 8) throw std::runtime_error(toc_path.string() + ": not 7 counts");
+  for (int section = 1; section <= 7; ++section) {
+    const std::vector<std::string> entries = items(rows[static_cast<std::size_t>(7 + section)]);
+    const int count = issue.counts[static_cast<std::size_t>(section)];
+    if (static_cast<int>(entries.size()) != count)
+      throw std::runtime_error(toc_path.string() + ": section " + std::to_string(section) +
+                               " names " + std::to_string(entries.size()) + " entries");
+    for (int n = 1; n <= count; ++n) {
+      const std::string& entry = entries[static_cast<std::size_t>(n - 1)];
+      std::string source = entry;
+      std::transform(source.begin(), source.end(), source.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      Article article = read_article(content_dir / "articles" / source);
+      article.section = section;
+      article.number = n;
+      article.entry = entry;
+      issue.articles.push_back(std::move(article));
+    }
+  }
+  return issue;
+}
+
+LinkFace read_link_face(const fs::path& picture) {
+  const std::string bytes = read_text(picture);
+  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes.at(at)); };
+  auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+  if (bytes.size() < 128 || byte(0) != 10 || byte(2) != 1 || byte(3) != 8 || byte(65) != 1)
+    throw std::runtime_error(picture.string() + ": not a 256-colour run-length PCX picture");
+  const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1, stride = word(66);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  std::size_t at = 128;
+  for (std::size_t out = 0; out < pixels.size() && at < bytes.size();) {
+    std::uint8_t value = byte(at++);
+    std::size_t run = 1;
+    if (value >= 0xC0 && at < bytes.size()) {
+      run = value & 0x3Fu;
+      value = byte(at++);
+    }
+    for (; run > 0 && out < pixels.size(); --run) pixels[out++] = value;
+  }
+  LinkFace face{};
+  for (int i = 0; i < 96; ++i) {
+    const int left = 11 * (i % 29) + 2, top = 17 * (i / 29) + 2;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const int px = left + x, py = top + y;
+        face[static_cast<std::size_t>(i)][static_cast<std::size_t>(y * 8 + x)] =
+            px < width && py < height ? pixels[static_cast<std::size_t>(py * stride + px)] : 255;
+      }
+  }
+  return face;
+}
+
+bool link_click(const Article& article, int line, const LinkFace& face, Click& click) {
+  if (line < 1 || line > static_cast<int>(article.lines.size())) return false;
+  const int range = (static_cast<int>(article.lines.size()) - 21) * 15;
+  click.view_offset = range < 0 ? 0 : 15 * std::max(0, line - 21) + 5;
+  const int v = click.view_offset;
+  const int top = 130 + 15 * line - v;
+  const std::string& text = article.lines[static_cast<std::size_t>(line - 1)];
+  // The glyphs that the line's marked runs draw in the link face: a '^' opens a run (itself in
+  // the normal face) and the next closes it (a blank of the normal face).
+  bool marked = false;
+  for (std::size_t c = 0; c < std::min<std::size_t>(text.size(), 80); ++c) {
+    const int code = static_cast<unsigned char>(text[c]) - 32;
+    const int slot = code < 0 || code > 95 ? 0 : code;
+    if (slot == '^' - 32) {
+      marked = !marked;
+      continue;
+    }
+    if (!marked) continue;
+    for (int row = 0; row < 15; ++row) {
+      const int y = top + row;
+      // The row must lie in the article area and map back to this line.
+      if (y < 131 || y > 460 || v / 15 + (y - 125) / 15 != line) continue;
+      for (int col = 0; col < 8; ++col) {
+        const int colour = face[static_cast<std::size_t>(slot)][static_cast<std::size_t>(row * 8 + col)];
+        if (colour < 32 || colour > 47) continue;
+        click.x = 4 + 8 * static_cast<int>(c) + col;
+        click.y = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string make_script(const Issue& issue, const LinkFace& face, const Options& options) {
+  Script s(options);
+  s.line("# The tour of the issue, made by quintral-tour from content/.");
+  if (options.play_intro) {
+    s.wait(70000);
+  } else {
+    for (int i = 0; i < 6; ++i) {
+      s.wait(50);
+      s.line("key Space");
+    }
+    s.wait(2700);
+  }
+  // The pointer waits above the article area, out of the pages' pictures.
+  s.line("move 320 40");
+  s.shot("first-page");
+
+  for (const Article& a : issue.articles) {
+    open(s, issue, a);
+    s.shot(article_name(a));
+    scroll_to_end(s, a);
+    s.shot(article_name(a) + "-end");
+  }
+  for (const Article& a : issue.articles) {
+    std::vector<int> lines;
+    for (const Link& link : a.links)
+      if (std::find(lines.begin(), lines.end(), link.line) == lines.end()) lines.push_back(link.line);
+    for (int line : lines)
+      follow_line(s, issue, a, line, face);
+  }
+
+  // The quit dialog from the help article (a section of one article: Esc asks at once).
+  s.key("F1", 100);
+  s.key("Esc", 100);
+  s.shot("quit");
+  s.key("y", 100);
+  return s.str();
+}
+
+}  // namespace tour

@@ -11,19 +11,26 @@
 
 namespace {
 
+using viewer_fixture::blank_row;
 using viewer_fixture::line_row;
+using viewer_fixture::Shown;
 using viewer_fixture::TraceCall;
 using viewer_fixture::ViewerTest;
 
 const std::string scroll_up = "svga_scroll_up";
 const std::string scroll_down = "svga_scroll_down";
 
-// One kit scroll of the area and the line drawn after it.
+// A line drawn with its top at y.
+struct Draw {
+  int line;
+  int y;
+};
+
+// One kit scroll of the area and the lines drawn after it.
 struct Step {
   std::string scroll;
   int by;
-  int line;
-  int y;
+  std::vector<Draw> draws;
 };
 
 // The calls of a line drawn at y: 80 opaque glyph blocks from x = 4 on.
@@ -41,52 +48,88 @@ std::vector<std::string> texts(const std::vector<TraceCall>& calls) {
 
 class Scrolling : public ViewerTest {
  protected:
-  // The key's move: exactly the steps' scrolls and lines, the view at v afterwards, and the line
-  // of the last step on the screen where the calls put it.
+  // The key's move: exactly the steps' scrolls and lines, the view at v afterwards, and the
+  // lines of the last step on the screen where the calls put them.
   void expect_move(const std::string& key, const std::vector<Step>& steps, int v) {
     last_key = key;
     const auto calls = traced(viewer_key);
     std::vector<std::string> expected;
     for (const Step& s : steps) {
       expected.push_back(s.scroll + " 0 131 639 460 " + std::to_string(s.by) + " 255");
-      const auto line = line_calls(s.y);
-      expected.insert(expected.end(), line.begin(), line.end());
+      for (const Draw& d : s.draws) {
+        const auto line = line_calls(d.y);
+        expected.insert(expected.end(), line.begin(), line.end());
+      }
     }
     EXPECT_EQ(texts(calls), expected);
     EXPECT_EQ(view_offset, v);
     if (steps.empty()) return;
-    const Step& last = steps.back();
-    for (int y = std::max(last.y, 131); y <= std::min(last.y + 14, 460); ++y)
-      EXPECT_EQ(shown(y), line_row(last.line, y - last.y)) << "row " << y;
+    for (const Draw& d : steps.back().draws)
+      for (int y = std::max(d.y, 131); y <= std::min(d.y + 14, 460); ++y)
+        EXPECT_EQ(shown(y), d.line >= 1 && d.line <= line_count ? line_row(d.line, y - d.y) : blank_row())
+            << "row " << y;
   }
 };
+
+// A move up draws the line below the top one and the top line, v\15 + 1 at 146 - v mod 15 and
+// v\15 at 131 - v mod 15; a page down's step the last whole line and the one under it,
+// v\15 + 21 at 445 - v mod 15 and v\15 + 22 at 460 - v mod 15 (v after the step).
+Step up_step(int by, int v) {
+  return {scroll_down, by, {{v / 15 + 1, 146 - v % 15}, {v / 15, 131 - v % 15}}};
+}
 
 // Twenty steps of a page; step i views v0 + 15 i (down) or v0 - 15 i (up).
 std::vector<Step> page(int v0, bool down) {
   std::vector<Step> steps;
   for (int i = 1; i <= 20; ++i) {
     const int v = down ? v0 + 15 * i : v0 - 15 * i;
-    if (down) steps.push_back({scroll_up, 15, v / 15 + 21, 445 - v % 15});
-    else steps.push_back({scroll_down, 15, v / 15 + 1, 146 - v % 15});
+    if (down) steps.push_back({scroll_up, 15, {{v / 15 + 21, 445 - v % 15}, {v / 15 + 22, 460 - v % 15}}});
+    else steps.push_back(up_step(15, v));
   }
   return steps;
 }
 
-TEST_F(Scrolling, EachMoveShiftsTheAreaOnceAStepAndDrawsTheLineItsRulePlaces) {
+TEST_F(Scrolling, EachMoveShiftsTheAreaOnceAStepAndDrawsTheLinesThatComeIntoView) {
   open(coded_article(100));
-  // Down draws line v\15 + 22 at 455 - v mod 15 before v grows; the others draw after it
-  // changes: PgDn line v\15 + 21 at 445 - v mod 15, Up and PgUp line v\15 + 1 at 146 - v mod 15.
-  expect_move(key_down, {{scroll_up, 5, 22, 455}}, 5);
-  expect_move(key_down, {{scroll_up, 5, 22, 450}}, 10);
-  expect_move(key_down, {{scroll_up, 5, 22, 445}}, 15);
-  expect_move(key_down, {{scroll_up, 5, 23, 455}}, 20);
+  // Down draws line v\15 + 22 at 455 - v mod 15 before v grows (and from v mod 15 = 10 the
+  // line under it, whose top row is the area's last); the others draw after it changes.
+  expect_move(key_down, {{scroll_up, 5, {{22, 455}}}}, 5);
+  expect_move(key_down, {{scroll_up, 5, {{22, 450}}}}, 10);
+  expect_move(key_down, {{scroll_up, 5, {{22, 445}, {23, 460}}}}, 15);
+  expect_move(key_down, {{scroll_up, 5, {{23, 455}}}}, 20);
   expect_move(key_page_down, page(20, true), 320);
-  expect_move(key_up, {{scroll_down, 5, 22, 146}}, 315);
+  expect_move(key_up, {up_step(5, 315)}, 315);
   expect_move(key_page_up, page(315, false), 15);
-  expect_move(key_up, {{scroll_down, 5, 1, 136}}, 10);
-  expect_move(key_up, {{scroll_down, 5, 1, 141}}, 5);
-  expect_move(key_up, {{scroll_down, 5, 1, 146}}, 0);
+  expect_move(key_up, {up_step(5, 10)}, 10);
+  expect_move(key_up, {up_step(5, 5)}, 5);
+  expect_move(key_up, {up_step(5, 0)}, 0);
   expect_move(key_up, {}, 0);
+}
+
+// Whatever the moves, every row of the area shows its line by one of the two placement rules:
+// no line that a move brought into view is left out.
+TEST_F(Scrolling, MovesUpAndDownLeaveNoLineOfTheViewUndrawn) {
+  open(coded_article(100));
+  const std::vector<std::vector<std::string>> sequences{
+      {key_down, key_down, key_down, key_down, key_up},
+      {key_page_down, key_page_down, key_page_up},
+      {key_down, key_page_down, key_page_down, key_page_up, key_up, key_up},
+      {key_down, key_down, key_page_down, key_down, key_page_down, key_up, key_page_up},
+  };
+  for (const auto& keys : sequences) {
+    open(coded_article(100));
+    std::string done;
+    for (const std::string& key : keys) {
+      last_key = key;
+      viewer_key();
+      done += key == key_up ? "Up " : key == key_down ? "Down " : key == key_page_up ? "PgUp " : "PgDn ";
+      for (int y = 131; y <= 460; ++y) {
+        const Shown row = shown(y);
+        EXPECT_TRUE(row == placed(y, 130, view_offset) || row == placed(y, 131, view_offset))
+            << "after " << done << "(v " << view_offset << ") row " << y;
+      }
+    }
+  }
 }
 
 TEST_F(Scrolling, DownMovesFromTheFirstPageShowTheArticleByTheFirstRule) {

@@ -297,14 +297,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"lines22",
                  22,
                  {"Down", "Down", "Down", "Down", "Down", "Down", "PgDn", "PgUp"},
-                 {"scroll_up 5, line 455", "scroll_up 5, line 450", "scroll_up 5, line 445",
+                 {"scroll_up 5, line 455", "scroll_up 5, line 450", "scroll_up 5, line 445, line 460",
                   "scroll_up 5, line 455", "", "", "", ""},
                  {220, 390, 559, 728, 728, 728, 728, 728}},
         // scroll_range 0: one step down and back; the marker at the end, then the start.
         KeysCase{"lines21",
                  21,
                  {"Down", "Down", "Up", "Up", "PgDn"},
-                 {"scroll_up 5, line 455", "", "scroll_down 5, line 146", "", ""},
+                 {"scroll_up 5, line 455", "", "scroll_down 5, line 146, line 131", "", ""},
                  {559, 559, 51, 51, 51}},
         KeysCase{"lines20", 20, {"Down", "Up", "PgDn", "PgUp"}, {"", "", "", ""}, {51, 51, 51, 51}}),
     [](const auto& tested) { return std::string(tested.param.name); });

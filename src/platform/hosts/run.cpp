@@ -60,8 +60,9 @@ constexpr const char* usage_text =
     "  --version             show the version and end\n"
     "  --                    the words after it are all the program's\n";
 
-// A bad host option: what is wrong.
+// A bad host option: what is wrong, one printable line.
 struct BadOption {
+  explicit BadOption(std::string_view message) : what(machine::printable(message)) {}
   std::string what;
 };
 

@@ -1,17 +1,21 @@
 # The two commands of the README. Both install what is missing first.
 BUILD      := build
 BUILD_ASAN := build-asan
+BUILD_FUZZ := build-fuzz
 JOBS       ?= $(shell nproc)
+# make fuzz: seconds for each fuzzer (all run side by side).
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps build build-asan clean
+.PHONY: run test deps build build-asan build-fuzz fuzz clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
 	 else cd $(BUILD) && ./quintral; fi
 
-test: build build-asan
+test: build build-asan build-fuzz
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_FUZZ)/fuzz --output-on-failure -j $(JOBS)
 
 deps:
 	@scripts/install-deps.sh
@@ -24,5 +28,15 @@ build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINTRAL_SANITIZE=ON -DQUINTRAL_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 
+# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
+
+fuzz: build-fuzz
+	QUINTRAL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD_FUZZ)/fuzz -L fuzz \
+	  --output-on-failure -j $(JOBS); status=$$?; cat $(BUILD_FUZZ)/fuzz/out/*/summary.txt; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenmpt-dev python3 python3-pil
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

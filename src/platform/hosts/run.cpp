@@ -171,6 +171,15 @@ void report(const std::string& what) {
 
 }  // namespace
 
+std::string host_options_problem(int argc, char** argv) {
+  try {
+    parse_options(argc, argv);
+  } catch (const BadOption& bad) {
+    return bad.what;
+  }
+  return {};
+}
+
 int platform_run(int argc, char** argv, void (*program)()) {
   Options options;
   machine::InputScript script;

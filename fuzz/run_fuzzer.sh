@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
 done
 name=$(basename "$fuzzer")
 mkdir -p "$out/crashes"
-out=$(cd "$out" && pwd)
+out=$(cd "$out" && pwd -P)
 
 if [ -n "${QUINTRAL_FUZZ_SECONDS:-}" ]; then
   seconds=$QUINTRAL_FUZZ_SECONDS

@@ -43,6 +43,9 @@ Sandbox& the_sandbox() {
   sandbox = new Sandbox{fs::path(pattern), fs::path(pattern) / "work", {}};
   fs::create_directory(sandbox->work);
   fs::current_path(sandbox->work);
+  // As the system names them, so that they compare with the current folder.
+  sandbox->work = fs::current_path();
+  sandbox->root = sandbox->work.parent_path();
   std::atexit(remove_sandbox);
   // The text screen of the reader: not looked at, and printing every input's last line would
   // only slow the fuzzer down. libFuzzer reports on standard error.

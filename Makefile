@@ -1,20 +1,24 @@
 # The two commands of the README. Both install what is missing first.
 BUILD      := build
 BUILD_ASAN := build-asan
+BUILD_FUZZ := build-fuzz
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
 # and the icon. The reader is built for that prefix, since it looks for its installed issue there.
 PREFIX     ?= /usr/local
+# make fuzz: seconds for each fuzzer (all run side by side).
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour deps build build-asan install clean
+.PHONY: run test tour deps build build-asan build-fuzz fuzz install clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
 	 else cd $(BUILD) && ./quintral; fi
 
-test: build build-asan
+test: build build-asan build-fuzz
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_FUZZ)/fuzz --output-on-failure -j $(JOBS)
 
 # The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
 tour: build
@@ -37,5 +41,15 @@ install: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
 
+# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
+
+fuzz: build-fuzz
+	QUINTRAL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD_FUZZ)/fuzz -L fuzz \
+	  --output-on-failure -j $(JOBS); status=$$?; cat $(BUILD_FUZZ)/fuzz/out/*/summary.txt; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

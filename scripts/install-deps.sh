@@ -10,6 +10,7 @@ packages=(
   libopenmpt-dev python3 python3-pil
   fonts-dejavu-core
   desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

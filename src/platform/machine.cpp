@@ -213,6 +213,21 @@ void run_time_failure(std::string_view operation, std::string_view file, std::st
                        std::string(reason));
 }
 
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // --- Reset --------------------------------------------------------------------------------------
 
 void reset(const Profile& p, std::vector<std::string> command_words) {

@@ -154,6 +154,9 @@ struct RunTimeFailure : std::runtime_error {
 };
 [[noreturn]] void run_time_failure(std::string_view operation, std::string_view file,
                                    std::string_view reason);
+// The text with its control bytes (below 0x20, and 0x7F) shown as \xNN, so that a message
+// quoting outside input stays one line and moves no cursor.
+std::string printable(std::string_view text);
 
 // --- Reset ----------------------------------------------------------------------------------------
 

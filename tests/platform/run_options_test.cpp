@@ -111,6 +111,7 @@ TEST(PlatformRun, ABadOptionIsOneLineAndAHintWithStatus2) {
   };
   const Case cases[] = {
       {{"--headless", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--headless", "--frob\nnicate"}, "unknown option '--frob\\x0Anicate'"},
       {{"--headless", "--script"}, "option '--script' needs a value"},
       {{"--headless", "--shots="}, "option '--shots' needs a value"},
       {{"--headless=yes"}, "option '--headless' takes no value"},

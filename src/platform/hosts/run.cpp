@@ -69,8 +69,9 @@ constexpr const char* usage_text =
     "  --version             show the version and end\n"
     "  --                    the words after it are all the program's\n";
 
-// A bad host option: what is wrong.
+// A bad host option: what is wrong, one printable line.
 struct BadOption {
+  explicit BadOption(std::string_view message) : what(machine::printable(message)) {}
   std::string what;
 };
 
@@ -207,6 +208,15 @@ void report(const std::string& what) {
 }
 
 }  // namespace
+
+std::string host_options_problem(int argc, char** argv) {
+  try {
+    parse_options(argc, argv);
+  } catch (const BadOption& bad) {
+    return bad.what;
+  }
+  return {};
+}
 
 int platform_run(int argc, char** argv, void (*program)()) {
   Options options;

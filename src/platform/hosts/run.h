@@ -2,6 +2,8 @@
 // machine is set up with its profile and host, and the program's flow runs until it ends.
 #pragma once
 
+#include <string>
+
 // Parses the host options (see the README), finds the issue and the folder to work in (see
 // issue_place.h), installs the window or headless host, runs program() and returns the process
 // exit status: the status given to dos_end_program, 2 for a bad host option, 3 for a failure of
@@ -9,3 +11,8 @@
 // ended before the program could close through its break handler ends the process by that
 // signal, once the terminal is put back and the working files are gone.
 int platform_run(int argc, char** argv, void (*program)());
+
+// Only reads the host options of the command line, as platform_run does before anything else:
+// empty when they are good, otherwise the line platform_run reports for them. Nothing is read,
+// written or run.
+std::string host_options_problem(int argc, char** argv);

@@ -27,7 +27,10 @@ struct Engine {
   bool output_started = false;
   bool playing = false;
   int volume = 64;  // 0..64, the program's scale
-  std::vector<std::int16_t> mix;
+  // The frame the player mixed last, and how much of it the card has taken: a frame is
+  // handed out across as many calls of render_audio as it takes.
+  std::vector<std::int16_t> frame;
+  std::size_t frame_taken = 0;
   // Music started with nothing playable (no driver, a module that did not load): a silent
   // stand-in whose rows move with the clock, so that every wait on the rows still ends.
   bool stand_in = false;
@@ -50,11 +53,41 @@ void end_player(Engine& e) {
   if (e.playing) xmp_end_player(e.context);
   e.playing = false;
   e.stand_in = false;
+  e.frame.clear();
+  e.frame_taken = 0;
 }
 
 void start_stand_in(Engine& e) {
   e.stand_in = true;
   e.stand_in_start = machine::now();
+}
+
+// Fills samples with the player's frames one after the other. A damaged module can bring the
+// player to frames that hold no sample at all (a broken order list can leave it without a
+// tempo); waiting for a sample would never end, so the music ends there, as when the player
+// ends, and the silent stand-in takes over, whose rows still move.
+void fill_from_player(Engine& e, std::int16_t* samples, std::size_t count) {
+  std::size_t filled = 0;
+  while (filled < count) {
+    if (e.frame_taken == e.frame.size()) {
+      xmp_frame_info info{};
+      const bool played = xmp_play_frame(e.context) == 0;
+      if (played) xmp_get_frame_info(e.context, &info);
+      if (!played || info.buffer_size <= 0 || info.buffer == nullptr) {
+        std::fill(samples + filled, samples + count, std::int16_t{0});
+        end_player(e);
+        start_stand_in(e);
+        return;
+      }
+      const auto* frame = static_cast<const std::int16_t*>(info.buffer);
+      e.frame.assign(frame, frame + static_cast<std::size_t>(info.buffer_size) / sizeof(std::int16_t));
+      e.frame_taken = 0;
+    }
+    const std::size_t n = std::min(count - filled, e.frame.size() - e.frame_taken);
+    std::copy_n(e.frame.begin() + static_cast<long>(e.frame_taken), n, samples + filled);
+    filled += n;
+    e.frame_taken += n;
+  }
 }
 
 void release_module(Engine& e) {
@@ -75,7 +108,7 @@ void render_audio(std::int16_t* samples, int frames) {
     std::fill(samples, samples + count, std::int16_t{0});
     return;
   }
-  xmp_play_buffer(e.context, samples, static_cast<int>(count * sizeof(std::int16_t)), 0);
+  fill_from_player(e, samples, count);
   // An 8-bit card keeps only the top 8 bits of every sample.
   if (e.format.bits == 8)
     for (std::size_t i = 0; i < count; ++i)

@@ -61,21 +61,25 @@ def long_press(x, y):
 SKIP_INTRO = [key('Space'), pause(1.5), key('Space')]
 
 # The steps that read the issue, once the browser is on main. Each ends in a picture that the
-# canvas must equal; the address checks the page's address bar follows the article read.
+# canvas must equal (the headless host's shot after the same steps), and "address" checks that
+# the page's address follows the article read. The places come from the browser's screen
+# layout; check them against the browser when switching the steps on.
 BROWSER_STEPS = [
     ('the first article after the intro', SKIP_INTRO, {'address': '#1/1'}),
+    # The section menu's band k covers rows 17(k-1) to 17k-1 at x 481 and right of it.
     ('section 2 chosen by a click on its band', [click(560, 25)], {}),
     ('its first article opened with Enter', [key('Enter')], {'address': '#2/1'}),
-    ('the article scrolled a page and three lines by keys',
+    ('the article scrolled by keys: a page and three steps down',
      [key('PgDn'), key('Down'), key('Down'), key('Down')], {}),
-    ('a step back up', [key('Up')], {}),
-    # Line 31 of the metaball article carries a picture link ("the field"); after a page down
-    # and two steps it stands at y = 130 + 15 * 31 - 310.
-    ('back to a page down', [key('Up'), key('Up')], {}),
-    ('the picture link clicked', [click(150, 302)], {}),
+    ('three steps back up', [key('Up'), key('Up'), key('Up')], {}),
+    # Text line 31 of the metaball article carries a picture link ("the field", columns 20 to
+    # 24); a page down shows it at y = 130 + 15 * 31 - 300, and a click on rows 290..304 maps
+    # to it.
+    ('the picture link clicked: the picture', [click(184, 302)], {}),
     ('back from the picture with a key', [key('Space')], {}),
-    ('a long press: the article list', [long_press(320, 300)], {}),
-    ('a tap on the list\'s third row', [tap(60, 300 - 45 + 2 * 30 + 10)], {}),
+    ('a long press: the article list, the article read marked', [long_press(320, 300)], {}),
+    # The list of 3 rows starts at y 225 + 30: a tap on the mark of row 1 opens it.
+    ('a tap on the mark of the first row', [tap(20, 267)], {'address': '#2/1'}),
     ('the list again by Esc', [key('Esc')], {}),
     ('the quit dialog by Esc', [key('Esc')], {}),
     ('the quit dialog answered "y"', [key('y')], {'ended': True}),
@@ -486,14 +490,35 @@ def reading_run(run, browser, url, line_one):
 
 
 def pictures_run(run, browser, url, line_one, logo):
-    """Without music: the intro's pictures as they come, to the end of the intro."""
-    print('the intro without music, to its end')
-    page = Page(browser, url + '?nosound', 1700, 1100)
+    """Without music: the intro's pictures as they come, to the end of the intro; the full
+    screen by its button and by Alt+Enter, which the reader never sees."""
+    print('the intro without music, to its end, at scale 1 and in full screen')
+    page = Page(browser, url + '?nosound&trace', 1400, 1000)
     page.start()
+    size = 'document.getElementById("screen").getBoundingClientRect().width'
+    full = 'document.fullscreenElement && document.fullscreenElement.id === "stage"'
+    run.check(page.eval(size) == 640, 'the canvas is 640x480 at scale 1 (%s wide)' % page.eval(size))
     run.expect_picture(page, line_one, 'the hold of the first line')
+    px, py = page.eval('(() => { const b = document.getElementById("fullscreen").getBoundingClientRect();'
+                       ' return [b.left + b.width / 2, b.top + b.height / 2]; })()')
+    page.mouse('mousePressed', px, py, 'left', 1)
+    page.mouse('mouseReleased', px, py, 'left', 0)
+    try:
+        page.wait_for(full + ' && %s === 1280' % size, 5, 'full screen by the button at scale 2')
+        page.eval('document.exitFullscreen()')
+        page.wait_for('!document.fullscreenElement && %s === 640' % size, 5, 'back from full screen')
+        page.send('Input.dispatchKeyEvent', {'type': 'rawKeyDown', 'key': 'Enter', 'code': 'Enter',
+                                             'windowsVirtualKeyCode': 13, 'modifiers': 1})
+        page.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': 'Enter', 'code': 'Enter',
+                                             'windowsVirtualKeyCode': 13, 'modifiers': 1})
+        page.wait_for(full, 5, 'full screen by Alt+Enter')
+        run.check(True, 'the full screen, by its button and by Alt+Enter, at the largest whole scale')
+    except Failure as failure:
+        run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
-    if not BROWSER_ON:
-        run.expect_end(page, 'the end of the intro')
+    if not BROWSER_ON and run.expect_end(page, 'the end of the intro'):
+        keys = [args for _, name, args in page.trace() if name == 'web_key_down']
+        run.check(keys == [], 'Alt+Enter did not reach the reader (%s)' % keys)
 
 
 def phone_run(run, browser, url):

@@ -157,14 +157,26 @@ TEST(PageMouse, IsInPixelsOfTheModeAndAPressIsSeenHeldBeforeItsRelease) {
   EXPECT_EQ(status().buttons, 0);
   EXPECT_EQ(releases(1), 1);
 
-  // Outside the canvas the pointer stays at its edge; the middle button is no button.
-  input.mouse_moved(-40, 5000, 1280, 960);
+  // Outside the canvas the pointer moves only with a button pressed on the canvas, and stays
+  // at its edge; the release of a press elsewhere on the page (its own buttons) is not the
+  // reader's; the middle button is no button.
+  input.mouse_moved(-40, 300, 1280, 960);
+  input.mouse_button(0, false, 1400, 20, 1280, 960);
   input.mouse_button(1, true, 10, 10, 1280, 960);
+  input.deliver(machine::now());
+  EXPECT_EQ(status().x, 320);
+  EXPECT_EQ(releases(1), 0);
+  input.mouse_button(0, true, 10, 10, 1280, 960);
+  input.mouse_moved(-40, 5000, 1280, 960);
+  input.deliver(machine::now());
   input.deliver(machine::now());
   const Status edge = status();
   EXPECT_EQ(edge.x, 0);
   EXPECT_EQ(edge.y, 479);
-  EXPECT_EQ(edge.buttons, 0);
+  EXPECT_EQ(edge.buttons, 1);
+  input.mouse_button(0, false, -40, 5000, 1280, 960);
+  input.deliver(machine::now());
+  EXPECT_EQ(releases(1), 1);
 
   // 320x200 fills the same 4:3 area.
   svga_set_mode_320x200();

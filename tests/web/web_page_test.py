@@ -517,8 +517,11 @@ def pictures_run(run, browser, url, line_one, logo):
         run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
     if not BROWSER_ON and run.expect_end(page, 'the end of the intro'):
-        keys = [args for _, name, args in page.trace() if name == 'web_key_down']
+        trace = page.trace()
+        keys = [args for _, name, args in trace if name == 'web_key_down']
         run.check(keys == [], 'Alt+Enter did not reach the reader (%s)' % keys)
+        mouse = [(name, args) for _, name, args in trace if name.startswith('web_mouse')]
+        run.check(mouse == [], 'the click of the page\'s own button did not reach the reader (%s)' % mouse)
 
 
 def phone_run(run, browser, url):
@@ -559,7 +562,9 @@ def phone_run(run, browser, url):
         run.check(abs(got_x - x) <= 640 / width and abs(got_y - y) <= 480 / height,
                   'the pointer went where the finger touched (%d, %d): (%d, %d)' % (x, y, got_x, got_y))
     held = mouse[4][0] - mouse[3][0]
-    run.check(held >= 450, 'the right button went down after half a second (%.0f ms)' % held)
+    # Delivered as the program polls, the press comes a little after the half second and the
+    # move a little after the touch; the exact mark is checked in the unit tests.
+    run.check(held >= 300, 'the right button went down only after the finger was held (%.0f ms)' % held)
 
 
 def setup_run(run, browser, url, line_one):
@@ -632,7 +637,7 @@ def main():
 
     # The pictures of the headless host: the hold of the first line and the whole logo, at
     # times found from a run of its own (the shots' run has the same times).
-    plain = run.headless.shots(['wait 60000'], ['NOSOUND', '--trace', os.path.join(args.work, 'plain-trace.txt')])
+    run.headless.shots(['wait 60000'], ['NOSOUND', '--trace', os.path.join(args.work, 'plain-trace.txt')])
     puts = [float(line.split(' ')[0]) for line in open(os.path.join(args.work, 'plain-trace.txt'))
             if line.split(' ')[1] == 'svga_block_put']
     logo_ms = int(puts[-1]) + 500

@@ -184,6 +184,8 @@ void PageInput::push_button(int button, bool down) {
 }
 
 void PageInput::mouse_moved(double x, double y, double width, double height) {
+  const bool over = x >= 0 && y >= 0 && x < width && y < height;
+  if (!over && canvas_buttons_ == 0) return;
   push_move(x, y, width, height);
 }
 
@@ -191,7 +193,13 @@ void PageInput::mouse_button(int page_button, bool down, double x, double y, dou
                              double height) {
   const int button = page_button == 0 ? 1 : page_button == 2 ? 2 : 0;
   if (button == 0) return;
-  if (down) person_acted();
+  if (down) {
+    person_acted();
+    canvas_buttons_ |= button;
+  } else {
+    if ((canvas_buttons_ & button) == 0) return;
+    canvas_buttons_ &= ~button;
+  }
   push_move(x, y, width, height);
   push_button(button, down);
 }

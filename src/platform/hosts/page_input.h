@@ -64,10 +64,13 @@ class PageInput {
   // The page lost the keyboard: every held key goes up.
   void focus_lost();
 
-  // The pointer over the canvas at (x, y), CSS pixels from its top-left corner, the canvas
-  // being width x height CSS pixels on the page; places outside it are taken to its edge.
+  // The page's pointer at (x, y), CSS pixels from the canvas's top-left corner, the canvas
+  // being width x height CSS pixels on the page. Outside the canvas it counts only while a
+  // button pressed on the canvas is held (as a window captures the mouse), taken to the edge.
   void mouse_moved(double x, double y, double width, double height);
-  // Button 0 (left) or 2 (right) of the page's mouse went down or up there; others are ignored.
+  // Button 0 (left) or 2 (right) of the page's mouse went down on the canvas, or up anywhere;
+  // the release of a button that did not go down on the canvas (a click of the page's own
+  // buttons) and other buttons are ignored.
   void mouse_button(int page_button, bool down, double x, double y, double width, double height);
 
   // One finger on the canvas (a second one is ignored while the first is down), at time t of
@@ -112,6 +115,7 @@ class PageInput {
   std::deque<Event> queue_;
   std::map<std::string, std::string> held_;  // code -> the key string it went down with
   std::set<std::string> taken_;              // keys down that the host took for itself
+  int canvas_buttons_ = 0;                   // bits of the buttons held since a press on the canvas
 
   enum class Touch { none, undecided, moving, long_press };
   Touch touch_ = Touch::none;

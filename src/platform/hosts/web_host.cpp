@@ -200,11 +200,8 @@ class WebHost : public Host {
     const CanvasBox box = canvas_box();
     const double x = static_cast<double>(e->clientX) - box.left;
     const double y = static_cast<double>(e->clientY) - box.top;
-    const bool over = x >= 0 && y >= 0 && x < box.width && y < box.height;
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        // Outside the canvas the pointer follows only a held button, as a window captures it.
-        if (!over && e->buttons == 0) return EM_FALSE;
         host.input_.mouse_moved(x, y, box.width, box.height);
         break;
       case EMSCRIPTEN_EVENT_MOUSEDOWN:

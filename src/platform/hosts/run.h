@@ -2,7 +2,7 @@
 // machine is set up with its profile and host, and the program's flow runs until it ends.
 #pragma once
 
-// Parses the host options (see the README), installs the window or headless host, runs
+// Parses the host options (see the README), installs the host they choose (make_host.h), runs
 // program() and returns the process exit status: the status given to dos_end_program, 2 for a
 // bad host option, 3 for a failure of the run time (its line goes to standard error once the
 // window is gone).

@@ -2,6 +2,7 @@
 BUILD      := build
 BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
+BUILD_WEB  := build-web
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
 # and the icon. The reader is built for that prefix, since it looks for its installed issue there.
@@ -9,16 +10,19 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour deps build build-asan build-fuzz fuzz install clean
+.PHONY: run test tour deps build build-asan build-fuzz fuzz web install clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
 	 else cd $(BUILD) && ./quintral; fi
 
-test: build build-asan build-fuzz
+test: build build-asan build-fuzz web
+	@scripts/install-deps.sh --browser || echo "Chromium could not be installed: the web page's test is skipped"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_FUZZ)/fuzz --output-on-failure -j $(JOBS)
+	@if [ -f $(BUILD_WEB)/skipped ]; then echo "The web page's test was skipped: $$(cat $(BUILD_WEB)/skipped)"; \
+	 elif ! command -v chromium >/dev/null; then echo "The web page's test was skipped: Chromium is not installed"; fi
 
 # The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
 tour: build
@@ -51,5 +55,10 @@ fuzz: build-fuzz
 	QUINTRAL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD_FUZZ)/fuzz -L fuzz \
 	  --output-on-failure -j $(JOBS); status=$$?; cat $(BUILD_FUZZ)/fuzz/out/*/summary.txt; exit $$status
 
+
+# The reader as a web page in $(BUILD_WEB)/site (skipped, saying why, without emscripten).
+web: build
+	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB)

@@ -30,6 +30,7 @@ constexpr double default_rate = 10.9;
 constexpr double time_slack = 1e-9;
 
 std::deque<std::string> buffer;
+long long empty_reads = 0;
 double delay_seconds = default_delay;
 double repeats_per_second = default_rate;
 
@@ -111,6 +112,8 @@ bool take_buffered_key(std::string& key) {
   return true;
 }
 
+long long empty_key_reads() { return empty_reads; }
+
 // Key names of the input scripts to key strings. Extended keys are 0 and the scan code that
 // the PC BIOS reports for them (INT 16h; F11 and F12 as the enhanced keyboard reports them).
 std::string key_string_for_name(std::string_view name) {
@@ -146,6 +149,7 @@ std::string key_string_for_name(std::string_view name) {
 
 void reset_keyboard() {
   buffer.clear();
+  empty_reads = 0;
   held = HeldKey{};
   delay_seconds = default_delay;
   repeats_per_second = default_rate;
@@ -164,6 +168,7 @@ std::string dos_read_key() {
   machine::keyboard_time_moved(machine::now());
   std::string key;
   if (machine::take_buffered_key(key)) return key;
+  ++machine::empty_reads;
   machine::idle();
   return {};
 }

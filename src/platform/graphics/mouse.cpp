@@ -174,6 +174,8 @@ void end_mouse_handling() {
   handling = false;
 }
 
+bool mouse_handling_active() { return handling; }
+
 // Host input: the position is clamped to the movement range; a shown pointer follows it, as
 // the driver's interrupt moved it. Without a driver nothing happens.
 void mouse_moved(int x, int y) {

@@ -2,8 +2,6 @@
 // machine, and the program's flow.
 #include "platform/hosts/run.h"
 
-#include "platform/dos/terminal_keyboard.h"
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -16,13 +14,13 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/hosts/headless_host.h"
+#include "platform/dos/terminal_keyboard.h"
 #include "platform/hosts/host_options.h"
 #include "platform/hosts/input_script.h"
 #include "platform/hosts/interrupts.h"
 #include "platform/hosts/issue_place.h"
+#include "platform/hosts/make_host.h"
 #include "platform/machine.h"
-#include "platform/hosts/window_host.h"
 
 namespace machine {
 namespace {
@@ -270,24 +268,21 @@ int platform_run(int argc, char** argv, void (*program)()) {
   int interrupted_by = 0;
   std::string failure;
   try {
-    if (options.headless) {
-      host = std::make_unique<machine::HeadlessHost>(std::move(script), options.shots,
-                                                     options.audio_out);
-    } else {
-      machine::WindowOptions window;
-      window.scale = options.scale;
-      window.fullscreen = options.fullscreen;
-      window.shots_dir = options.shots;
-      std::string error;
-      host = machine::make_window_host(window, error);
-      if (host == nullptr) {
-        report("cannot open a window (" + error + "); try --headless");
-        return 3;
-      }
+    machine::HostSettings settings;
+    settings.headless = options.headless;
+    settings.script = std::move(script);
+    settings.shots = options.shots;
+    settings.audio_out = options.audio_out;
+    settings.scale = options.scale;
+    settings.fullscreen = options.fullscreen;
+    std::string error;
+    host = machine::make_host(std::move(settings), error);
+    if (host == nullptr) {
+      report(error);
+      return 3;
     }
     machine::set_host(host.get());
     machine::reset(options.profile, options.words);
-    machine::use_terminal_keyboard(true);
     if (!options.trace.empty()) machine::open_trace(options.trace);
     program();
   } catch (const machine::ProgramEnd& end) {

@@ -3,6 +3,11 @@
 // 8-bit mono card sounds like one. The host pulls the mixed frames through render_audio, from
 // its audio thread (the card's interrupt, as it were) or in step with virtual time; every call
 // from the program's flow takes the same lock.
+#ifdef __EMSCRIPTEN__
+// libxmp's header, built for WebAssembly, includes this one inside its extern "C" block, where
+// the C++ templates in it cannot be; included first, it is not included there again.
+#include <emscripten.h>
+#endif
 #include <xmp.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@ BUILD      := build
 BUILD_ASAN := build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test deps build build-asan clean
+.PHONY: run test bench deps build build-asan clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -12,6 +12,12 @@ run: build
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# The kit's hot paths, then the whole program's figures beside their goals. TOUR=FILE runs
+# another headless tour script.
+bench: build
+	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
+	$(BUILD)/bench/quintral_whole_bench $(if $(TOUR),--tour $(TOUR))
 
 deps:
 	@scripts/install-deps.sh

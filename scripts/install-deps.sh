@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenmpt-dev python3 python3-pil
   fonts-dejavu-core
+  xvfb xdotool imagemagick libx11-dev libxtst-dev
 )
 
 missing=()

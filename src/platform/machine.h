@@ -75,9 +75,28 @@ double retrace_period();
 double retrace_end(int n);
 // Lets time pass until t: input is delivered, the display is shown at each retrace.
 void wait_until(double t);
-// A poll found nothing new: the host sleeps until the next input event or the next retrace
-// (the headless host moves its clock there).
+// A poll found nothing new: the host sleeps until the next input event or until something the
+// program waits on can change without one (next_change); the headless host moves its clock to
+// the next scripted event or the next retrace. An unnamed poll counts as one whose answer may
+// change at every retrace.
+enum class Poll { unnamed, keyboard, mouse_status, left_releases, right_releases, clock, music };
 void idle();
+void idle(Poll poll);
+// The earliest time at which an answer of the polls the program made lately can change without
+// new input: at once when a key or mouse news is already waiting, the next typematic repeat,
+// the clock's next tick, the next retrace for the music's row and for an unnamed poll; also
+// the next retrace while a changed picture waits to be shown; now when the poll before this
+// idle gave news. Infinity when only input can change anything. A kind of poll not made in the last few polls no longer counts, so that a
+// loop that stopped polling the clock long ago does not wake the host at each tick.
+double next_change();
+// A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
+// and may poll something else first (the mouse after the key), so the next idle does not sleep.
+void poll_gave_news();
+// Each device's part of next_change, for the polls of that device (defined beside them).
+double keyboard_next_change(double t);               // key_buffer.cpp
+double mouse_status_next_change(double t);           // mouse.cpp
+double mouse_releases_next_change(int button, double t);  // mouse.cpp: button 1 or 2
+double clock_next_change(double t);                  // dos_services.cpp
 // Delivers pending input without letting time pass.
 void pump();
 // Called by the hosts whenever time has moved: runs the typematic repeat, shows the display

@@ -244,7 +244,7 @@ std::int16_t snd_music_row() {
     }
   }
   // The program polls the row in a loop: let the music move on.
-  machine::idle();
+  machine::idle(machine::Poll::music);
   return row;
 }
 

@@ -11,7 +11,7 @@
 // quintral_whole_bench [--tour FILE] [--words "WORD ..."] [--runs N]
 //   --tour FILE   the headless tour's input script (default: bench/tours/intro.txt)
 //   --words ...   the program's command-line words for the tour (default: none)
-//   --runs N      timed headless runs, the median counts (default: 3)
+//   --runs N      timed headless runs, the median counts (default: 5)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
   Paths paths;
   std::string tour = std::string(QUINTRAL_SOURCE_DIR) + "/bench/tours/intro.txt";
   std::vector<std::string> words;
-  int runs = 3;
+  int runs = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tour" && i + 1 < argc) tour = fs::absolute(argv[++i]).string();

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -175,8 +177,12 @@ bool Background::running() {
 
 int Background::wait(double seconds) {
   const auto start = Clock::now();
+  // A descriptor of the process becomes readable when it ends: the wait ends with it, not at
+  // the next look.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   while (running()) {
-    if (seconds_since(start) > seconds) {
+    const double left = seconds - seconds_since(start);
+    if (left <= 0) {
       kill(pid_, SIGKILL);
       int status = 0;
       wait4(pid_, &status, 0, &usage_);
@@ -184,8 +190,14 @@ int Background::wait(double seconds) {
       status_ = -1;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (process >= 0) {
+      pollfd p{process, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min(left, 1.0) * 1000) + 1);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
+  if (process >= 0) close(process);
   return status_;
 }
 

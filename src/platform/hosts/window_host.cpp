@@ -535,3 +535,10 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
 }
 
 }  // namespace machine
+
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's X11 video opens for the screen saver and input methods, keeps an allocation
+// of its own until the process ends: the leak checker of a sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+

@@ -21,13 +21,13 @@ Host* current_host = nullptr;
 double retrace_epoch = 0.0;
 long long last_shown_retrace = -1;
 
-// The polls the program made lately: the idle count at the last idle of each kind.
+// The polls the program made lately: the number of polls so far at the last poll of each kind.
 constexpr std::size_t poll_kinds = 7;
 constexpr long long recent_polls = 8;
 constexpr double never = std::numeric_limits<double>::infinity();
 static_assert(static_cast<std::size_t>(Poll::music) + 1 == poll_kinds);
-long long idle_count = 0;
-std::array<long long, poll_kinds> last_idle_of{};
+long long poll_count = 0;
+std::array<long long, poll_kinds> last_poll_of{};
 // A poll gave news since the last idle; the idle in progress came right after news.
 bool news_given = false;
 bool acting_on_news = false;
@@ -166,22 +166,24 @@ void wait_until(double t) {
 void idle() { idle(Poll::unnamed); }
 
 void idle(Poll poll) {
-  ++idle_count;
-  last_idle_of[static_cast<std::size_t>(poll)] = idle_count;
+  last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
   acting_on_news = news_given;
   news_given = false;
   if (current_host != nullptr) current_host->idle();
 }
 
-void poll_gave_news() { news_given = true; }
+void poll_gave_news(Poll poll) {
+  last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
+  news_given = true;
+}
 
 double next_change() {
   const double t = now();
   if (acting_on_news) return t;
   double at = current_display.changed ? retrace_end(1) : never;
   for (std::size_t k = 0; k < poll_kinds; ++k) {
-    const long long last = last_idle_of[k];
-    if (last == 0 || idle_count - last > recent_polls) continue;
+    const long long last = last_poll_of[k];
+    if (last == 0 || poll_count - last > recent_polls) continue;
     double change = never;
     switch (static_cast<Poll>(k)) {
       case Poll::unnamed:
@@ -248,8 +250,8 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   last_shown_retrace = retrace_index(retrace_epoch);
   close_pending = false;
   break_handler = nullptr;
-  idle_count = 0;
-  last_idle_of = {};
+  poll_count = 0;
+  last_poll_of = {};
   news_given = acting_on_news = false;
   reset_kit();
   reset_xms();

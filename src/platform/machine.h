@@ -86,12 +86,13 @@ void idle(Poll poll);
 // new input: at once when a key or mouse news is already waiting, the next typematic repeat,
 // the clock's next tick, the next retrace for the music's row and for an unnamed poll; also
 // the next retrace while a changed picture waits to be shown; now when the poll before this
-// idle gave news. Infinity when only input can change anything. A kind of poll not made in the last few polls no longer counts, so that a
-// loop that stopped polling the clock long ago does not wake the host at each tick.
+// idle gave news. Infinity when only input can change anything. A kind of poll not made in the
+// last few polls no longer counts, so that a loop that stopped polling the clock long ago does
+// not wake the host at each tick.
 double next_change();
 // A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
 // and may poll something else first (the mouse after the key), so the next idle does not sleep.
-void poll_gave_news();
+void poll_gave_news(Poll poll);
 // Each device's part of next_change, for the polls of that device (defined beside them).
 double keyboard_next_change(double t);               // key_buffer.cpp
 double mouse_status_next_change(double t);           // mouse.cpp

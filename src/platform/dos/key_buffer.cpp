@@ -171,7 +171,7 @@ std::string dos_read_key() {
   machine::keyboard_time_moved(machine::now());
   std::string key;
   if (machine::take_buffered_key(key)) {
-    machine::poll_gave_news();
+    machine::poll_gave_news(machine::Poll::keyboard);
     return key;
   }
   machine::idle(machine::Poll::keyboard);

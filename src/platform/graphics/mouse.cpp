@@ -302,7 +302,7 @@ void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) 
   machine::reported_y = ny;
   machine::reported_buttons = nb;
   if (same) machine::idle(machine::Poll::mouse_status);
-  else machine::poll_gave_news();
+  else machine::poll_gave_news(machine::Poll::mouse_status);
 }
 
 // For button 1 (left) or 2 (right): the place of its last release, its releases since the
@@ -325,10 +325,9 @@ void svga_mouse_release_info(std::int16_t button, std::int16_t& x, std::int16_t&
       machine::driver.releases[i] = 0;
     }
   }
-  if (releases != 0)
-    machine::poll_gave_news();
-  else
-    machine::idle(button == 1   ? machine::Poll::left_releases
-                  : button == 2 ? machine::Poll::right_releases
-                                : machine::Poll::unnamed);
+  const machine::Poll poll = button == 1   ? machine::Poll::left_releases
+                            : button == 2 ? machine::Poll::right_releases
+                                          : machine::Poll::unnamed;
+  if (releases != 0) machine::poll_gave_news(poll);
+  else machine::idle(poll);
 }

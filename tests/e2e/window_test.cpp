@@ -322,21 +322,25 @@ TEST(RealWindow, TheIntroSkippedByKeysEndsWithTheCaption) {
 }
 
 // ---- To enable when the browser lands ------------------------------------------------------------
-// The whole reader as a person reads it. The coordinates are pixels of the 640x480 screen and
-// must be checked against the browser's layout (the section menu's rows, an article's place in
-// the list, the scroll bar, a picture link in the article chosen); then remove DISABLED_ and
-// adjust the waits if a picture needs longer to settle. Each step's picture must be steady:
-// the browser waiting for input.
+// The whole reader as a person reads it: remove DISABLED_ below once the browser is in. The
+// places are pixels of the 640x480 screen, from the browser's layout: the section menu's bands
+// are 17 rows high from the top at x 481..639, an article list of n rows starts at
+// y = 300 - 15n with rows 30 high, the bottom bar's track is x 69..569 at y 471..478. The picture
+// link's place depends on the article's text and has to be filled in (a word in colours 32..47
+// of the page shown after the scrolls). Each compared picture must be steady, the browser
+// waiting for input; give a step a longer wait if its picture takes longer to settle. The
+// pointer is moved first, so that it stands at the same place in both runs.
 const std::vector<Step> reader_steps = {
     {"the intro's first line is held", "", 1500, true},
-    {"two keys end the intro: the first page", "key Space\nwait 300\nkey Space", 4000, true},
-    {"a section chosen with the mouse: its article list", "click left 80 140", 1000, true},
-    {"an article opened from the list", "click left 200 160", 1500, true},
+    {"two keys end the intro: the first article", "key Space\nwait 300\nkey Space\nmove 600 300", 4000, true},
+    {"the second section chosen with the mouse: its list of three", "click left 560 25", 1000, true},
+    {"its first article opened from the list", "click left 100 267", 1500, true},
     {"the article scrolled with the keys", "key PgDn\nkey Down\nkey Down", 1000, true},
-    {"the article scrolled with the bar", "click left 620 474", 1000, true},
-    {"a picture link opened", "click left 200 250", 2000, true},
+    {"the article scrolled with the bar", "click left 300 474", 1000, true},
+    {"a picture link opened", "click left 0 0  # the place of a picture link", 2000, true},
     {"a key closes the picture", "key Space", 1500, true},
-    {"Esc asks whether to quit", "key Esc", 1000, true},
+    {"Esc goes back to the list", "key Esc", 1000, true},
+    {"Esc in the list asks whether to quit", "key Esc", 1000, true},
     {"quit answered y: the end", "key y", 0, false},
 };
 

@@ -186,8 +186,8 @@ double next_change() {
     if (last == 0 || poll_count - last > recent_polls) continue;
     double change = never;
     switch (static_cast<Poll>(k)) {
-      case Poll::unnamed:
-      case Poll::music: change = retrace_end(1); break;
+      case Poll::unnamed: change = retrace_end(1); break;
+      case Poll::music: change = music_next_change(t); break;
       case Poll::keyboard: change = keyboard_next_change(t); break;
       case Poll::mouse_status: change = mouse_status_next_change(t); break;
       case Poll::left_releases: change = mouse_releases_next_change(1, t); break;

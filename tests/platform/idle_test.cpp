@@ -124,16 +124,26 @@ TEST_F(Idle, AMovedMouseIsNewsAndAReleaseWakesOnlyTheButtonPolled) {
   EXPECT_EQ(releases, 1);
 }
 
-TEST_F(Idle, TheClockWakesAtItsNextTickAndTheMusicAtTheNextRetrace) {
+TEST_F(Idle, TheClockWakesAtItsNextTick) {
   dos_time_of_day();
   const double ticks = (host_.time_of_day_at_start() + host_.untils.back()) / tick;
   EXPECT_NEAR(ticks, std::round(ticks), 1e-6);
   EXPECT_GT(host_.last(), 0.0);
   EXPECT_LE(host_.last(), tick + 1e-9);
+}
 
+TEST_F(Idle, TheMusicWakesAtItsNextRowAndNotAtAllWhenNothingPlays) {
   snd_music_row();
+  EXPECT_EQ(host_.last(), never);
+  // Without a module the music is a stand-in whose rows follow the clock: 0.12 s a row.
+  const double started = host_.clock;
+  snd_start_music();
+  snd_music_row();
+  const double rows = (host_.untils.back() - started) / 0.12;
+  EXPECT_NEAR(rows, std::round(rows), 1e-6);
   EXPECT_GT(host_.last(), 0.0);
-  EXPECT_LE(host_.last(), machine::retrace_period() + 1e-9);
+  EXPECT_LE(host_.last(), 0.12 + 1e-9);
+  snd_stop_music();
 }
 
 TEST_F(Idle, APollNotMadeForAWhileNoLongerWakesTheHost) {

@@ -113,10 +113,16 @@ std::string key_string_for(SDL_Scancode scancode, Uint16 mod) {
 // --- Audio --------------------------------------------------------------------------------------
 
 // The device's callback: the sound card's interrupt asking for the next frames.
+// A new row of the music wakes the program's flow, should it be waiting for one.
 void audio_callback(void* userdata, Uint8* stream, int length) {
   const int channels = *static_cast<const int*>(userdata);
   render_audio(reinterpret_cast<std::int16_t*>(stream),
                length / static_cast<int>(sizeof(std::int16_t)) / channels);
+  if (take_music_row_moved()) {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  }
 }
 
 // --- The host -----------------------------------------------------------------------------------
@@ -477,6 +483,7 @@ void WindowHost::start_audio(const AudioFormat& format) {
     want.userdata = &audio_channels_;
     audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (audio_device_ != 0) {
+      set_music_row_signals(true);
       SDL_PauseAudioDevice(audio_device_, 0);
       return;
     }
@@ -490,6 +497,7 @@ void WindowHost::start_audio(const AudioFormat& format) {
 }
 
 void WindowHost::stop_audio() {
+  set_music_row_signals(false);
   if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
   audio_device_ = 0;
   mix_null_audio();

@@ -10,7 +10,7 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour deps build build-asan build-fuzz fuzz web install clean
+.PHONY: run test tour bench deps build build-asan build-fuzz fuzz web install clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -28,6 +28,12 @@ test: build build-asan build-fuzz web
 tour: build
 	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/tour.txt
 	cd $(BUILD)/issue && ../quintral --headless --script ../tour.txt --shots ../tour-shots
+
+# The kit's hot paths, then the whole program's figures beside their goals. TOUR=FILE runs
+# another headless tour script.
+bench: build
+	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
+	$(BUILD)/bench/quintral_whole_bench $(if $(TOUR),--tour $(TOUR))
 
 deps:
 	@scripts/install-deps.sh

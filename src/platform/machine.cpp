@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/dos.h"
@@ -20,6 +21,17 @@ Host* current_host = nullptr;
 // Retraces are counted from the last mode switch: retrace k ends at epoch + k * period.
 double retrace_epoch = 0.0;
 long long last_shown_retrace = -1;
+
+// The polls the program made lately: the number of polls so far at the last poll of each kind.
+constexpr std::size_t poll_kinds = 7;
+constexpr long long recent_polls = 8;
+constexpr double never = std::numeric_limits<double>::infinity();
+static_assert(static_cast<std::size_t>(Poll::music) + 1 == poll_kinds);
+long long poll_count = 0;
+std::array<long long, poll_kinds> last_poll_of{};
+// A poll gave news since the last idle; the idle in progress came right after news.
+bool news_given = false;
+bool acting_on_news = false;
 
 bool close_pending = false;
 bool handler_ran_for_close = false;
@@ -153,8 +165,40 @@ double retrace_end(int n) {
 void wait_until(double t) {
   if (current_host != nullptr) current_host->wait_until(t);
 }
-void idle() {
+void idle() { idle(Poll::unnamed); }
+
+void idle(Poll poll) {
+  last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
+  acting_on_news = news_given;
+  news_given = false;
   if (current_host != nullptr) current_host->idle();
+}
+
+void poll_gave_news(Poll poll) {
+  last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
+  news_given = true;
+}
+
+double next_change() {
+  const double t = now();
+  if (acting_on_news) return t;
+  double at = current_display.changed ? retrace_end(1) : never;
+  for (std::size_t k = 0; k < poll_kinds; ++k) {
+    const long long last = last_poll_of[k];
+    if (last == 0 || poll_count - last > recent_polls) continue;
+    double change = never;
+    switch (static_cast<Poll>(k)) {
+      case Poll::unnamed: change = retrace_end(1); break;
+      case Poll::music: change = music_next_change(t); break;
+      case Poll::keyboard: change = keyboard_next_change(t); break;
+      case Poll::mouse_status: change = mouse_status_next_change(t); break;
+      case Poll::left_releases: change = mouse_releases_next_change(1, t); break;
+      case Poll::right_releases: change = mouse_releases_next_change(2, t); break;
+      case Poll::clock: change = clock_next_change(t); break;
+    }
+    at = std::min(at, change);
+  }
+  return at;
 }
 void pump() {
   if (current_host != nullptr) current_host->pump();
@@ -239,6 +283,9 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   close_pending = false;
   handler_ran_for_close = false;
   break_handler = nullptr;
+  poll_count = 0;
+  last_poll_of = {};
+  news_given = acting_on_news = false;
   reset_kit();
   reset_xms();
   reset_mouse();

@@ -76,9 +76,31 @@ double retrace_period();
 double retrace_end(int n);
 // Lets time pass until t: input is delivered, the display is shown at each retrace.
 void wait_until(double t);
-// A poll found nothing new: the host sleeps until the next input event or the next retrace
-// (the headless host moves its clock there).
+// A poll found nothing new: the host sleeps until the next input event or until something the
+// program waits on can change without one (next_change); the headless host moves its clock to
+// the next scripted event or the next retrace. An unnamed poll counts as one whose answer may
+// change at every retrace.
+enum class Poll { unnamed, keyboard, mouse_status, left_releases, right_releases, clock, music };
 void idle();
+void idle(Poll poll);
+// The earliest time at which an answer of the polls the program made lately can change without
+// new input: at once when a key, mouse news or a new row of the music is already waiting, the
+// next typematic repeat, the clock's next tick, the music's next row (the next retrace when the
+// host is not woken by the mix), the next retrace for an unnamed poll; also
+// the next retrace while a changed picture waits to be shown; now when the poll before this
+// idle gave news. Infinity when only input can change anything. A kind of poll not made in the
+// last few polls no longer counts, so that a loop that stopped polling the clock long ago does
+// not wake the host at each tick.
+double next_change();
+// A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
+// and may poll something else first (the mouse after the key), so the next idle does not sleep.
+void poll_gave_news(Poll poll);
+// Each device's part of next_change, for the polls of that device (defined beside them).
+double keyboard_next_change(double t);               // key_buffer.cpp
+double mouse_status_next_change(double t);           // mouse.cpp
+double mouse_releases_next_change(int button, double t);  // mouse.cpp: button 1 or 2
+double clock_next_change(double t);                  // dos_services.cpp
+double music_next_change(double t);                  // snd_engine.cpp
 // Delivers pending input without letting time pass.
 void pump();
 // Called by the hosts whenever time has moved: acts on a signal that arrived, runs the
@@ -97,6 +119,11 @@ struct AudioFormat {
 // Mixes the next frames of music into samples (frames * channels values), silence when nothing
 // plays. Safe to call from a host's audio thread: the engine's state is behind one lock.
 void render_audio(std::int16_t* samples, int frames);
+// True once after a mix in which the music went on to another row. A host that mixes on an audio
+// thread of its own and wakes its idle with this (set_music_row_signals(true)) spares a program
+// that polls the row a wake at every retrace.
+bool take_music_row_moved();
+void set_music_row_signals(bool on);
 
 // --- Hosts ----------------------------------------------------------------------------------------
 

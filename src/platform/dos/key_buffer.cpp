@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -105,6 +106,12 @@ void keyboard_time_moved(double t) {
   held.repeats_made = due;
 }
 
+double keyboard_next_change(double t) {
+  if (!buffer.empty()) return t;
+  if (!held.down) return std::numeric_limits<double>::infinity();
+  return held.pressed_at + held.delay + static_cast<double>(held.repeats_made) / held.rate;
+}
+
 bool take_buffered_key(std::string& key) {
   if (buffer.empty()) return false;
   key = std::move(buffer.front());
@@ -167,8 +174,11 @@ std::string dos_read_key() {
     return machine::terminal_read_key();
   machine::keyboard_time_moved(machine::now());
   std::string key;
-  if (machine::take_buffered_key(key)) return key;
+  if (machine::take_buffered_key(key)) {
+    machine::poll_gave_news(machine::Poll::keyboard);
+    return key;
+  }
   ++machine::empty_reads;
-  machine::idle();
+  machine::idle(machine::Poll::keyboard);
   return {};
 }

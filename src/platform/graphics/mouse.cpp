@@ -3,6 +3,7 @@
 // under it saved and put back, as the card has no hardware pointer.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
@@ -210,6 +211,20 @@ void mouse_button(int button, bool down) {
   }
 }
 
+// The status poll has news when its answer would differ from the one it gave last.
+double mouse_status_next_change(double t) {
+  const int x = handling ? driver.x : 0, y = handling ? driver.y : 0, b = handling ? driver.buttons : 0;
+  const bool same = x == reported_x && y == reported_y && b == reported_buttons;
+  return same ? std::numeric_limits<double>::infinity() : t;
+}
+
+// A release poll has news when the button was let go since that button's last query.
+double mouse_releases_next_change(int button, double t) {
+  const int index = button_index(button);
+  const bool news = handling && index >= 0 && driver.releases[static_cast<std::size_t>(index)] > 0;
+  return news ? t : std::numeric_limits<double>::infinity();
+}
+
 }  // namespace machine
 
 // Non-zero when a driver answers. Resets it: the kit's handling ends, the position goes to
@@ -298,7 +313,8 @@ void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) 
   machine::reported_x = nx;
   machine::reported_y = ny;
   machine::reported_buttons = nb;
-  if (same) machine::idle();
+  if (same) machine::idle(machine::Poll::mouse_status);
+  else machine::poll_gave_news(machine::Poll::mouse_status);
 }
 
 // For button 1 (left) or 2 (right): the place of its last release, its releases since the
@@ -321,5 +337,9 @@ void svga_mouse_release_info(std::int16_t button, std::int16_t& x, std::int16_t&
       machine::driver.releases[i] = 0;
     }
   }
-  if (releases == 0) machine::idle();
+  const machine::Poll poll = button == 1   ? machine::Poll::left_releases
+                            : button == 2 ? machine::Poll::right_releases
+                                          : machine::Poll::unnamed;
+  if (releases != 0) machine::poll_gave_news(poll);
+  else machine::idle(poll);
 }

@@ -11,6 +11,9 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -40,6 +43,12 @@ struct Engine {
   // stand-in whose rows move with the clock, so that every wait on the rows still ends.
   bool stand_in = false;
   double stand_in_start = 0.0;
+  // The row the program was last told, and whether the host wakes the program's flow when the
+  // mix moves on to another row (see machine::take_music_row_moved).
+  int reported_row = -1;
+  bool row_signals = false;
+  int mixed_position = -1;  // order position * 256 + row after the last mix
+  std::atomic<bool> row_moved{false};
 };
 
 // The stand-in's tempo: the trackers' default of speed 6 at 125 bpm, a row every 0.12 s.
@@ -114,10 +123,45 @@ void render_audio(std::int16_t* samples, int frames) {
     return;
   }
   fill_from_player(e, samples, count);
+  // A new row of the mix wakes a host that sleeps until the music's next row.
+  if (e.playing) {
+    xmp_frame_info info;
+    xmp_get_frame_info(e.context, &info);
+    const int position = info.pos * 256 + info.row;
+    if (position != e.mixed_position) {
+      e.mixed_position = position;
+      e.row_moved = true;
+    }
+  }
   // An 8-bit card keeps only the top 8 bits of every sample.
   if (e.format.bits == 8)
     for (std::size_t i = 0; i < count; ++i)
       samples[i] = static_cast<std::int16_t>(samples[i] & ~0xFF);
+}
+
+bool take_music_row_moved() { return engine().row_moved.exchange(false); }
+
+void set_music_row_signals(bool on) {
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  e.row_signals = on;
+}
+
+double music_next_change(double t) {
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (e.playing) {
+    xmp_frame_info info;
+    xmp_get_frame_info(e.context, &info);
+    if (info.row != e.reported_row) return t;
+    return e.row_signals ? std::numeric_limits<double>::infinity() : retrace_end(1);
+  }
+  if (e.stand_in) {
+    const double rows = std::floor(std::max(t - e.stand_in_start, 0.0) / stand_in_row_seconds + 1e-9);
+    return e.stand_in_start + (rows + 1.0) * stand_in_row_seconds;
+  }
+  // Nothing plays: the row stays as it is.
+  return std::numeric_limits<double>::infinity();
 }
 
 void reset_sound() {
@@ -130,6 +174,8 @@ void reset_sound() {
   e.output_started = false;
   e.volume = 64;
   e.format = AudioFormat{};
+  e.reported_row = -1;
+  e.mixed_position = -1;
 }
 
 }  // namespace machine
@@ -280,9 +326,10 @@ std::int16_t snd_music_row() {
       const double rows = (machine::now() - e.stand_in_start) / stand_in_row_seconds;
       row = static_cast<std::int16_t>(static_cast<long>(std::max(rows, 0.0)) % 64);
     }
+    e.reported_row = row;
   }
   // The program polls the row in a loop: let the music move on.
-  machine::idle();
+  machine::idle(machine::Poll::music);
   return row;
 }
 

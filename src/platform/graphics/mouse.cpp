@@ -31,6 +31,11 @@ struct Driver {
   std::array<int, 2> releases{};   // left, right: releases since the last query
   std::array<int, 2> release_x{};  // place of the last release
   std::array<int, 2> release_y{};
+  // Where the host's pointer was put last, in pixels of the screen it was put on: a new range
+  // for another screen (the kit's handling entered again after a mode switch) puts the position
+  // at the same place of the new screen, as the pointer of a window stays where the hand left it.
+  int placed_x = 0, placed_y = 0;
+  int placed_width = 1, placed_height = 1;
 };
 
 // The software pointer: its image, and where it was drawn with the pixels it covers.
@@ -99,14 +104,24 @@ bool driver_present() { return profile().mouse == 1; }
 int screen_width() { return display().width > 0 ? display().width : text_mode_width; }
 int screen_height() { return display().height > 0 ? display().height : text_mode_height; }
 
-// Movement range = the whole screen of the current mode; the position is kept inside it.
+void place(int x, int y) {
+  driver.x = x;
+  driver.y = y;
+  driver.placed_x = x;
+  driver.placed_y = y;
+  driver.placed_width = screen_width();
+  driver.placed_height = screen_height();
+}
+
+// Movement range = the whole screen of the current mode; the position is where the pointer was
+// last put, on this screen's scale, inside it.
 void range_whole_screen() {
   driver.min_x = 0;
   driver.min_y = 0;
   driver.max_x = screen_width() - 1;
   driver.max_y = screen_height() - 1;
-  driver.x = std::clamp(driver.x, driver.min_x, driver.max_x);
-  driver.y = std::clamp(driver.y, driver.min_y, driver.max_y);
+  driver.x = std::clamp(driver.placed_x * screen_width() / driver.placed_width, driver.min_x, driver.max_x);
+  driver.y = std::clamp(driver.placed_y * screen_height() / driver.placed_height, driver.min_y, driver.max_y);
 }
 
 bool on_screen(int x, int y) {
@@ -159,10 +174,9 @@ int button_index(int button) { return button == 1 || button == 2 ? button - 1 : 
 // Power-on: a driver at rest in the text screen's centre, no handling, no pointer shown.
 void reset_mouse() {
   driver = Driver{};
-  driver.x = text_mode_width / 2;
-  driver.y = text_mode_height / 2;
   driver.max_x = text_mode_width - 1;
   driver.max_y = text_mode_height - 1;
+  place(text_mode_width / 2, text_mode_height / 2);
   handling = false;
   pointer = Pointer{};
   pointer.image = default_pointer_image();
@@ -186,8 +200,7 @@ void mouse_moved(int x, int y) {
   if (x == driver.x && y == driver.y) return;
   const bool move_pointer = pointer.shown;
   if (move_pointer) erase_pointer();
-  driver.x = x;
-  driver.y = y;
+  place(x, y);
   if (move_pointer) draw_pointer();
 }
 
@@ -234,8 +247,7 @@ std::int16_t svga_mouse_detect() {
   if (!machine::driver_present()) return 0;
   machine::end_mouse_handling();
   machine::Driver& d = machine::driver;
-  d.x = machine::screen_width() / 2;
-  d.y = machine::screen_height() / 2;
+  machine::place(machine::screen_width() / 2, machine::screen_height() / 2);
   machine::range_whole_screen();
   d.releases = {};
   d.release_x = {};

@@ -1,17 +1,28 @@
 # The two commands of the README. Both install what is missing first.
 BUILD      := build
 BUILD_ASAN := build-asan
+BUILD_FUZZ := build-fuzz
+BUILD_WEB  := build-web
 JOBS       ?= $(shell nproc)
+# Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
+# and the icon. The reader is built for that prefix, since it looks for its installed issue there.
+PREFIX     ?= /usr/local
+# make fuzz: seconds for each fuzzer (all run side by side).
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour soak screenshots deps build build-asan clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
 	 else cd $(BUILD) && ./quintral; fi
 
-test: build build-asan
+test: build build-asan build-fuzz web
+	@scripts/install-deps.sh --browser || echo "Chromium could not be installed: the web page's test is skipped"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_FUZZ)/fuzz --output-on-failure -j $(JOBS)
+	@if [ -f $(BUILD_WEB)/skipped ]; then echo "The web page's test was skipped: $$(cat $(BUILD_WEB)/skipped)"; \
+	 elif ! command -v chromium >/dev/null; then echo "The web page's test was skipped: Chromium is not installed"; fi
 
 # The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
 tour: build
@@ -34,6 +45,12 @@ soak: build
 screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD)
 
+# The kit's hot paths, then the whole program's figures beside their goals. TOUR=FILE runs
+# another headless tour script.
+bench: build
+	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
+	$(BUILD)/bench/quintral_whole_bench $(if $(TOUR),--tour $(TOUR))
+
 deps:
 	@scripts/install-deps.sh
 
@@ -45,5 +62,25 @@ build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINTRAL_SANITIZE=ON -DQUINTRAL_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
+
+# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
+
+fuzz: build-fuzz
+	QUINTRAL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(BUILD_FUZZ)/fuzz -L fuzz \
+	  --output-on-failure -j $(JOBS); status=$$?; cat $(BUILD_FUZZ)/fuzz/out/*/summary.txt; exit $$status
+
+
+# The reader as a web page in $(BUILD_WEB)/site (skipped, saying why, without emscripten).
+web: build
+	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB)

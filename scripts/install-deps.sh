@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the reader, its tools and its tests need, when any is missing.
 # As root it calls apt-get directly; otherwise through sudo.
+#   install-deps.sh            what the native build and its tests need (a failure is an error)
+#   install-deps.sh --web      emscripten and the source tools for the web page (make web)
+#   install-deps.sh --browser  Chromium, which the web page's test drives
+# The last two are optional: when they cannot be installed, the web page or its test is skipped.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  libsdl2-dev libxmp-dev libpng-dev libfreetype-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libopenmpt-dev python3 python3-pil
-  fonts-dejavu-core
-)
+case "${1:-}" in
+  --web) packages=(emscripten dpkg-dev) ;;
+  --browser) packages=(chromium) ;;
+  "")
+    packages=(
+      build-essential cmake pkg-config
+      libsdl2-dev libxmp-dev libpng-dev libfreetype-dev zlib1g-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      libopenmpt-dev python3 python3-pil
+      fonts-dejavu-core
+      desktop-file-utils
+      clang libclang-rt-14-dev
+      xvfb xdotool imagemagick libx11-dev libxtst-dev
+    )
+    ;;
+  *) echo "usage: install-deps.sh [--web | --browser]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,8 +6,9 @@
 // is usually still held when the picture appears (it takes a millisecond to show it), and a
 // held button would end the wait at once and then land in the browser as a new click. So a
 // button already down when the wait begins does not end it; a key (taken and thrown away) or a
-// press that begins while the picture shows does, and that press's release is waited for
-// before the browser screen comes back.
+// press that begins while the picture shows does. Before the browser screen comes back every
+// button still down is waited out, so that no press of the picture reaches the browser (the
+// link's own, held through a key, would show the picture again).
 #include "browser/linked_picture.h"
 
 #include "browser/browser.h"
@@ -27,16 +28,13 @@ void wait_for_key_or_new_press() {
   std::int16_t held = -1;  // the buttons down since the wait began
   for (;;) {
     svga_mouse_status(mouse_x, mouse_y, mouse_buttons);
-    if (!dos_read_key().empty()) return;
+    if (!dos_read_key().empty()) break;
     if (held < 0) held = mouse_buttons;
-    const auto pressed = static_cast<std::int16_t>(mouse_buttons & ~held);
-    if (pressed != 0) {
-      for (std::int16_t button : {std::int16_t{1}, std::int16_t{2}})
-        if ((pressed & button) != 0) wait_for_release(button);
-      return;
-    }
+    if ((mouse_buttons & ~held) != 0) break;
     held = static_cast<std::int16_t>(held & mouse_buttons);
   }
+  for (std::int16_t button : {std::int16_t{1}, std::int16_t{2}})
+    if ((mouse_buttons & button) != 0) wait_for_release(button);
 }
 
 }  // namespace

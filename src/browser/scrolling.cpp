@@ -1,8 +1,15 @@
 // Every move shifts the pixels of the article area with one kit scroll, fills the rows it
-// uncovers with the background and draws exactly the line that comes into view; no step
-// redraws the area. With v the view offset, line n has its top at 130 + 15 n - v after a move
-// down and at 131 + 15 n - v after a move up or a jump (the first page is drawn by the first
-// rule).
+// uncovers with the background and draws the lines that come into view; no step redraws the
+// area. With v the view offset, line n has its top at 130 + 15 n - v after a move down and at
+// 131 + 15 n - v after a move up or a jump (the first page is drawn by the first rule).
+//
+// A move up draws line v\15 + 1 at 146 - v mod 15, and a page down's step line v\15 + 21 at
+// 445 - v mod 15: the line below the top one, and the last whole line. Those alone leave the
+// line that a move up uncovers at the top blank (after any scroll up the first line of the area
+// was missing), and a page down's partly shown bottom line blank when v is not a multiple of 15.
+// So a move up also draws the top line, v\15 at 131 - v mod 15, and a page down's step also the
+// line under the last, v\15 + 22 at 460 - v mod 15; a step down from v mod 15 >= 10, whose line
+// ends above the area's last row, also the line under it.
 //
 // The keys keep v >= 0: Up acts from v = 5, PgUp from v = 300. Down acts up to v = scroll_range
 // and so reaches scroll_range + 5, five pixels past the place where the last line touches the
@@ -28,15 +35,22 @@ constexpr int jump_lines = 24;
 // The nearest integer, a half going to the even neighbour (the rounding mode in force).
 std::int16_t rounded(double value) { return static_cast<std::int16_t>(std::nearbyint(value)); }
 
+// The lines at the top after a move up: the one below the top line, then the top line itself.
+void draw_top_lines() {
+  draw_article_line(view_offset / 15 + 1, 146 - view_offset % 15);
+  draw_article_line(view_offset / 15, 131 - view_offset % 15);
+}
+
 void step_up() {
   svga_scroll_down(0, 131, 639, 460, 5, background);
   view_offset = static_cast<std::int16_t>(view_offset - 5);
-  draw_article_line(view_offset / 15 + 1, 146 - view_offset % 15);
+  draw_top_lines();
 }
 
 void step_down() {
   svga_scroll_up(0, 131, 639, 460, 5, background);
   draw_article_line(view_offset / 15 + 22, 455 - view_offset % 15);
+  if (view_offset % 15 >= 10) draw_article_line(view_offset / 15 + 23, 470 - view_offset % 15);
   view_offset = static_cast<std::int16_t>(view_offset + 5);
 }
 
@@ -45,7 +59,7 @@ void page_up() {
   for (int i = 0; i < page_steps; ++i) {
     svga_scroll_down(0, 131, 639, 460, 15, background);
     view_offset = static_cast<std::int16_t>(view_offset - 15);
-    draw_article_line(view_offset / 15 + 1, 146 - view_offset % 15);
+    draw_top_lines();
   }
 }
 
@@ -54,6 +68,7 @@ void page_down() {
     svga_scroll_up(0, 131, 639, 460, 15, background);
     view_offset = static_cast<std::int16_t>(view_offset + 15);
     draw_article_line(view_offset / 15 + 21, 445 - view_offset % 15);
+    draw_article_line(view_offset / 15 + 22, 460 - view_offset % 15);
   }
 }
 
@@ -115,9 +130,13 @@ bool bar_click() {
 // The line is found by rows that are coarser than the lines' placement: at v = 0, pointer rows
 // 140..154 give line 1, which lies in rows 145..159. The column is not looked at: any link
 // coloured pixel of the line starts the links of that line. The link table and view offset are
-// those of the article last opened, also while the list is shown.
+// those of the article last opened, also while the list is shown; an article link followed from
+// the list opens its article in viewer mode, as every opening is.
 bool link_click() {
   const int target = view_offset / 15 + (mouse_y - 125) / 15;
+  // Only a text line carries links: a record naming line 0 or a line past the article's end,
+  // where a click can also map to, is never followed.
+  if (target < 1 || target > line_count) return false;
   for (std::size_t i = 1; i <= static_cast<std::size_t>(link_count); ++i) {
     if (link_line[i] != target) continue;
     svga_mouse_hide();
@@ -126,6 +145,7 @@ bool link_click() {
       if (!in_table_of_contents(link_section[i], link_article[i])) continue;
       current_section = link_section[i];
       current_article = link_article[i];
+      browser_mode = 1;
       open_article();
       return true;
     }

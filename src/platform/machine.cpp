@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/dos.h"
+#include "platform/hosts/interrupts.h"
 
 namespace machine {
 namespace {
@@ -20,7 +22,19 @@ Host* current_host = nullptr;
 double retrace_epoch = 0.0;
 long long last_shown_retrace = -1;
 
+// The polls the program made lately: the number of polls so far at the last poll of each kind.
+constexpr std::size_t poll_kinds = 7;
+constexpr long long recent_polls = 8;
+constexpr double never = std::numeric_limits<double>::infinity();
+static_assert(static_cast<std::size_t>(Poll::music) + 1 == poll_kinds);
+long long poll_count = 0;
+std::array<long long, poll_kinds> last_poll_of{};
+// A poll gave news since the last idle; the idle in progress came right after news.
+bool news_given = false;
+bool acting_on_news = false;
+
 bool close_pending = false;
+bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
 std::ofstream trace_file;
@@ -151,14 +165,47 @@ double retrace_end(int n) {
 void wait_until(double t) {
   if (current_host != nullptr) current_host->wait_until(t);
 }
-void idle() {
+void idle() { idle(Poll::unnamed); }
+
+void idle(Poll poll) {
+  last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
+  acting_on_news = news_given;
+  news_given = false;
   if (current_host != nullptr) current_host->idle();
+}
+
+void poll_gave_news(Poll poll) {
+  last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
+  news_given = true;
+}
+
+double next_change() {
+  const double t = now();
+  if (acting_on_news) return t;
+  double at = current_display.changed ? retrace_end(1) : never;
+  for (std::size_t k = 0; k < poll_kinds; ++k) {
+    const long long last = last_poll_of[k];
+    if (last == 0 || poll_count - last > recent_polls) continue;
+    double change = never;
+    switch (static_cast<Poll>(k)) {
+      case Poll::unnamed: change = retrace_end(1); break;
+      case Poll::music: change = music_next_change(t); break;
+      case Poll::keyboard: change = keyboard_next_change(t); break;
+      case Poll::mouse_status: change = mouse_status_next_change(t); break;
+      case Poll::left_releases: change = mouse_releases_next_change(1, t); break;
+      case Poll::right_releases: change = mouse_releases_next_change(2, t); break;
+      case Poll::clock: change = clock_next_change(t); break;
+    }
+    at = std::min(at, change);
+  }
+  return at;
 }
 void pump() {
   if (current_host != nullptr) current_host->pump();
 }
 
 void time_moved() {
+  if (interrupt_pending()) check_interrupts();
   const double t = now();
   keyboard_time_moved(t);
   const long long k = retrace_index(t);
@@ -174,6 +221,7 @@ void time_moved() {
     // the waits it makes cannot start it again.
     void (*handler)() = break_handler;
     break_handler = nullptr;
+    handler_ran_for_close = true;
     handler();
   }
 }
@@ -188,12 +236,40 @@ void set_host(Host* h) { current_host = h; }
 
 void request_close() { close_pending = true; }
 bool close_requested() { return close_pending; }
+bool ended_by_close() { return handler_ran_for_close; }
+
+void check_interrupts() {
+  int signal_number = 0;
+  if (!take_interrupt(signal_number)) return;
+  // With a handler set the signal is a close: the handler runs where time moves next. Once it
+  // runs it is no longer set, so a second signal ends the run at once.
+  if (break_handler != nullptr) {
+    request_close();
+    return;
+  }
+  throw Interrupted{signal_number};
+}
 
 // --- The end of a run ---------------------------------------------------------------------------
 
 void run_time_failure(std::string_view operation, std::string_view file, std::string_view reason) {
   throw RunTimeFailure("cannot " + std::string(operation) + " " + std::string(file) + ": " +
                        std::string(reason));
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 // --- Reset --------------------------------------------------------------------------------------
@@ -205,7 +281,11 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   retrace_epoch = now();
   last_shown_retrace = retrace_index(retrace_epoch);
   close_pending = false;
+  handler_ran_for_close = false;
   break_handler = nullptr;
+  poll_count = 0;
+  last_poll_of = {};
+  news_given = acting_on_news = false;
   reset_kit();
   reset_xms();
   reset_mouse();

@@ -28,7 +28,8 @@ struct Profile {
   int mode320 = 1;         // 0 makes the 320x200 switch fail
   // Fault injection for tests: the n-th call of that kind fails (0 = never).
   int xms_fail_alloc = 0;
-  int xms_fail_copy = 0;   // svga_xms_put and svga_xms_get, counted together
+  int xms_fail_copy = 0;   // svga_xms_put, svga_xms_get and the block and screen saves'
+                           // copies in and out, counted together
   int xms_fail_free = 0;
 };
 
@@ -75,14 +76,36 @@ double retrace_period();
 double retrace_end(int n);
 // Lets time pass until t: input is delivered, the display is shown at each retrace.
 void wait_until(double t);
-// A poll found nothing new: the host sleeps until the next input event or the next retrace
-// (the headless host moves its clock there).
+// A poll found nothing new: the host sleeps until the next input event or until something the
+// program waits on can change without one (next_change); the headless host moves its clock to
+// the next scripted event or the next retrace. An unnamed poll counts as one whose answer may
+// change at every retrace.
+enum class Poll { unnamed, keyboard, mouse_status, left_releases, right_releases, clock, music };
 void idle();
+void idle(Poll poll);
+// The earliest time at which an answer of the polls the program made lately can change without
+// new input: at once when a key, mouse news or a new row of the music is already waiting, the
+// next typematic repeat, the clock's next tick, the music's next row (the next retrace when the
+// host is not woken by the mix), the next retrace for an unnamed poll; also
+// the next retrace while a changed picture waits to be shown; now when the poll before this
+// idle gave news. Infinity when only input can change anything. A kind of poll not made in the
+// last few polls no longer counts, so that a loop that stopped polling the clock long ago does
+// not wake the host at each tick.
+double next_change();
+// A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
+// and may poll something else first (the mouse after the key), so the next idle does not sleep.
+void poll_gave_news(Poll poll);
+// Each device's part of next_change, for the polls of that device (defined beside them).
+double keyboard_next_change(double t);               // key_buffer.cpp
+double mouse_status_next_change(double t);           // mouse.cpp
+double mouse_releases_next_change(int button, double t);  // mouse.cpp: button 1 or 2
+double clock_next_change(double t);                  // dos_services.cpp
+double music_next_change(double t);                  // snd_engine.cpp
 // Delivers pending input without letting time pass.
 void pump();
-// Called by the hosts whenever time has moved: runs the typematic repeat, shows the display
-// when a retrace has passed since it was last shown, and runs the break handler when a close
-// was asked for.
+// Called by the hosts whenever time has moved: acts on a signal that arrived, runs the
+// typematic repeat, shows the display when a retrace has passed since it was last shown, and
+// runs the break handler when a close was asked for.
 void time_moved();
 
 // --- Audio ----------------------------------------------------------------------------------------
@@ -96,6 +119,11 @@ struct AudioFormat {
 // Mixes the next frames of music into samples (frames * channels values), silence when nothing
 // plays. Safe to call from a host's audio thread: the engine's state is behind one lock.
 void render_audio(std::int16_t* samples, int frames);
+// True once after a mix in which the music went on to another row. A host that mixes on an audio
+// thread of its own and wakes its idle with this (set_music_row_signals(true)) spares a program
+// that polls the row a wake at every retrace.
+bool take_music_row_moved();
+void set_music_row_signals(bool on);
 
 // --- Hosts ----------------------------------------------------------------------------------------
 
@@ -126,6 +154,19 @@ void set_host(Host* host);
 // A person closed the window: the break handler runs at the next point where time moves.
 void request_close();
 bool close_requested();
+// True once the break handler ran because of a close (the window, the script, a signal).
+bool ended_by_close();
+
+// Thrown where time moves, or where a wait on the terminal wakes, when Ctrl+C, SIGTERM or SIGHUP
+// arrived and there is no break handler to end through (the text screen, or a second signal
+// during the shutdown); caught where the run began, which ends the process by that signal.
+struct Interrupted {
+  int signal;
+};
+// Acts on a signal that arrived (hosts/interrupts.h): with a break handler set it asks for a
+// close, as closing the window does; otherwise it throws Interrupted. Does nothing when none
+// arrived. time_moved() calls it.
+void check_interrupts();
 
 // --- The end of a run -----------------------------------------------------------------------------
 
@@ -140,6 +181,9 @@ struct RunTimeFailure : std::runtime_error {
 };
 [[noreturn]] void run_time_failure(std::string_view operation, std::string_view file,
                                    std::string_view reason);
+// The text with its control bytes (below 0x20, and 0x7F) shown as \xNN, so that a message
+// quoting outside input stays one line and moves no cursor.
+std::string printable(std::string_view text);
 
 // --- Reset ----------------------------------------------------------------------------------------
 

@@ -15,6 +15,8 @@
 //   missing are not found.
 // - A matching record whose name is not a plain DOS file name (a path, "..", a control byte) is
 //   never used as a file name: the lookup stops and nothing is created, as for a missing name.
+//   So is a record named as the archive itself, whose working file would take the archive's
+//   place and empty it before a byte was copied.
 // - A data position below 1 or past the end of the archive, or a negative size, gives an empty
 //   working file; a size reaching past the end gives the bytes up to the end. Nothing is ever
 //   read from outside the archive or written outside the current directory.
@@ -30,6 +32,8 @@
 namespace {
 
 constexpr const char* archive_name = "quintra2.dat";
+// The archive's name as a stored name is compared: upper case.
+constexpr std::string_view archive_stored_name = "QUINTRA2.DAT";
 constexpr std::int32_t reachable_records = 1638;
 constexpr std::int32_t piece_size = 10000;
 
@@ -86,7 +90,8 @@ void extract_entry(std::string_view requested_name) {
     if (stored != key) continue;
 
     // The first record of that name is the only one looked at.
-    if (!dos_is_plain_file_name(stored) || dos_get(archive, record_position + 12, record + 12, 8) < 8)
+    if (!dos_is_plain_file_name(stored) || stored == archive_stored_name ||
+        dos_get(archive, record_position + 12, record + 12, 8) < 8)
       break;
     const std::int32_t position = little_endian_32(record + 12);
     const std::int32_t size = little_endian_32(record + 16);

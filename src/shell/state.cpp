@@ -67,7 +67,8 @@ void allocate_tables() {
   allocate(tile_x, 191);
   allocate(tile_y, 191);
   allocate(tile_slot, 191);
-  allocate(article_lines, 540);
+  // Fixed texts of 80 characters: filled with zeros, each is 80 zero bytes (drawn as blanks).
+  article_lines.assign(541, std::string(80, '\0'));
   allocate(thumb_sprite, 135);
   allocate(up_pressed_sprite, 311);
   allocate(down_pressed_sprite, 311);

@@ -49,13 +49,4 @@ TEST(ShippedIssue, AFontFileWithoutItsMarkerEndsTheRun) {
   EXPECT_EQ(files_in(dir), (std::vector<std::string>{"HEAD.FNT", "quintra2.dat"}));
 }
 
-TEST(ShippedIssue, AMissingArchiveIsTheRunTimesFailure) {
-  const std::string dir = make_scratch_directory("resources-no-archive");
-  const auto result = run_program({"--headless", "NOSOUND"}, dir);
-  EXPECT_EQ(result.out, report);
-  EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "quintral: cannot open head.fnt: file not found\n");
-  EXPECT_TRUE(files_in(dir).empty());
-}
-
 }  // namespace

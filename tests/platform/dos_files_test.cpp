@@ -270,4 +270,25 @@ TEST_F(DosFiles, DeleteRemovesTheFile) {
   EXPECT_EQ(failure_of([] { dos_delete("work.pcx"); }), "cannot delete work.pcx: file not found");
 }
 
+// After a close in the middle of a step: the files the run made and has not deleted go, open or
+// not; whatever else is in the folder stays, the issue too (even when an entry bears its name).
+TEST_F(DosFiles, TheWorkingFilesLeftByARunAreRemovedAndNothingElse) {
+  write_host_file("quintra2.dat", "issue");
+  write_host_file("NOTES.TXT", "the user's");
+  write_host_file("OLD.PCX", "left by an earlier run");
+  dos_open(1, "fontn0.pcx", DosOpenMode::output);
+  dos_close(1);
+  dos_open(1, "old.pcx", DosOpenMode::output);  // overwritten: this run's now
+  dos_open(2, "Q2INTRO.GDM", DosOpenMode::output);
+  dos_close(2);
+  dos_delete("q2intro.gdm");
+  dos_open(3, "head.fnt", DosOpenMode::output);
+  dos_close(3);
+  dos_open(3, "head.fnt", DosOpenMode::input);  // still open
+  dos_open(4, "QUINTRA2.DAT", DosOpenMode::output);
+  machine::remove_working_files();
+  EXPECT_EQ(names_in("."), (std::vector<std::string>{"NOTES.TXT", "quintra2.dat"}));
+  EXPECT_EQ(dos_free_file_number(), 1);
+}
+
 }  // namespace

@@ -106,6 +106,9 @@ TEST(InputScript, ABadLineIsNamedByFileAndLine) {
       {"click left 10 x", "'click' needs whole numbers for X and Y"},
       {"shot", "'shot' needs one file name"},
       {"close now", "'close' takes nothing after it"},
+      // Control bytes quoted from the line are shown, so that the message stays one line.
+      {"key a\x1b[2J", "unknown key name 'a\\x1B[2J'"},
+      {"jump\rnow", "unknown command 'jump\\x0Dnow'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

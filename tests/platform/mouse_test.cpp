@@ -87,6 +87,31 @@ TEST(Mouse, DetectCentresTheDriverAndEnterTakesTheWholeScreen) {
   EXPECT_EQ(status().x, 319);
 }
 
+TEST(Mouse, TheHandlingEnteredOnAnotherScreenKeepsThePointersPlace) {
+  testing_support::MachineFixture fixture;
+  enter_640_with_mouse();
+  machine::mouse_moved(135, 299);
+  ASSERT_EQ(svga_set_mode_320x200(), 1);
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  Status s = status();
+  EXPECT_EQ(s.x, 67);
+  EXPECT_EQ(s.y, 124) << "the same place of the smaller screen";
+  ASSERT_EQ(svga_set_mode_640x480(), 1);
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  s = status();
+  EXPECT_EQ(s.x, 135);
+  EXPECT_EQ(s.y, 299) << "back where it was put, not where the smaller screen rounded it";
+  machine::mouse_moved(20, 10);
+  ASSERT_EQ(svga_set_mode_320x200(), 1);
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  machine::mouse_moved(300, 190);
+  ASSERT_EQ(svga_set_mode_640x480(), 1);
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  s = status();
+  EXPECT_EQ(s.x, 600);
+  EXPECT_EQ(s.y, 456) << "moved on the smaller screen: that place, on the larger one";
+}
+
 TEST(Mouse, StatusAndReleasesAreZeroWhileNotActive) {
   testing_support::MachineFixture fixture;
   enter_640_with_mouse();

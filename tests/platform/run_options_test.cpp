@@ -26,8 +26,12 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs platform_run in this process with the arguments after the program name.
+// Runs platform_run in this process with the arguments after the program name, in a folder
+// that holds an issue (an empty one: these programs never read it).
 Outcome run(std::vector<std::string> arguments, void (*program)()) {
+  const std::string here = make_scratch_directory("run-here");
+  std::ofstream(here + "/quintra2.dat").flush();
+  const testing_support::InDirectory in_here(here);
   std::vector<char*> argv;
   std::string name = "quintral";
   argv.push_back(name.data());
@@ -94,7 +98,7 @@ TEST(PlatformRun, HelpAndVersionAnswerWithoutRunningTheProgram) {
   o = run({"--help"}, returns);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.rfind("Usage: quintral [host options] [words]\n", 0), 0u);
-  for (const char* option : {"--headless", "--script", "--shots", "--audio-out", "--machine", "--trace",
+  for (const char* option : {"--issue", "--headless", "--script", "--shots", "--audio-out", "--machine", "--trace",
                              "--scale", "--fullscreen", "--help", "--version"})
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   EXPECT_EQ(runs, 0);
@@ -107,6 +111,7 @@ TEST(PlatformRun, ABadOptionIsOneLineAndAHintWithStatus2) {
   };
   const Case cases[] = {
       {{"--headless", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--headless", "--frob\nnicate"}, "unknown option '--frob\\x0Anicate'"},
       {{"--headless", "--script"}, "option '--script' needs a value"},
       {{"--headless", "--shots="}, "option '--shots' needs a value"},
       {{"--headless=yes"}, "option '--headless' takes no value"},

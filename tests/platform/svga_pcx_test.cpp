@@ -243,6 +243,7 @@ TEST_F(SvgaPcx, DamagedSizesAreBoundedByTheData) {
        pcx_ok, 0},
       {"no bytes per line", {.xmax = 639, .ymax = 479, .bytes_per_line = 0}, pcx_ok, 0},
       {"lines shorter than the width", {.xmax = 639, .ymax = 1, .bytes_per_line = 2}, pcx_ok, 4},
+      {"a run past the picture's end", {.xmax = 1, .ymax = 1, .bytes_per_line = 2}, pcx_ok, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,6 +256,22 @@ TEST_F(SvgaPcx, DamagedSizesAreBoundedByTheData) {
     const auto& pixels = machine::display().pixels;
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 9), c.drawn);
   }
+}
+
+TEST_F(SvgaPcx, ALargerPictureIsCutAtThe320x200ScreensEdges) {
+  // 400 x 300 with its corner at (-40, -50), as a centred picture of that size: the screen
+  // shows its middle, and the framebuffer past the 320 x 200 pixels stays untouched.
+  const Header h{.xmax = 399, .ymax = 299, .bytes_per_line = 400};
+  const Bytes raw = picture_lines(400, 300, 400);
+  write("WIDE.PCX", concat({header_bytes(h), encode(raw), palette_tail()}));
+  ASSERT_EQ(svga_set_mode_320x200(), 1);
+  EXPECT_EQ(svga_pcx_draw(1, -40, -50, "wide.pcx"), pcx_ok);
+  const auto& pixels = machine::display().pixels;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(pixels[static_cast<std::size_t>(y * 320 + x)], raw[static_cast<std::size_t>((y + 50) * 400 + x + 40)])
+          << x << "," << y;
+  EXPECT_EQ(std::count(pixels.begin() + 320 * 200, pixels.end(), 0), static_cast<long>(pixels.size()) - 320 * 200);
 }
 
 }  // namespace

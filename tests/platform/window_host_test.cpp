@@ -1,20 +1,26 @@
 // The window host on SDL's dummy video driver: no window in text mode, the keyboard's key
 // strings from physical keys with Shift, Caps Lock and Num Lock, the host's own keys (F12,
-// Alt+Enter) kept from the program, the mouse in pixels of the mode, and a window close.
+// Alt+Enter) kept from the program, the mouse in pixels of the mode, a window close, and an
+// audio device that goes away.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "archive.h"
+#include "platform/dos.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/machine.h"
+#include "platform/snd.h"
 #include "platform/svga.h"
 #include "platform/hosts/window_host.h"
 #include "png_read.h"
+#include "support/issue_copy.h"
 #include "support/run_program.h"
 
 namespace {
@@ -178,6 +184,65 @@ TEST_F(Window, TheMouseIsInPixelsOfTheModeAndClosingTheWindowAsksForTheEnd) {
   SDL_PushEvent(&close);
   machine::pump();
   EXPECT_TRUE(machine::close_requested());
+}
+
+// Writes an entry of the shipped issue into the current folder under its stored name.
+void write_shipped_entry(const std::string& name) {
+  archive_tools::Bytes archive, data;
+  archive_tools::Directory dir;
+  std::string error;
+  ASSERT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error)) << error;
+  ASSERT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
+  for (const auto& record : dir.records)
+    if (record.name == name) {
+      ASSERT_TRUE(archive_tools::entry_data(archive, record, data, error)) << error;
+      std::ofstream(name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      return;
+    }
+  FAIL() << name << " is not in the shipped issue";
+}
+
+// Whether the music's row changes within a few seconds of real time.
+bool rows_move() {
+  const int first = snd_music_row();
+  for (int i = 0; i < 100; ++i) {
+    machine::wait_until(machine::now() + 0.05);
+    if (snd_music_row() != first) return true;
+  }
+  return false;
+}
+
+TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
+  const std::string dir = testing_support::make_scratch_directory("window-audio-lost");
+  const testing_support::InDirectory in_dir(dir);
+  write_shipped_entry("SOUND.DRV");
+  write_shipped_entry("Q2INTRO.GDM");
+  std::int16_t port = -1, irq = 255, dma = 255, flags = 0;
+  ASSERT_EQ(snd_load_driver("SOUND.DRV", 0, 45, 4096, port, irq, dma), 1);
+  dos_open(1, "q2intro.gdm", DosOpenMode::input);
+  ModuleHeader header{};
+  snd_load_gdm(dos_file_handle(1), 0, flags, header);
+  dos_close(1);
+  ASSERT_EQ(flags, 1);
+  snd_start_output(8, 0);
+  snd_start_music();
+  SDL_AudioDeviceID device = 0;
+  for (SDL_AudioDeviceID id = 1; id < 64 && device == 0; ++id)
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+  ASSERT_NE(device, 0u) << "no audio device plays";
+  ASSERT_TRUE(rows_move()) << "the device does not pull the music";
+
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = device;
+  removed.adevice.iscapture = 0;
+  SDL_PushEvent(&removed);
+  machine::pump();
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED) << "the lost device was kept";
+  EXPECT_TRUE(rows_move());
+  snd_stop_music();
+  snd_stop_output();
 }
 
 }  // namespace

@@ -168,6 +168,33 @@ TEST(XmsStore, FaultInjectionFailsTheChosenCall) {
     EXPECT_EQ(svga_screen_to_xms(), 0);
     EXPECT_NE(svga_block_get_xms(0, 0, 10, 10), 0);
   }
+  // The saves and put-backs copy too: each of them fails as the chosen copy, a failed save
+  // keeps no block and a failed put-back draws nothing.
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE(testing::Message() << "copy " << failing << " of the block and screen saves");
+    machine::Profile p;
+    p.xms_fail_copy = failing;
+    testing_support::MachineFixture fixture{p};
+    enter_640_with_pattern();
+    const std::vector<std::uint8_t> pattern = machine::display().pixels;
+    const std::int16_t before = free_kb();
+    const std::int16_t block = svga_block_get_xms(0, 0, 9, 9);
+    const std::int16_t screen = svga_screen_to_xms();
+    EXPECT_EQ(block != 0, failing != 1);
+    EXPECT_EQ(screen != 0, failing != 2);
+    EXPECT_EQ(free_kb(), before - (block != 0 ? 1 : 0) - (screen != 0 ? 301 : 0));
+    auto& pixels = machine::display().pixels;
+    if (block != 0) {
+      std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
+      EXPECT_EQ(svga_block_put_xms(1, 0, 0, block), failing == 3 ? 0 : 1);
+      EXPECT_EQ(pixel(5, 5), failing == 3 ? 0 : pattern[5 * 640 + 5]);
+    }
+    if (screen != 0) {
+      std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
+      EXPECT_EQ(svga_xms_to_screen(screen), failing == 4 ? -1 : screen);
+      EXPECT_EQ(pixel(100, 100), failing == 4 ? 0 : pattern[100 * 640 + 100]);
+    }
+  }
 }
 
 TEST(XmsStore, BlockSaveHoldsTheBlockLayoutAndPutsItBack) {

@@ -208,6 +208,17 @@ TEST_F(ArchiveTest, StoredNamesThatAreNoPlainFileNameAreNeverUsed) {
   EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / "ESCAPE"));
 }
 
+TEST_F(ArchiveTest, ARecordNamedAsTheArchiveNeverReplacesIt) {
+  // The archive's working file would have been the archive itself, emptied before the copy.
+  const Bytes archive = make_archive({{"QUINTRA2.DAT"}, {"A.TXT"}}, {pattern(30), pattern(7)});
+  write_file("quintra2.dat", archive);
+  extract_entry("quintra2.dat");
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"quintra2.dat"}));
+  EXPECT_EQ(read_file("quintra2.dat"), archive);
+  extract_entry("a.txt");
+  EXPECT_EQ(read_file("A.TXT"), pattern(7));
+}
+
 TEST_F(ArchiveTest, OnlyTheFirst1638RecordsAreReachable) {
   std::vector<Record> records;
   std::vector<Bytes> data;

@@ -414,6 +414,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedModule, ::testing::ValuesIn(module_damage
                            return std::string(p.param.name);
                          });
 
+// A module the player takes, but whose frames hold no sample when it is the first the player
+// plays: no note anywhere, and a first order that names a pattern that does not exist. The
+// mixing waited for ever for a sample.
+TEST_F(MusicTest, AModuleThatPlaysFramesWithoutSamplesEndsInSilenceWithRowsThatMove) {
+  use_issue("q2intro.gdm", [](Bytes& m) {
+    auto u32 = [&](std::size_t at) {
+      return static_cast<std::size_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 | m[at + 3] << 24);
+    };
+    const std::size_t orders = u32(118), patterns = u32(123);
+    m[122] = 1;  // two orders: a missing pattern, then pattern 0
+    m[orders] = 200;
+    m[orders + 1] = 0;
+    m[127] = 0;  // one pattern, empty: its length (66), then 64 rows that end at once
+    m[patterns] = 66;
+    m[patterns + 1] = 0;
+    std::fill_n(m.begin() + static_cast<long>(patterns) + 2, 64, std::uint8_t{0});
+  });
+  sound_card = 5;
+  start_sound();
+  ASSERT_EQ(ems_flag, 1) << "the player no longer takes the module";
+  expect_silent_but_moving([this](int n) { return render(n); });
+}
+
 TEST_F(MusicTest, CallsWithNothingLoadedAreHarmless) {
   EXPECT_EQ(snd_start_output(8, 0), 0);
   EXPECT_EQ(host_.starts, 0);

@@ -161,6 +161,7 @@ TEST_F(ArchiveToolsTest, WriterRefusesWhatTheReaderCouldNotFind) {
       {{"HELP.TXT "}, "blank"},
       {{""}, "empty"},
       {{".."}, "not a plain"},
+      {{"QUINTRA2.DAT"}, "the archive's own"},
       {{"\xC4.TXT"}, "not ASCII"},
       {{"A.TXT", "B.TXT", "A.TXT"}, "twice"},
       {{}, "at least one"},

@@ -53,7 +53,8 @@ struct Directory {
 
 // Why a stored name cannot be an entry the reader finds as a plain DOS file name (empty,
 // over 12 characters, lower case, a blank, a control or non-ASCII byte, a character DOS
-// refuses in a file name such as '/', '\' or ':', "." or ".."); empty when it is fine.
+// refuses in a file name such as '/', '\' or ':', "." or "..", the archive's own name
+// QUINTRA2.DAT); empty when it is fine.
 std::string name_problem(std::string_view name);
 
 // Why a 12-byte name field is wrong (padding other than blanks, or a bad name); empty when fine.

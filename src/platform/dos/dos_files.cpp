@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "platform/dos.h"
@@ -39,6 +40,9 @@ struct OpenFile {
 
 // files[n] is file number n; files[0] is never used.
 std::array<OpenFile, highest_file_number + 1> files;
+
+// The files this run created or overwrote (the working files) and has not deleted, by path.
+std::set<std::string> working_files;
 
 [[noreturn]] void system_failure(std::string_view operation, std::string_view name) {
   run_time_failure(operation, name, std::strerror(errno));
@@ -126,6 +130,18 @@ void reset_files() {
     if (f.fd >= 0) ::close(f.fd);
     f = OpenFile{};
   }
+  working_files.clear();
+}
+
+void remove_working_files() {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) ::close(f.fd);
+    f = OpenFile{};
+  }
+  for (const std::string& path : working_files)
+    // Never the issue itself, whatever an archive entry was called.
+    if (!same_ignoring_case(path, "quintra2.dat") && is_regular_file(path)) ::unlink(path.c_str());
+  working_files.clear();
 }
 
 }  // namespace machine
@@ -159,6 +175,7 @@ void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode) {
     fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) machine::system_failure("open", name);
+  if (mode == DosOpenMode::output) machine::working_files.insert(*path);
   f = machine::OpenFile{fd, std::string(name), mode, machine::free_handle(), 0};
 }
 
@@ -247,4 +264,5 @@ void dos_delete(std::string_view name) {
   if (!path) machine::run_time_failure("delete", name, "not a plain DOS file name");
   if (!machine::is_regular_file(*path)) machine::run_time_failure("delete", name, "file not found");
   if (::unlink(path->c_str()) != 0) machine::system_failure("delete", name);
+  machine::working_files.erase(*path);
 }

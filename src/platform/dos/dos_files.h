@@ -12,5 +12,9 @@ std::int32_t handle_read(std::int16_t handle, std::int32_t offset0, void* buffer
                          std::int32_t count);
 // Length in bytes of the file open under this DOS handle, or -1 for an unknown handle.
 std::int32_t handle_length(std::int16_t handle);
+// Closes every file and deletes the working files of this run that are still there: the files
+// it created or overwrote and did not delete (the issue archive is never among them). For a run
+// that was closed or interrupted in the middle of a step; a run that fails keeps them.
+void remove_working_files();
 
 }  // namespace machine

@@ -148,8 +148,15 @@ float dos_time_of_day() {
   const double seconds = machine::host().time_of_day_at_start() + machine::now();
   const double ticks = std::floor(seconds / machine::seconds_per_tick + 1e-9);
   const auto time = static_cast<float>(ticks * machine::seconds_per_tick);
-  machine::idle();
+  machine::idle(machine::Poll::clock);
   return time;
+}
+
+// The next tick of the clock after t, in the machine's time.
+double machine::clock_next_change(double t) {
+  const double start = host().time_of_day_at_start();
+  const double ticks = std::floor((start + t) / seconds_per_tick + 1e-9);
+  return (ticks + 1.0) * seconds_per_tick - start;
 }
 
 // --- Text screen ----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -30,6 +31,7 @@ constexpr double default_rate = 10.9;
 constexpr double time_slack = 1e-9;
 
 std::deque<std::string> buffer;
+long long empty_reads = 0;
 double delay_seconds = default_delay;
 double repeats_per_second = default_rate;
 
@@ -104,12 +106,20 @@ void keyboard_time_moved(double t) {
   held.repeats_made = due;
 }
 
+double keyboard_next_change(double t) {
+  if (!buffer.empty()) return t;
+  if (!held.down) return std::numeric_limits<double>::infinity();
+  return held.pressed_at + held.delay + static_cast<double>(held.repeats_made) / held.rate;
+}
+
 bool take_buffered_key(std::string& key) {
   if (buffer.empty()) return false;
   key = std::move(buffer.front());
   buffer.pop_front();
   return true;
 }
+
+long long empty_key_reads() { return empty_reads; }
 
 // Key names of the input scripts to key strings. Extended keys are 0 and the scan code that
 // the PC BIOS reports for them (INT 16h; F11 and F12 as the enhanced keyboard reports them).
@@ -146,6 +156,7 @@ std::string key_string_for_name(std::string_view name) {
 
 void reset_keyboard() {
   buffer.clear();
+  empty_reads = 0;
   held = HeldKey{};
   delay_seconds = default_delay;
   repeats_per_second = default_rate;
@@ -163,7 +174,11 @@ std::string dos_read_key() {
     return machine::terminal_read_key();
   machine::keyboard_time_moved(machine::now());
   std::string key;
-  if (machine::take_buffered_key(key)) return key;
-  machine::idle();
+  if (machine::take_buffered_key(key)) {
+    machine::poll_gave_news(machine::Poll::keyboard);
+    return key;
+  }
+  ++machine::empty_reads;
+  machine::idle(machine::Poll::keyboard);
   return {};
 }

@@ -20,4 +20,8 @@ double typematic_rate();
 // Takes the oldest key string out of the buffer into key; false when the buffer is empty.
 bool take_buffered_key(std::string& key);
 
+// How many times the program has read the keyboard and found nothing since the reset: a host
+// that types keys for the reader gives the next one only once the program waits for it.
+long long empty_key_reads();
+
 }  // namespace machine

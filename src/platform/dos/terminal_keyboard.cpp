@@ -4,9 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/hosts/interrupts.h"
 #include "platform/machine.h"
 
 namespace machine {
@@ -27,8 +29,9 @@ void restore_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
-// Raw mode on a terminal: keys arrive one at a time and are not echoed. Put back at exit and on
-// the signals that end a program from the terminal.
+// Raw mode on a terminal: keys arrive one at a time and are not echoed. Put back at exit, on
+// Ctrl+\ (which keeps its meaning, a core dump), and by the run when it ends after Ctrl+C,
+// SIGTERM or SIGHUP (those are the run's own, see hosts/interrupts.h).
 void enter_raw_mode() {
   if (raw || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios t = saved;
@@ -40,17 +43,25 @@ void enter_raw_mode() {
   static bool registered = false;
   if (!registered) {
     std::atexit(restore_terminal);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_reraise);
+    std::signal(SIGQUIT, restore_and_reraise);
     registered = true;
   }
 }
 
+// The next byte of standard input, or -1 at its end. While it waits, a signal wakes it: the
+// machine then ends the run (or closes it through the break handler) with the terminal put back.
 int read_byte() {
   unsigned char c = 0;
   for (;;) {
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupt_wake_fd(), POLLIN, 0}};
+    if (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return -1;
+    // The run puts the terminal back however it ends.
+    if (p[1].fd >= 0 && p[1].revents != 0) time_moved();
+    if (p[0].revents == 0) continue;
     const ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
     if (n == 0) return -1;
+    if (errno != EINTR && errno != EAGAIN) return -1;  // a terminal that went away
   }
 }
 
@@ -92,6 +103,7 @@ std::string escape_sequence() {
 }  // namespace
 
 void use_terminal_keyboard(bool on) { in_use = on; }
+void restore_terminal_keyboard() { restore_terminal(); }
 bool terminal_keyboard_in_use() { return in_use; }
 
 std::string terminal_read_key() {

@@ -14,5 +14,8 @@ bool terminal_keyboard_in_use();
 // the cursor and function keys a terminal sends as escape sequences. The end of the input is
 // the run time's failure (a program waiting for a key would wait for ever).
 std::string terminal_read_key();
+// Puts the terminal back as it was before the first key was read (the run does this when it
+// ends by a signal, where the exit handlers do not run).
+void restore_terminal_keyboard();
 
 }  // namespace machine

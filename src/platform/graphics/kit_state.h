@@ -35,5 +35,7 @@ std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bo
 // Ends an active mouse handling and takes the pointer off the screen (mouse.cpp); every mode
 // switch calls it first.
 void end_mouse_handling();
+// True while the kit's mouse handling is active (from svga_mouse_enter to its end).
+bool mouse_handling_active();
 
 }  // namespace machine

@@ -3,6 +3,7 @@
 // under it saved and put back, as the card has no hardware pointer.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
@@ -33,6 +34,11 @@ struct Driver {
   std::array<int, 2> releases{};   // left, right: releases since the last query
   std::array<int, 2> release_x{};  // place of the last release
   std::array<int, 2> release_y{};
+  // Where the host's pointer was put last, in pixels of the screen it was put on: a new range
+  // for another screen (the kit's handling entered again after a mode switch) puts the position
+  // at the same place of the new screen, as the pointer of a window stays where the hand left it.
+  int placed_x = 0, placed_y = 0;
+  int placed_width = 1, placed_height = 1;
 };
 
 // The software pointer: its image, and where it was drawn with the pixels it covers.
@@ -101,14 +107,24 @@ bool driver_present() { return profile().mouse == 1; }
 int screen_width() { return display().width > 0 ? display().width : text_mode_width; }
 int screen_height() { return display().height > 0 ? display().height : text_mode_height; }
 
-// Movement range = the whole screen of the current mode; the position is kept inside it.
+void place(int x, int y) {
+  driver.x = x;
+  driver.y = y;
+  driver.placed_x = x;
+  driver.placed_y = y;
+  driver.placed_width = screen_width();
+  driver.placed_height = screen_height();
+}
+
+// Movement range = the whole screen of the current mode; the position is where the pointer was
+// last put, on this screen's scale, inside it.
 void range_whole_screen() {
   driver.min_x = 0;
   driver.min_y = 0;
   driver.max_x = screen_width() - 1;
   driver.max_y = screen_height() - 1;
-  driver.x = std::clamp(driver.x, driver.min_x, driver.max_x);
-  driver.y = std::clamp(driver.y, driver.min_y, driver.max_y);
+  driver.x = std::clamp(driver.placed_x * screen_width() / driver.placed_width, driver.min_x, driver.max_x);
+  driver.y = std::clamp(driver.placed_y * screen_height() / driver.placed_height, driver.min_y, driver.max_y);
 }
 
 bool on_screen(int x, int y) {
@@ -161,10 +177,9 @@ int button_index(int button) { return button == 1 || button == 2 ? button - 1 : 
 // Power-on: a driver at rest in the text screen's centre, no handling, no pointer shown.
 void reset_mouse() {
   driver = Driver{};
-  driver.x = text_mode_width / 2;
-  driver.y = text_mode_height / 2;
   driver.max_x = text_mode_width - 1;
   driver.max_y = text_mode_height - 1;
+  place(text_mode_width / 2, text_mode_height / 2);
   handling = false;
   pointer = Pointer{};
   pointer.image = default_pointer_image();
@@ -177,6 +192,8 @@ void end_mouse_handling() {
   handling = false;
 }
 
+bool mouse_handling_active() { return handling; }
+
 // Host input: the position is clamped to the movement range; a shown pointer follows it, as
 // the driver's interrupt moved it. Without a driver nothing happens.
 void mouse_moved(int x, int y) {
@@ -186,8 +203,7 @@ void mouse_moved(int x, int y) {
   if (x == driver.x && y == driver.y) return;
   const bool move_pointer = pointer.shown;
   if (move_pointer) erase_pointer();
-  driver.x = x;
-  driver.y = y;
+  place(x, y);
   if (move_pointer) draw_pointer();
 }
 
@@ -211,6 +227,20 @@ void mouse_button(int button, bool down) {
   }
 }
 
+// The status poll has news when its answer would differ from the one it gave last.
+double mouse_status_next_change(double t) {
+  const int x = handling ? driver.x : 0, y = handling ? driver.y : 0, b = handling ? driver.buttons : 0;
+  const bool same = x == reported_x && y == reported_y && b == reported_buttons;
+  return same ? std::numeric_limits<double>::infinity() : t;
+}
+
+// A release poll has news when the button was let go since that button's last query.
+double mouse_releases_next_change(int button, double t) {
+  const int index = button_index(button);
+  const bool news = handling && index >= 0 && driver.releases[static_cast<std::size_t>(index)] > 0;
+  return news ? t : std::numeric_limits<double>::infinity();
+}
+
 }  // namespace machine
 
 // Non-zero when a driver answers. Resets it: the kit's handling ends, the position goes to
@@ -220,8 +250,7 @@ std::int16_t svga_mouse_detect() {
   if (!machine::driver_present()) return 0;
   machine::end_mouse_handling();
   machine::Driver& d = machine::driver;
-  d.x = machine::screen_width() / 2;
-  d.y = machine::screen_height() / 2;
+  machine::place(machine::screen_width() / 2, machine::screen_height() / 2);
   machine::range_whole_screen();
   d.releases = {};
   d.release_x = {};
@@ -299,7 +328,8 @@ void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) 
   machine::reported_x = nx;
   machine::reported_y = ny;
   machine::reported_buttons = nb;
-  if (same) machine::idle();
+  if (same) machine::idle(machine::Poll::mouse_status);
+  else machine::poll_gave_news(machine::Poll::mouse_status);
 }
 
 // For button 1 (left) or 2 (right): the place of its last release, its releases since the
@@ -325,5 +355,9 @@ void svga_mouse_release_info(std::int16_t button, std::int16_t& x, std::int16_t&
         machine::driver.pressed_since_status &= ~bit;
     }
   }
-  if (releases == 0) machine::idle();
+  const machine::Poll poll = button == 1   ? machine::Poll::left_releases
+                            : button == 2 ? machine::Poll::right_releases
+                                          : machine::Poll::unnamed;
+  if (releases != 0) machine::poll_gave_news(poll);
+  else machine::idle(poll);
 }

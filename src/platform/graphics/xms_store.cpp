@@ -74,7 +74,8 @@ std::int16_t counted_allocate(long size_kb) {
   return allocate(size_kb);
 }
 
-// The profile may make the n-th copy fail.
+// The profile may make the n-th copy fail: svga_xms_put, svga_xms_get and the copy that each
+// block or screen save and put-back makes, counted together.
 bool copy_fails() {
   ++copies_made;
   return copies_made == profile().xms_fail_copy;
@@ -160,8 +161,8 @@ std::int16_t svga_xms_get(std::int16_t handle, std::int32_t offset, void* destin
 }
 
 // The rectangle as a block (header and pixels) in a new block of ceil((4 + w*h) / 1024) KB.
-// Its handle; 0 when the rectangle is not inside the clip window (no allocation is made then)
-// or the allocation fails.
+// Its handle; 0 when the rectangle is not inside the clip window (no allocation is made then),
+// the allocation fails or the copy fails (the block is released again).
 std::int16_t svga_block_get_xms(std::int16_t x1, std::int16_t y1, std::int16_t x2,
                                 std::int16_t y2) {
   machine::trace("svga_block_get_xms", x1, y1, x2, y2);
@@ -174,19 +175,23 @@ std::int16_t svga_block_get_xms(std::int16_t x1, std::int16_t y1, std::int16_t x
   if (machine::kit_block_get(x1, y1, x2, y2, words.data()) == 0) return 0;
   const std::int16_t handle = machine::counted_allocate(machine::kb_for(bytes));
   if (handle == 0) return 0;
+  if (machine::copy_fails()) {
+    machine::release(*machine::block_of(handle));
+    return 0;
+  }
   std::memcpy(machine::block_of(handle)->bytes.data(), words.data(),
               static_cast<std::size_t>(bytes));
   return handle;
 }
 
 // Puts the block saved under the handle with its top-left corner at (x, y), as
-// svga_block_put; the handle stays allocated. 1; 0 for an unknown handle or a block whose
-// header claims more pixels than it holds.
+// svga_block_put; the handle stays allocated. 1; 0 (nothing drawn) for an unknown handle, a
+// failed copy or a block whose header claims more pixels than it holds.
 std::int16_t svga_block_put_xms(std::int16_t mode, std::int16_t x, std::int16_t y,
                                 std::int16_t handle) {
   machine::trace("svga_block_put_xms", mode, x, y, handle);
   const machine::XmsBlock* b = machine::block_of(handle);
-  if (b == nullptr) return 0;
+  if (b == nullptr || machine::copy_fails()) return 0;
   std::int16_t header[2];
   std::memcpy(header, b->bytes.data(), sizeof header);
   const long width = long{header[0]} + 1;
@@ -202,7 +207,7 @@ std::int16_t svga_block_put_xms(std::int16_t mode, std::int16_t x, std::int16_t 
 
 // The framebuffer after an 8-byte header (max x, max y, byte count = width * height) in a
 // new block of ceil((8 + w*h) / 1024) KB: 301 KB for 640x480. Its handle; 0 when the
-// allocation fails.
+// allocation or the copy fails (the block is released again).
 std::int16_t svga_screen_to_xms() {
   machine::trace("svga_screen_to_xms");
   const machine::Display& d = machine::display();
@@ -210,6 +215,10 @@ std::int16_t svga_screen_to_xms() {
   const std::int16_t handle =
       machine::counted_allocate(machine::kb_for(machine::screen_header_bytes + count));
   if (handle == 0) return 0;
+  if (machine::copy_fails()) {
+    machine::release(*machine::block_of(handle));
+    return 0;
+  }
   std::uint8_t* out = machine::block_of(handle)->bytes.data();
   const std::int16_t max_x = static_cast<std::int16_t>(d.width - 1);
   const std::int16_t max_y = static_cast<std::int16_t>(d.height - 1);
@@ -222,12 +231,13 @@ std::int16_t svga_screen_to_xms() {
 }
 
 // Puts a saved screen back over the whole framebuffer (no clip window). The handle on
-// success; -1 for an unknown handle or a block that does not hold width * height pixels;
-// -2 when its width, -3 when its height differs from the current mode.
+// success; -1 for an unknown handle, a failed copy or a block that does not hold width * height
+// pixels; -2 when its width, -3 when its height differs from the current mode. Nothing is put
+// back unless the result is the handle.
 std::int16_t svga_xms_to_screen(std::int16_t handle) {
   machine::trace("svga_xms_to_screen", handle);
   const machine::XmsBlock* b = machine::block_of(handle);
-  if (b == nullptr) return -1;
+  if (b == nullptr || machine::copy_fails()) return -1;
   machine::Display& d = machine::display();
   std::int16_t max_x = 0;
   std::int16_t max_y = 0;

@@ -13,6 +13,8 @@ namespace machine {
 
 HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::string audio_out)
     : script_(std::move(script)), shots_dir_(std::move(shots_dir)), wav_path_(std::move(audio_out)) {
+  for (const ScriptEvent& event : script_.events)
+    if (event.action == ScriptAction::shot) ++shots_left_;
   if (wav_path_.empty()) return;
   wav_ = std::fopen(wav_path_.c_str(), "wb");
   if (wav_ == nullptr) run_time_failure("write the audio file", wav_path_, std::strerror(errno));
@@ -53,6 +55,7 @@ void HeadlessHost::apply(const ScriptEvent& event) {
       std::error_code ignored;
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
       write_display_png(path.string(), shown_);
+      --shots_left_;
       break;
     }
   }

@@ -35,8 +35,11 @@ class HeadlessHost : public Host {
   // Time does not move by itself, and nothing arrives between events.
   void pump() override {}
   void mode_changed(const Display&) override {}
-  // Keeps the picture for the shots.
-  void show(const Display& display) override { shown_ = display; }
+  // Keeps the picture for the shots, while a shot is still to come (a copy of the screen at
+  // every retrace is the larger part of a long run's work otherwise).
+  void show(const Display& display) override {
+    if (shots_left_ > 0) shown_ = display;
+  }
   // 10:00:00, so that runs are the same every time.
   double time_of_day_at_start() override { return 36000.0; }
   // The sound engine's output: its frames are mixed in step with the virtual clock, into the
@@ -44,7 +47,7 @@ class HeadlessHost : public Host {
   void start_audio(const AudioFormat& format) override;
   void stop_audio() override;
 
-  // The picture as of the last retrace that showed one.
+  // The picture as of the last retrace that showed one, while a shot is still to come.
   const Display& shown() const { return shown_; }
 
   // How long a closed program may go on before the run is ended, in virtual seconds. Also how
@@ -64,6 +67,7 @@ class HeadlessHost : public Host {
   InputScript script_;
   std::string shots_dir_;
   std::size_t next_ = 0;  // the first event not yet delivered
+  std::size_t shots_left_ = 0;  // shots of the script not yet taken
   double clock_ = 0.0;
   bool closed_by_host_ = false;
   bool close_seen_ = false;

@@ -71,7 +71,7 @@ InputScript parse_input_script(std::string_view text, const std::string& file_na
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     auto fail = [&](const std::string& what) {
-      throw ScriptError(file_name + ":" + std::to_string(line_number) + ": " + what);
+      throw ScriptError(printable(file_name + ":" + std::to_string(line_number) + ": " + what));
     };
     std::vector<std::string_view> words = split_words(line);
     if (words.empty() || words[0][0] == '#') continue;
@@ -155,14 +155,14 @@ InputScript parse_input_script(std::string_view text, const std::string& file_na
 InputScript read_input_script(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error))
-    throw ScriptError("cannot read the script " + path + ": it is a directory");
+    throw ScriptError(printable("cannot read the script " + path + ": it is a directory"));
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError("cannot read the script " + path + ": " + std::strerror(errno));
+  if (!in) throw ScriptError(printable("cannot read the script " + path + ": " + std::strerror(errno)));
   std::string text;
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw ScriptError("cannot read the script " + path);
+  if (in.bad()) throw ScriptError(printable("cannot read the script " + path));
   return parse_input_script(text, path);
 }
 

@@ -29,7 +29,8 @@ struct InputScript {
   std::int64_t end_ms = 0;          // the running script time after its last line
 };
 
-// A bad script: what() is "<file>:<line>: <what is wrong>", or "cannot read the script ...".
+// A bad script: what() is "<file>:<line>: <what is wrong>", or "cannot read the script ...";
+// one printable line.
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

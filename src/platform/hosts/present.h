@@ -13,4 +13,11 @@ namespace machine {
 // is blanked. argb must hold width x height values; in text mode nothing is written.
 void frame_to_rgb(const Display& display, std::uint32_t* argb);
 
+// The same pixels scaled to fill width x height, each output pixel taking the source pixel
+// under its centre (nearest): a whole factor repeats pixels, and 320x200 drawn at 4:3 gets rows
+// of 2 or 3 output rows in a fixed pattern. Row k of the output starts at argb + k * pitch
+// (pitch in pixels, at least width). In text mode nothing is written.
+void frame_to_rgb_scaled(const Display& display, std::uint32_t* argb, int width, int height,
+                         int pitch);
+
 }  // namespace machine

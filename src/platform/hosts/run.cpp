@@ -1,21 +1,26 @@
-// Where a run begins: the host options, the host, the machine, and the program's flow.
+// Where a run begins: the host options, the issue and the folder to work in, the host, the
+// machine, and the program's flow.
 #include "platform/hosts/run.h"
 
-#include "platform/dos/terminal_keyboard.h"
-
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/hosts/headless_host.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/terminal_keyboard.h"
 #include "platform/hosts/host_options.h"
 #include "platform/hosts/input_script.h"
+#include "platform/hosts/interrupts.h"
+#include "platform/hosts/issue_place.h"
+#include "platform/hosts/make_host.h"
 #include "platform/machine.h"
-#include "platform/hosts/window_host.h"
 
 namespace machine {
 namespace {
@@ -45,6 +50,8 @@ constexpr const char* usage_text =
     "SETUP runs the sound set-up, NOSOUND turns the music off.\n"
     "\n"
     "Host options:\n"
+    "  --issue FILE          the issue to read (default: quintra2.dat in the current\n"
+    "                        folder, else the installed copy)\n"
     "  --headless            no window and no audio device: input from a script,\n"
     "                        virtual time, pictures to files\n"
     "  --script FILE         the headless input script\n"
@@ -60,8 +67,9 @@ constexpr const char* usage_text =
     "  --version             show the version and end\n"
     "  --                    the words after it are all the program's\n";
 
-// A bad host option: what is wrong.
+// A bad host option: what is wrong, one printable line.
 struct BadOption {
+  explicit BadOption(std::string_view message) : what(machine::printable(message)) {}
   std::string what;
 };
 
@@ -69,6 +77,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool headless = false;
+  std::string issue;
   std::string script;
   bool have_script = false;
   std::string shots = ".";
@@ -117,6 +126,8 @@ Options parse_options(int argc, char** argv) {
     if (name == "--headless") {
       no_value();
       o.headless = true;
+    } else if (name == "--issue") {
+      o.issue = take_value();
     } else if (name == "--script") {
       o.script = take_value();
       o.have_script = true;
@@ -156,6 +167,32 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
+// The paths of the host options are where the user started the reader, also once the run
+// works in a folder of its own.
+void anchor_paths(Options& o) {
+  auto anchor = [](std::string& path) {
+    std::error_code error;
+    if (path.empty()) return;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (!error) path = full.string();
+  };
+  anchor(o.shots);
+  anchor(o.audio_out);
+  anchor(o.trace);
+}
+
+// Ends the process by the signal that interrupted it, as it would have ended without a handler,
+// so that the shell that started it sees why.
+int end_by_signal(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  std::raise(signal_number);
+  return 128 + signal_number;
+}
+
 void flush_output() {
   std::cout.flush();
   std::fflush(stdout);
@@ -169,6 +206,15 @@ void report(const std::string& what) {
 }
 
 }  // namespace
+
+std::string host_options_problem(int argc, char** argv) {
+  try {
+    parse_options(argc, argv);
+  } catch (const BadOption& bad) {
+    return bad.what;
+  }
+  return {};
+}
 
 int platform_run(int argc, char** argv, void (*program)()) {
   Options options;
@@ -196,36 +242,53 @@ int platform_run(int argc, char** argv, void (*program)()) {
     return 0;
   }
 
+  // The issue, and the folder the run works in: the current one when it holds the issue and may
+  // be written, else a private one that is removed at the end. Signals are caught from here on,
+  // so that the private folder goes with the run however it ends.
+  machine::InterruptSignals signals;
+  std::optional<machine::PrivateFolder> private_folder;
+  try {
+    const machine::FoundIssue issue =
+        machine::find_issue(options.issue, machine::installed_issue_path());
+    if (!issue.in_current_folder || !machine::current_folder_writable()) {
+      anchor_paths(options);
+      private_folder.emplace(issue.path);
+    }
+  } catch (const machine::IssueError& error) {
+    report(error.what());
+    return error.status;
+  }
+
   machine::chosen.headless = options.headless;
   machine::chosen.audio_out = options.audio_out;
   machine::chosen.shots_dir = options.shots;
 
   std::unique_ptr<machine::Host> host;
   int status = 0;
+  int interrupted_by = 0;
   std::string failure;
   try {
-    if (options.headless) {
-      host = std::make_unique<machine::HeadlessHost>(std::move(script), options.shots,
-                                                     options.audio_out);
-    } else {
-      machine::WindowOptions window;
-      window.scale = options.scale;
-      window.fullscreen = options.fullscreen;
-      window.shots_dir = options.shots;
-      std::string error;
-      host = machine::make_window_host(window, error);
-      if (host == nullptr) {
-        report("cannot open a window (" + error + "); try --headless");
-        return 3;
-      }
+    machine::HostSettings settings;
+    settings.headless = options.headless;
+    settings.script = std::move(script);
+    settings.shots = options.shots;
+    settings.audio_out = options.audio_out;
+    settings.scale = options.scale;
+    settings.fullscreen = options.fullscreen;
+    std::string error;
+    host = machine::make_host(std::move(settings), error);
+    if (host == nullptr) {
+      report(error);
+      return 3;
     }
     machine::set_host(host.get());
     machine::reset(options.profile, options.words);
-    machine::use_terminal_keyboard(true);
     if (!options.trace.empty()) machine::open_trace(options.trace);
     program();
   } catch (const machine::ProgramEnd& end) {
     status = end.status;
+  } catch (const machine::Interrupted& interrupt) {
+    interrupted_by = interrupt.signal;
   } catch (const machine::RunTimeFailure& error) {
     status = 3;
     failure = error.what();
@@ -239,7 +302,12 @@ int platform_run(int argc, char** argv, void (*program)()) {
   machine::close_trace();
   machine::set_host(nullptr);
   host.reset();
+  machine::restore_terminal_keyboard();
+  // A run that was closed or interrupted in the middle of a step leaves no working file.
+  if (interrupted_by != 0 || machine::ended_by_close()) machine::remove_working_files();
+  if (private_folder) private_folder->leave();
   flush_output();
   if (!failure.empty()) report(failure);
+  if (interrupted_by != 0) return end_by_signal(interrupted_by);
   return status;
 }

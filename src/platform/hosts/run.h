@@ -2,8 +2,17 @@
 // machine is set up with its profile and host, and the program's flow runs until it ends.
 #pragma once
 
-// Parses the host options (see the README), installs the window or headless host, runs
-// program() and returns the process exit status: the status given to dos_end_program, 2 for a
-// bad host option, 3 for a failure of the run time (its line goes to standard error once the
-// window is gone).
+#include <string>
+
+// Parses the host options (see the README), finds the issue and the folder to work in (see
+// issue_place.h), installs the host they choose (make_host.h), runs program() and returns the
+// process exit status: the status given to dos_end_program, 2 for a bad host option, 3 for a
+// failure of the run time (its line goes to standard error once the window is gone). A run that
+// a signal ended before the program could close through its break handler ends the process by
+// that signal, once the terminal is put back and the working files are gone.
 int platform_run(int argc, char** argv, void (*program)());
+
+// Only reads the host options of the command line, as platform_run does before anything else:
+// empty when they are good, otherwise the line platform_run reports for them. Nothing is read,
+// written or run.
+std::string host_options_problem(int argc, char** argv);

@@ -26,6 +26,9 @@ namespace {
 constexpr int logical_w = 640;
 constexpr int logical_h = 480;
 
+// How often music mixed into nothing (no audio device) is brought up to the clock.
+constexpr double null_audio_period = 0.25;
+
 // --- Keys ---------------------------------------------------------------------------------------
 
 // The character keys of the US PC keyboard layout (IBM PC/AT, 101/102 keys): unshifted and
@@ -110,10 +113,16 @@ std::string key_string_for(SDL_Scancode scancode, Uint16 mod) {
 // --- Audio --------------------------------------------------------------------------------------
 
 // The device's callback: the sound card's interrupt asking for the next frames.
+// A new row of the music wakes the program's flow, should it be waiting for one.
 void audio_callback(void* userdata, Uint8* stream, int length) {
   const int channels = *static_cast<const int*>(userdata);
   render_audio(reinterpret_cast<std::int16_t*>(stream),
                length / static_cast<int>(sizeof(std::int16_t)) / channels);
+  if (take_music_row_moved()) {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  }
 }
 
 // --- The host -----------------------------------------------------------------------------------
@@ -146,16 +155,20 @@ class WindowHost : public Host {
 
  private:
   void open_window();
+  void draw_shown();
   void present();
   void handle(const SDL_Event& event);
   void handle_pending();
   // Sleeps until input arrives or the time t comes, and handles what arrived.
   void wait_for_input(double t);
+  // t, or earlier when a picture waits to be shown or music is mixed into nothing.
+  double wake_by(double t);
   void key_event(const SDL_KeyboardEvent& key, bool down);
   void release_held_keys();
   void mouse_at(int x, int y);
   void screenshot();
   void mix_null_audio();
+  void audio_device_lost();
 
   WindowOptions options_;
   std::chrono::steady_clock::time_point start_;
@@ -166,8 +179,9 @@ class WindowHost : public Host {
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   bool visible_ = false;
-  std::vector<std::uint32_t> argb_;
   Display shown_;
+  bool on_screen_ = false;  // shown_ is what the window shows
+  double presented_at_ = -1.0;
   // The key string each held key went down with, so that its release names the same key
   // whatever happened to Shift in between; keys the host took for itself are kept apart.
   std::map<SDL_Scancode, std::string> held_;
@@ -176,6 +190,7 @@ class WindowHost : public Host {
   // mixed into nothing in real time so that the music still moves on.
   SDL_AudioDeviceID audio_device_ = 0;
   int audio_channels_ = 2;
+  AudioFormat audio_format_;
   AudioPull null_audio_;  // when no audio device opened: mixed into nothing in real time
 };
 
@@ -200,6 +215,13 @@ void WindowHost::open_window() {
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Quintral", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              logical_w * scale, logical_h * scale, flags);
+  // SDL's own renderer in software, drawing into the window's shared-memory image: a 640x480
+  // picture scaled by whole pixels costs the processor less than a GL context does, above all
+  // where GL itself runs in software, and it keeps the process's memory small. The picture and
+  // its scaling are the same with every renderer; SDL_RENDER_DRIVER in the environment still
+  // chooses another.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (window_ == nullptr || renderer_ == nullptr)
     throw RunTimeFailure(std::string("cannot open a window (") + SDL_GetError() +
@@ -211,6 +233,7 @@ void WindowHost::open_window() {
 }
 
 void WindowHost::mode_changed(const Display& display) {
+  on_screen_ = false;
   if (display.mode == VideoMode::text) {
     if (window_ != nullptr && visible_) SDL_HideWindow(window_);
     visible_ = false;
@@ -225,24 +248,53 @@ void WindowHost::mode_changed(const Display& display) {
   }
 }
 
+// The picture on the screen stays when the display was marked changed but shows the same (the
+// pointer hidden and shown again in its place, colours set to what they were).
+bool same_picture(const Display& a, const Display& b) {
+  if (a.mode != b.mode || a.width != b.width || a.height != b.height || a.blanked != b.blanked)
+    return false;
+  if (a.blanked) return true;
+  const std::size_t count = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height);
+  return a.colours == b.colours && std::equal(a.pixels.begin(), a.pixels.begin() + count, b.pixels.begin());
+}
+
 void WindowHost::show(const Display& display) {
+  if (on_screen_ && same_picture(display, shown_)) return;
   shown_ = display;
-  if (window_ == nullptr || !visible_ || display.width <= 0 || display.height <= 0) return;
-  if (texture_ == nullptr || texture_w_ != display.width || texture_h_ != display.height) {
+  on_screen_ = false;
+  draw_shown();
+}
+
+// The texture holds the picture already scaled to the window's whole-pixel scale, so that the
+// renderer only copies it: scaled by the renderer, the copy cost several times more.
+void WindowHost::draw_shown() {
+  if (window_ == nullptr || !visible_ || shown_.width <= 0 || shown_.height <= 0) return;
+  float scale_x = 1.0f, scale_y = 1.0f;
+  SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
+  const int scale = std::max(1, static_cast<int>(std::lround(scale_x)));
+  const int width = logical_w * scale, height = logical_h * scale;
+  if (texture_ == nullptr || texture_w_ != width || texture_h_ != height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    // Nearest pixels: the picture keeps its hard edges at every scale.
+    // Nearest pixels, should the renderer ever scale the texture: the picture keeps its hard
+    // edges.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 display.width, display.height);
-    texture_w_ = display.width;
-    texture_h_ = display.height;
+    // No alpha: the copy is a plain one, not a blend.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    texture_w_ = width;
+    texture_h_ = height;
     if (texture_ == nullptr)
       throw RunTimeFailure(std::string("cannot show the picture (") + SDL_GetError() + ")");
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   }
-  argb_.resize(static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height));
-  frame_to_rgb(display, argb_.data());
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), display.width * 4);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+    throw RunTimeFailure(std::string("cannot show the picture (") + SDL_GetError() + ")");
+  frame_to_rgb_scaled(shown_, static_cast<std::uint32_t*>(pixels), width, height, pitch / 4);
+  SDL_UnlockTexture(texture_);
   present();
+  on_screen_ = true;
 }
 
 void WindowHost::present() {
@@ -251,6 +303,7 @@ void WindowHost::present() {
   SDL_RenderClear(renderer_);
   if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+  presented_at_ = now();
 }
 
 // --- Input --------------------------------------------------------------------------------------
@@ -312,8 +365,9 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: request_close(); break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: present(); break;
+        case SDL_WINDOWEVENT_EXPOSED: present(); break;
+        // A new size may mean a new scale: the picture is scaled again.
+        case SDL_WINDOWEVENT_SIZE_CHANGED: draw_shown(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: release_held_keys(); break;
         default: break;
       }
@@ -324,6 +378,10 @@ void WindowHost::handle(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       mouse_at(event.motion.x, event.motion.y);
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (event.adevice.iscapture == 0 && audio_device_ != 0 && event.adevice.which == audio_device_)
+        audio_device_lost();
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -366,9 +424,19 @@ void WindowHost::screenshot() {
 
 // --- Time ---------------------------------------------------------------------------------------
 
+// The host wakes at the latest at the next retrace while a changed picture waits to be shown,
+// and a few times a second while music is mixed into nothing, so that it keeps pace with the
+// clock; otherwise only input or the program's own deadline wake it.
+double WindowHost::wake_by(double t) {
+  if (display().changed) t = std::min(t, retrace_end(1));
+  if (null_audio_.on()) t = std::min(t, now() + null_audio_period);
+  return t;
+}
+
 void WindowHost::wait_for_input(double t) {
   const double ms = std::ceil((t - now()) * 1000.0);
   if (ms <= 0.0) return;
+  // Never longer than a second in one sleep, whatever the deadline.
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) != 0) handle(event);
   handle_pending();
@@ -381,12 +449,20 @@ void WindowHost::wait_until(double t) {
     mix_null_audio();
     time_moved();
     if (now() >= t) return;
-    wait_for_input(std::min(t, retrace_end(1)));
+    wait_for_input(wake_by(t));
   }
 }
 
+// A picture drawn while the screen stood still goes up as soon as the program polls again: on
+// the card a change reached the screen with the beam, not a retrace later. A picture that keeps
+// changing still goes up at most once a retrace, at the retraces.
 void WindowHost::idle() {
-  wait_for_input(retrace_end(1));
+  Display& d = display();
+  if (d.changed && now() - presented_at_ >= retrace_period()) {
+    d.changed = false;
+    show(d);
+  }
+  wait_for_input(wake_by(next_change()));
   mix_null_audio();
   time_moved();
 }
@@ -403,6 +479,8 @@ void WindowHost::pump() {
 void WindowHost::start_audio(const AudioFormat& format) {
   stop_audio();
   audio_channels_ = std::max(1, format.channels);
+  audio_format_ = format;
+  audio_format_.channels = audio_channels_;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = format.rate;
@@ -413,16 +491,27 @@ void WindowHost::start_audio(const AudioFormat& format) {
     want.userdata = &audio_channels_;
     audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (audio_device_ != 0) {
+      set_music_row_signals(true);
       SDL_PauseAudioDevice(audio_device_, 0);
       return;
     }
+    // Without a device the audio driver has nothing to do (ALSA's would go on looking for new
+    // devices ten times a second).
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  AudioFormat null_format = format;
-  null_format.channels = audio_channels_;
-  null_audio_.start(null_format, now());
+  null_audio_.start(audio_format_, now());
+}
+
+// The device went away (headphones unplugged, a USB card pulled): SDL no longer pulls frames
+// from it, so the music goes on into nothing in real time and its rows keep moving.
+void WindowHost::audio_device_lost() {
+  SDL_CloseAudioDevice(audio_device_);
+  audio_device_ = 0;
+  null_audio_.start(audio_format_, now());
 }
 
 void WindowHost::stop_audio() {
+  set_music_row_signals(false);
   if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
   audio_device_ = 0;
   mix_null_audio();
@@ -438,7 +527,8 @@ void WindowHost::mix_null_audio() {
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& error) {
-  // Ctrl+C in the terminal keeps its usual meaning instead of becoming a window close.
+  // Ctrl+C in the terminal is the run's own (hosts/interrupts.h), in text mode as well as with a
+  // window, so SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool asked_for_driver = asked != nullptr && *asked != '\0';
@@ -468,3 +558,10 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
 }
 
 }  // namespace machine
+
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's X11 video opens for the screen saver and input methods, keeps an allocation
+// of its own until the process ends: the leak checker of a sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+

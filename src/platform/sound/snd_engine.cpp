@@ -3,9 +3,17 @@
 // 8-bit mono card sounds like one. The host pulls the mixed frames through render_audio, from
 // its audio thread (the card's interrupt, as it were) or in step with virtual time; every call
 // from the program's flow takes the same lock.
+#ifdef __EMSCRIPTEN__
+// libxmp's header, built for WebAssembly, includes this one inside its extern "C" block, where
+// the C++ templates in it cannot be; included first, it is not included there again.
+#include <emscripten.h>
+#endif
 #include <xmp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -27,11 +35,20 @@ struct Engine {
   bool output_started = false;
   bool playing = false;
   int volume = 64;  // 0..64, the program's scale
-  std::vector<std::int16_t> mix;
+  // The frame the player mixed last, and how much of it the card has taken: a frame is
+  // handed out across as many calls of render_audio as it takes.
+  std::vector<std::int16_t> frame;
+  std::size_t frame_taken = 0;
   // Music started with nothing playable (no driver, a module that did not load): a silent
   // stand-in whose rows move with the clock, so that every wait on the rows still ends.
   bool stand_in = false;
   double stand_in_start = 0.0;
+  // The row the program was last told, and whether the host wakes the program's flow when the
+  // mix moves on to another row (see machine::take_music_row_moved).
+  int reported_row = -1;
+  bool row_signals = false;
+  int mixed_position = -1;  // order position * 256 + row after the last mix
+  std::atomic<bool> row_moved{false};
 };
 
 // The stand-in's tempo: the trackers' default of speed 6 at 125 bpm, a row every 0.12 s.
@@ -50,11 +67,41 @@ void end_player(Engine& e) {
   if (e.playing) xmp_end_player(e.context);
   e.playing = false;
   e.stand_in = false;
+  e.frame.clear();
+  e.frame_taken = 0;
 }
 
 void start_stand_in(Engine& e) {
   e.stand_in = true;
   e.stand_in_start = machine::now();
+}
+
+// Fills samples with the player's frames one after the other. A damaged module can bring the
+// player to frames that hold no sample at all (a broken order list can leave it without a
+// tempo); waiting for a sample would never end, so the music ends there, as when the player
+// ends, and the silent stand-in takes over, whose rows still move.
+void fill_from_player(Engine& e, std::int16_t* samples, std::size_t count) {
+  std::size_t filled = 0;
+  while (filled < count) {
+    if (e.frame_taken == e.frame.size()) {
+      xmp_frame_info info{};
+      const bool played = xmp_play_frame(e.context) == 0;
+      if (played) xmp_get_frame_info(e.context, &info);
+      if (!played || info.buffer_size <= 0 || info.buffer == nullptr) {
+        std::fill(samples + filled, samples + count, std::int16_t{0});
+        end_player(e);
+        start_stand_in(e);
+        return;
+      }
+      const auto* frame = static_cast<const std::int16_t*>(info.buffer);
+      e.frame.assign(frame, frame + static_cast<std::size_t>(info.buffer_size) / sizeof(std::int16_t));
+      e.frame_taken = 0;
+    }
+    const std::size_t n = std::min(count - filled, e.frame.size() - e.frame_taken);
+    std::copy_n(e.frame.begin() + static_cast<long>(e.frame_taken), n, samples + filled);
+    filled += n;
+    e.frame_taken += n;
+  }
 }
 
 void release_module(Engine& e) {
@@ -75,11 +122,46 @@ void render_audio(std::int16_t* samples, int frames) {
     std::fill(samples, samples + count, std::int16_t{0});
     return;
   }
-  xmp_play_buffer(e.context, samples, static_cast<int>(count * sizeof(std::int16_t)), 0);
+  fill_from_player(e, samples, count);
+  // A new row of the mix wakes a host that sleeps until the music's next row.
+  if (e.playing) {
+    xmp_frame_info info;
+    xmp_get_frame_info(e.context, &info);
+    const int position = info.pos * 256 + info.row;
+    if (position != e.mixed_position) {
+      e.mixed_position = position;
+      e.row_moved = true;
+    }
+  }
   // An 8-bit card keeps only the top 8 bits of every sample.
   if (e.format.bits == 8)
     for (std::size_t i = 0; i < count; ++i)
       samples[i] = static_cast<std::int16_t>(samples[i] & ~0xFF);
+}
+
+bool take_music_row_moved() { return engine().row_moved.exchange(false); }
+
+void set_music_row_signals(bool on) {
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  e.row_signals = on;
+}
+
+double music_next_change(double t) {
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (e.playing) {
+    xmp_frame_info info;
+    xmp_get_frame_info(e.context, &info);
+    if (info.row != e.reported_row) return t;
+    return e.row_signals ? std::numeric_limits<double>::infinity() : retrace_end(1);
+  }
+  if (e.stand_in) {
+    const double rows = std::floor(std::max(t - e.stand_in_start, 0.0) / stand_in_row_seconds + 1e-9);
+    return e.stand_in_start + (rows + 1.0) * stand_in_row_seconds;
+  }
+  // Nothing plays: the row stays as it is.
+  return std::numeric_limits<double>::infinity();
 }
 
 void reset_sound() {
@@ -92,6 +174,8 @@ void reset_sound() {
   e.output_started = false;
   e.volume = 64;
   e.format = AudioFormat{};
+  e.reported_row = -1;
+  e.mixed_position = -1;
 }
 
 }  // namespace machine
@@ -242,9 +326,10 @@ std::int16_t snd_music_row() {
       const double rows = (machine::now() - e.stand_in_start) / stand_in_row_seconds;
       row = static_cast<std::int16_t>(static_cast<long>(std::max(rows, 0.0)) % 64);
     }
+    e.reported_row = row;
   }
   // The program polls the row in a loop: let the music move on.
-  machine::idle();
+  machine::idle(machine::Poll::music);
   return row;
 }
 

@@ -1,0 +1,70 @@
+# The web page (make web): the same program as WebAssembly, with the web host beneath it and a
+# page of its own, in ${CMAKE_BINARY_DIR}/site, a folder any static web server can serve.
+# Configured with emcmake; the native build gives the kit's font and the issue archive, and
+# scripts/build-libxmp-wasm.sh the music player.
+set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font and issue archive the page uses")
+set(QUINTRAL_XMP_PREFIX "" CACHE PATH "Where libxmp built for WebAssembly is installed")
+foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc
+               ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat
+               ${QUINTRAL_XMP_PREFIX}/lib/libxmp.a ${QUINTRAL_XMP_PREFIX}/include/xmp.h)
+  if(NOT EXISTS ${needed})
+    message(FATAL_ERROR "The web page needs ${needed}: build it with 'make web'")
+  endif()
+endforeach()
+
+# emcc's JavaScript optimizer needs acorn, which Debian keeps where its Node.js does not look.
+execute_process(COMMAND dpkg -L node-acorn OUTPUT_VARIABLE acorn_files ERROR_QUIET)
+string(REGEX MATCH "[^\n]*/acorn/package.json" acorn_package "${acorn_files}")
+if(acorn_package)
+  get_filename_component(acorn_dir "${acorn_package}" DIRECTORY)
+  get_filename_component(node_modules "${acorn_dir}" DIRECTORY)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${node_modules})
+endif()
+
+# The program ends by exceptions (the end of the program, run-time failures).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_library(quintral_xmp STATIC IMPORTED)
+set_target_properties(quintral_xmp PROPERTIES
+  IMPORTED_LOCATION ${QUINTRAL_XMP_PREFIX}/lib/libxmp.a
+  INTERFACE_INCLUDE_DIRECTORIES ${QUINTRAL_XMP_PREFIX}/include
+  INTERFACE_COMPILE_DEFINITIONS LIBXMP_STATIC)
+
+add_subdirectory(src/platform)
+add_subdirectory(src)
+
+set(site ${CMAKE_BINARY_DIR}/site)
+set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/hosts/web)
+add_executable(quintral src/shell/main.cpp)
+target_link_libraries(quintral PRIVATE quintral_program quintral_platform)
+set_target_properties(quintral PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
+target_link_options(quintral PRIVATE
+  -sASYNCIFY -sASYNCIFY_IMPORTS=[qh_sleep] -sASYNCIFY_STACK_SIZE=65536
+  -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM
+  -sENVIRONMENT=web
+  -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quintral_render_audio,_quintral_follow_link]
+  -sEXPORTED_RUNTIME_METHODS=[ccall,FS,stringToUTF8,lengthBytesUTF8]
+  --js-library ${page_sources}/host_library.js)
+set_property(TARGET quintral APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_library.js)
+
+# The page, the table of contents it reads and the issue.
+add_custom_command(
+  OUTPUT ${site}/contents.js
+  COMMAND ${CMAKE_COMMAND} -DTOC=${CMAKE_SOURCE_DIR}/content/toc.txt -DOUT=${site}/contents.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
+  COMMENT "Writing the page's table of contents")
+set(page_files)
+foreach(file quintral.html index.html page.js)
+  add_custom_command(
+    OUTPUT ${site}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_sources}/${file} ${site}/${file}
+    DEPENDS ${page_sources}/${file})
+  list(APPEND page_files ${site}/${file})
+endforeach()
+add_custom_command(
+  OUTPUT ${site}/quintra2.dat
+  COMMAND ${CMAKE_COMMAND} -E copy ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${site}/quintra2.dat
+  DEPENDS ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat)
+add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat)

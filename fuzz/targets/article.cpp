@@ -1,0 +1,100 @@
+// The article reader: the input is an article, packed as every article entry of a small issue
+// (so that its article links open it again) and opened as the browser opens section 1, article
+// 10; then it is read as a reader would: to its
+// end by the keys and back, jumped to places of the bar's track, and clicked on every row of
+// the article area (a picture link, whose picture is not in this issue, ends the run with the
+// picture's message).
+//
+// After the opening: the working file is gone, the line store and the link table are within
+// their bounds, the range is that of the lines read; after every move the view lies between 0
+// and five pixels past the range.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive.h"
+#include "browser/article_viewer.h"
+#include "browser/browser.h"
+#include "browser/scrolling.h"
+#include "browser/table_of_contents.h"
+#include "fuzz_machine.h"
+#include "platform/svga.h"
+#include "shell/state.h"
+
+namespace {
+
+using namespace fuzz_support;
+
+void check_view() {
+  const int low = 0, high = scroll_range < 0 ? 0 : scroll_range + 5;
+  expect(view_offset >= low && view_offset <= high,
+         "view offset " + std::to_string(view_offset) + " outside 0.." + std::to_string(high));
+}
+
+void press(const std::string& key, int times) {
+  last_key = key;
+  for (int i = 0; i < times; ++i) {
+    viewer_key();
+    check_view();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  begin_input();
+  read_table_of_contents();
+  // The archive stores upper-case names; the reader asks for the table's own.
+  std::vector<archive_tools::Entry> entries;
+  for (int s = 1; s <= 7; ++s)
+    for (int a = 1; a <= section_counts[static_cast<std::size_t>(s)]; ++a) {
+      std::string entry = article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
+      for (char& c : entry)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      entries.push_back({entry, archive_tools::Bytes(data, data + size)});
+    }
+  archive_tools::Bytes archive;
+  std::string error;
+  expect(archive_tools::build_archive(entries, archive, error), "the packer refused the article: " + error);
+  write_file("quintra2.dat", archive);
+  svga_detect_chipset();
+  expect(svga_set_mode_640x480() == 1, "no 640x480 mode");
+  prepare_line_store();
+  current_section = 1;
+  current_article = 10;
+  browser_mode = 1;
+  browser_shown = 1;
+
+  const Outcome opened = run_reader([] { open_article(); });
+  check_nothing_outside();
+  expect(opened.ending == Ending::returned, "the opening failed: " + opened.message);
+  expect(working_files() == std::vector<std::string>{"quintra2.dat"}, "the article's working file was left");
+  expect(line_count >= 1 && line_count <= 540, "line count " + std::to_string(line_count));
+  expect(link_count >= 0 && link_count <= 10, "link count " + std::to_string(link_count));
+  expect(scroll_range == (line_count - 21) * 15, "scroll range " + std::to_string(scroll_range));
+  expect(article_lines.size() == 541, "the line store changed its size");
+  for (const std::string& line : article_lines) expect(line.size() == 80, "a stored line is not 80 characters");
+
+  const Outcome read = run_reader([] {
+    press(key_page_down, 30);
+    press(key_down, 70);
+    press(key_page_up, 30);
+    press(key_up, 70);
+    for (int x : {69, 70, 200, 318, 319, 450, 568, 569}) {
+      mouse_x = static_cast<std::int16_t>(x);
+      mouse_y = 475;
+      bar_click();
+      check_view();
+    }
+    for (std::int16_t y = 131; y <= 460; y += 3) {
+      mouse_y = y;
+      link_click();
+    }
+  });
+  check_nothing_outside();
+  // A picture link shows its picture, which is not in this issue: the run ends with its message.
+  expect(read.ending == Ending::returned ||
+             (read.ending == Ending::program_end && read.message == "Pic header load error."),
+         "reading the article ended with: " + read.message);
+  return 0;
+}

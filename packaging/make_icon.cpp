@@ -1,0 +1,120 @@
+// make_icon: the reader's icon, cut from the issue's own logo picture.
+//   make_icon LOGO.PCX SIZE OUTPUT.png
+// Reads the logo (PCX version 5, run-length encoded, 8 bits per pixel with its 256-colour
+// palette at the end), takes the square around the title's first letter with the sunset glow
+// behind it, and writes it as a SIZE x SIZE RGB PNG, each pixel the average of the logo's pixels
+// it covers.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The square of the 640 x 480 logo that the icon shows: the "Q" of the title.
+constexpr int crop_x = 4;
+constexpr int crop_y = 128;
+constexpr int crop_size = 116;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> pixels;  // indices, row by row
+  std::vector<std::uint8_t> palette;  // 256 colours, red, green, blue
+};
+
+int le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+
+Picture read_pcx(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() < 128 + 769 || bytes[0] != 10 || bytes[1] != 5 || bytes[2] != 1 || bytes[3] != 8 ||
+      bytes[65] != 1)
+    throw std::runtime_error(path + " is not an 8-bit run-length PCX picture");
+  if (bytes[bytes.size() - 769] != 12) throw std::runtime_error(path + " has no 256-colour palette");
+  Picture p;
+  p.w = le16(bytes, 8) - le16(bytes, 4) + 1;
+  p.h = le16(bytes, 10) - le16(bytes, 6) + 1;
+  const int line = le16(bytes, 66);
+  if (p.w <= 0 || p.h <= 0 || line < p.w) throw std::runtime_error(path + " has a bad size");
+  p.palette.assign(bytes.end() - 768, bytes.end());
+  std::vector<std::uint8_t> lines;
+  const std::size_t wanted = static_cast<std::size_t>(line) * static_cast<std::size_t>(p.h);
+  const std::size_t end = bytes.size() - 769;
+  for (std::size_t i = 128; i < end && lines.size() < wanted;) {
+    std::size_t run = 1;
+    std::uint8_t value = bytes[i++];
+    if (value >= 0xC0) {
+      run = value & 0x3F;
+      if (i >= end) break;
+      value = bytes[i++];
+    }
+    lines.insert(lines.end(), run, value);
+  }
+  if (lines.size() < wanted) throw std::runtime_error(path + " ends early");
+  p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
+  for (int y = 0; y < p.h; ++y)
+    std::copy_n(lines.begin() + static_cast<std::ptrdiff_t>(y) * line, p.w,
+                p.pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.w);
+  return p;
+}
+
+// The crop scaled to size x size: each icon pixel averages the logo's pixels under it, weighted
+// by how much of each it covers.
+std::vector<std::uint8_t> scaled_crop(const Picture& p, int size) {
+  if (crop_x + crop_size > p.w || crop_y + crop_size > p.h)
+    throw std::runtime_error("the logo is smaller than the icon's square");
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 3);
+  const double step = static_cast<double>(crop_size) / size;
+  for (int v = 0; v < size; ++v)
+    for (int u = 0; u < size; ++u) {
+      const double x0 = u * step, x1 = x0 + step, y0 = v * step, y1 = y0 + step;
+      double sum[3] = {0, 0, 0}, area = 0;
+      for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(std::ceil(x1)); ++x) {
+          const double wx = std::min<double>(x + 1, x1) - std::max<double>(x, x0);
+          const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
+          const double weight = wx * wy;
+          if (weight <= 0) continue;
+          const std::size_t index = p.pixels[static_cast<std::size_t>((crop_y + y) * p.w + crop_x + x)];
+          for (int k = 0; k < 3; ++k) sum[k] += weight * p.palette[3 * index + static_cast<std::size_t>(k)];
+          area += weight;
+        }
+      for (int k = 0; k < 3; ++k)
+        rgb[(static_cast<std::size_t>(v) * static_cast<std::size_t>(size) + static_cast<std::size_t>(u)) * 3 +
+            static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(sum[k] / area));
+    }
+  return rgb;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_icon LOGO.PCX SIZE OUTPUT.png\n");
+    return 2;
+  }
+  try {
+    const int size = std::stoi(argv[2]);
+    if (size < 16 || size > 512) throw std::runtime_error("the size must lie in 16..512");
+    const std::vector<std::uint8_t> rgb = scaled_crop(read_pcx(argv[1]), size);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(size);
+    image.height = static_cast<png_uint_32>(size);
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr) == 0)
+      throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + image.message);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_icon: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+// Ctrl+C in the terminal, a kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) during a run.
+// The handler only counts the signal and wakes a pipe; the machine acts on it where time moves
+// (see check_interrupts in machine.h). Platform-internal.
+#pragma once
+
+#include <csignal>
+
+namespace machine {
+
+// Catches the three signals for as long as it lives, then puts back what was there before. A
+// signal that was ignored when the run began (a reader started in the background by a script,
+// under nohup) stays ignored. Signals that arrived before it are forgotten.
+class InterruptSignals {
+ public:
+  InterruptSignals();
+  ~InterruptSignals();
+  InterruptSignals(const InterruptSignals&) = delete;
+  InterruptSignals& operator=(const InterruptSignals&) = delete;
+
+ private:
+  static constexpr int count = 3;
+  struct sigaction saved_[count] = {};
+  bool installed_[count] = {};
+};
+
+// True when a signal arrived that take_interrupt has not handed out yet. Cheap: one load.
+bool interrupt_pending();
+// Hands out the signals that arrived since the last call: false when none did; otherwise true
+// with the number of the last one.
+bool take_interrupt(int& signal_number);
+// Becomes readable when a signal arrives, so that a wait on other input (the terminal's keys)
+// wakes at once; -1 while no signals are caught. take_interrupt empties it.
+int interrupt_wake_fd();
+
+}  // namespace machine

@@ -1,0 +1,312 @@
+// The page's keys, mouse and touches for the keyboard and the mouse, and the keys of a link.
+#include "platform/hosts/page_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/dos/key_buffer.h"
+#include "platform/graphics/kit_state.h"
+#include "platform/machine.h"
+
+namespace machine {
+namespace {
+
+// The logical picture: every mode is shown on the same 4:3 area, as in the window host.
+constexpr int logical_w = 640;
+constexpr int logical_h = 480;
+
+// The character keys of the US PC keyboard layout by the page's physical key codes: unshifted
+// and shifted character.
+struct CharacterKey {
+  const char* code;
+  char normal;
+  char shifted;
+};
+constexpr CharacterKey character_keys[] = {
+    {"Digit1", '1', '!'}, {"Digit2", '2', '@'}, {"Digit3", '3', '#'}, {"Digit4", '4', '$'},
+    {"Digit5", '5', '%'}, {"Digit6", '6', '^'}, {"Digit7", '7', '&'}, {"Digit8", '8', '*'},
+    {"Digit9", '9', '('}, {"Digit0", '0', ')'},
+    {"Minus", '-', '_'},         {"Equal", '=', '+'},
+    {"BracketLeft", '[', '{'},   {"BracketRight", ']', '}'},
+    {"Backslash", '\\', '|'},    {"IntlBackslash", '\\', '|'},
+    {"Semicolon", ';', ':'},     {"Quote", '\'', '"'},
+    {"Backquote", '`', '~'},     {"Comma", ',', '<'},
+    {"Period", '.', '>'},        {"Slash", '/', '?'},
+    {"Space", ' ', ' '},         {"Enter", 13, 13},
+    {"NumpadEnter", 13, 13},     {"Escape", 27, 27},
+    {"Backspace", 8, 8},         {"Tab", 9, 9},
+    {"NumpadAdd", '+', '+'},     {"NumpadSubtract", '-', '-'},
+    {"NumpadMultiply", '*', '*'}, {"NumpadDivide", '/', '/'},
+};
+
+// The extended keys, by the names of the keyboard's key strings (key_string_for_name).
+struct NamedKey {
+  const char* code;
+  const char* name;
+};
+constexpr NamedKey named_keys[] = {
+    {"F1", "F1"},   {"F2", "F2"},   {"F3", "F3"}, {"F4", "F4"}, {"F5", "F5"}, {"F6", "F6"},
+    {"F7", "F7"},   {"F8", "F8"},   {"F9", "F9"}, {"F10", "F10"}, {"F11", "F11"},
+    {"Home", "Home"},       {"ArrowUp", "Up"},       {"PageUp", "PgUp"},
+    {"ArrowLeft", "Left"},  {"ArrowRight", "Right"}, {"End", "End"},
+    {"ArrowDown", "Down"},  {"PageDown", "PgDn"},    {"Insert", "Ins"},
+    {"Delete", "Del"},
+};
+
+// The keypad's digit keys: their digit with Num Lock on, their cursor key with it off (5 has
+// none).
+struct KeypadKey {
+  const char* code;
+  char digit;
+  const char* cursor;
+};
+constexpr KeypadKey keypad_keys[] = {
+    {"Numpad7", '7', "Home"}, {"Numpad8", '8', "Up"},    {"Numpad9", '9', "PgUp"},
+    {"Numpad4", '4', "Left"}, {"Numpad5", '5', nullptr}, {"Numpad6", '6', "Right"},
+    {"Numpad1", '1', "End"},  {"Numpad2", '2', "Down"},  {"Numpad3", '3', "PgDn"},
+    {"Numpad0", '0', "Ins"},  {"NumpadDecimal", '.', "Del"},
+};
+
+bool single_letter(std::string_view s) {
+  return s.size() == 1 && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
+}
+
+int to_logical(double v, double extent, int logical) {
+  if (!(extent > 0.0)) return 0;
+  const double scaled = std::floor(v * logical / extent);
+  return static_cast<int>(std::clamp(scaled, 0.0, static_cast<double>(logical - 1)));
+}
+
+}  // namespace
+
+std::string page_key_string(const PageKey& key) {
+  const std::string_view code = key.code;
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+    // The letter of the physical key; its case as the page reports it (Shift and Caps Lock),
+    // or Shift alone where the layout gives no Latin letter there.
+    const bool upper = single_letter(key.key) ? (key.key[0] >= 'A' && key.key[0] <= 'Z') : key.shift;
+    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (code[3] - 'A')));
+  }
+  for (const CharacterKey& k : character_keys)
+    if (code == k.code) return std::string(1, key.shift ? k.shifted : k.normal);
+  for (const NamedKey& k : named_keys)
+    if (code == k.code) return key_string_for_name(k.name);
+  for (const KeypadKey& k : keypad_keys) {
+    if (code != k.code) continue;
+    // With Num Lock on the page reports the character (a digit, or the decimal separator).
+    const bool num_lock = key.key.size() == 1;
+    if (num_lock) return std::string(1, k.digit);
+    return k.cursor != nullptr ? key_string_for_name(k.cursor) : std::string{};
+  }
+  return {};
+}
+
+std::vector<std::string> link_key_names(std::string_view fragment,
+                                        const std::vector<int>& section_counts) {
+  if (!fragment.empty() && fragment[0] == '#') fragment.remove_prefix(1);
+  const auto slash = fragment.find('/');
+  if (slash == std::string_view::npos) return {};
+  auto number = [](std::string_view digits, int& value) {
+    if (digits.empty() || digits.size() > 3) return false;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return true;
+  };
+  int section = 0, article = 0;
+  if (!number(fragment.substr(0, slash), section) || !number(fragment.substr(slash + 1), article))
+    return {};
+  // The section keys are the digits 1 to 7.
+  if (section < 1 || section > static_cast<int>(section_counts.size()) || section > 9) return {};
+  const int count = section_counts[static_cast<std::size_t>(section - 1)];
+  if (article < 1 || article > count) return {};
+  std::vector<std::string> names{std::to_string(section)};
+  if (count == 1) return names;
+  for (int i = 1; i < article; ++i) names.emplace_back("Down");
+  names.emplace_back("Enter");
+  return names;
+}
+
+// --- Keys -----------------------------------------------------------------------------------
+
+KeyUse PageInput::key_down(const PageKey& key) {
+  // The browser's own shortcuts stay the browser's, and F12 opens its tools (the window host
+  // keeps F12 from the reader too).
+  if (key.ctrl || key.meta || key.code == "F12") return KeyUse::browser;
+  if ((key.code == "Enter" || key.code == "NumpadEnter") && key.alt) {
+    taken_.insert(key.code);
+    return KeyUse::host;
+  }
+  if (taken_.count(key.code) != 0) return KeyUse::host;
+  const std::string text = page_key_string(key);
+  if (text.empty()) return KeyUse::browser;
+  if (key.repeat || held_.count(key.code) != 0) return KeyUse::program;
+  held_[key.code] = text;
+  person_acted();
+  queue_.push_back(Event::of_key(Event::Kind::key_down, text));
+  return KeyUse::program;
+}
+
+KeyUse PageInput::key_up(const PageKey& key) {
+  if (taken_.erase(key.code) != 0) return KeyUse::host;
+  const auto held = held_.find(key.code);
+  if (held == held_.end()) return KeyUse::browser;
+  queue_.push_back(Event::of_key(Event::Kind::key_up, held->second));
+  held_.erase(held);
+  return KeyUse::program;
+}
+
+void PageInput::focus_lost() {
+  for (const auto& [code, text] : held_) queue_.push_back(Event::of_key(Event::Kind::key_up, text));
+  held_.clear();
+  taken_.clear();
+}
+
+// --- Mouse ----------------------------------------------------------------------------------
+
+void PageInput::push_move(double x, double y, double width, double height) {
+  Event move;
+  move.x = to_logical(x, width, logical_w);
+  move.y = to_logical(y, height, logical_h);
+  // Moves not yet delivered are worth only their last place.
+  if (!queue_.empty() && queue_.back().kind == Event::Kind::move) queue_.back() = move;
+  else queue_.push_back(move);
+}
+
+void PageInput::push_button(int button, bool down) {
+  Event e;
+  e.kind = Event::Kind::button;
+  e.button = button;
+  e.down = down;
+  queue_.push_back(e);
+}
+
+void PageInput::mouse_moved(double x, double y, double width, double height) {
+  const bool over = x >= 0 && y >= 0 && x < width && y < height;
+  if (!over && canvas_buttons_ == 0) return;
+  push_move(x, y, width, height);
+}
+
+void PageInput::mouse_button(int page_button, bool down, double x, double y, double width,
+                             double height) {
+  const int button = page_button == 0 ? 1 : page_button == 2 ? 2 : 0;
+  if (button == 0) return;
+  if (down) {
+    person_acted();
+    canvas_buttons_ |= button;
+  } else {
+    if ((canvas_buttons_ & button) == 0) return;
+    canvas_buttons_ &= ~button;
+  }
+  push_move(x, y, width, height);
+  push_button(button, down);
+}
+
+// --- Touch ----------------------------------------------------------------------------------
+
+void PageInput::touch_start(long id, double x, double y, double width, double height, double t) {
+  if (touch_ != Touch::none) return;
+  person_acted();
+  touch_ = Touch::undecided;
+  touch_id_ = id;
+  touch_x_ = x;
+  touch_y_ = y;
+  touch_t_ = t;
+  push_move(x, y, width, height);
+}
+
+void PageInput::touch_move(long id, double x, double y, double width, double height) {
+  if (touch_ == Touch::none || id != touch_id_) return;
+  if (touch_ == Touch::undecided) {
+    if (std::hypot(x - touch_x_, y - touch_y_) <= touch_slop) return;
+    touch_ = Touch::moving;
+  }
+  push_move(x, y, width, height);
+}
+
+void PageInput::touch_end(long id, double t) {
+  if (touch_ == Touch::none || id != touch_id_) return;
+  if (touch_ == Touch::undecided) {
+    // A touch held long enough is a long press even when no delivery saw it pass the mark.
+    const int button = t - touch_t_ >= long_press_seconds ? 2 : 1;
+    push_button(button, true);
+    push_button(button, false);
+  } else if (touch_ == Touch::long_press) {
+    push_button(2, false);
+  }
+  touch_ = Touch::none;
+}
+
+void PageInput::touch_cancel(long id) {
+  if (touch_ == Touch::none || id != touch_id_) return;
+  if (touch_ == Touch::long_press) push_button(2, false);
+  touch_ = Touch::none;
+}
+
+// --- Delivery -------------------------------------------------------------------------------
+
+void PageInput::person_acted() { typing_ = false; }
+
+void PageInput::follow_link(std::vector<std::string> key_strings) {
+  link_keys_ = std::move(key_strings);
+  link_next_ = 0;
+  typing_ = !link_keys_.empty();
+  reads_when_typed_ = empty_key_reads();
+}
+
+void PageInput::type_link_key() {
+  if (!typing_ || display().mode == VideoMode::text) return;
+  // The key typed last has been taken: the program has since looked and found none.
+  if (empty_key_reads() <= reads_when_typed_) return;
+  std::string key;
+  if (!mouse_handling_active()) {
+    key = skip_key;
+  } else {
+    key = link_keys_[link_next_++];
+    if (link_next_ >= link_keys_.size()) typing_ = false;
+  }
+  trace("web_link_key", key);
+  machine::key_down(key);
+  machine::key_up(key);
+  reads_when_typed_ = empty_key_reads();
+}
+
+void PageInput::deliver(double now) {
+  if (touch_ == Touch::undecided && now - touch_t_ >= long_press_seconds) {
+    touch_ = Touch::long_press;
+    push_button(2, true);
+  }
+  while (!queue_.empty()) {
+    const Event e = queue_.front();
+    queue_.pop_front();
+    switch (e.kind) {
+      case Event::Kind::key_down:
+        trace("web_key_down", e.key);
+        machine::key_down(e.key);
+        break;
+      case Event::Kind::key_up:
+        trace("web_key_up", e.key);
+        machine::key_up(e.key);
+        break;
+      case Event::Kind::move: {
+        const Display& d = display();
+        if (d.width <= 0 || d.height <= 0) break;
+        const int x = e.x * d.width / logical_w;
+        const int y = e.y * d.height / logical_h;
+        trace("web_mouse_moved", x, y);
+        machine::mouse_moved(x, y);
+        break;
+      }
+      case Event::Kind::button:
+        trace("web_mouse_button", e.button, e.down ? 1 : 0);
+        machine::mouse_button(e.button, e.down);
+        break;
+    }
+    if (e.kind == Event::Kind::button && e.down) break;
+  }
+  type_link_key();
+}
+
+}  // namespace machine

@@ -1,0 +1,168 @@
+// Ctrl+C, SIGTERM and SIGHUP sent to a running reader. On the text screen (the sound set-up
+// menu waiting for a key on a terminal) the run ends at once by that signal, with the terminal
+// put back and its private folder gone. With the window open (the window host on SDL's dummy
+// drivers) the signal is a close: the shutdown runs as after an answered quit.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/issue_copy.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::make_scratch_directory;
+
+const std::string report =
+    "VESA compatible video detected, 1024 kb SVGA memory.\n"
+    "16384 kb extended memory detected.\n"
+    "Microsoft Mouse detected.\n";
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// The two ends of a new pseudo-terminal; the child gets the terminal's end as its input.
+struct Terminal {
+  int controller = -1, terminal = -1;
+  Terminal() {
+    controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) return;
+    const char* name = ::ptsname(controller);
+    if (name != nullptr) terminal = ::open(name, O_RDWR | O_NOCTTY);
+  }
+  ~Terminal() {
+    if (terminal >= 0) ::close(terminal);
+    if (controller >= 0) ::close(controller);
+  }
+  bool line_mode() const {
+    termios t{};
+    return ::tcgetattr(terminal, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+  }
+};
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class OnTheTextScreen : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(OnTheTextScreen, TheRunEndsByTheSignalWithTheTerminalPutBackAndNothingLeft) {
+  const SignalCase& c = GetParam();
+  const std::string base = make_scratch_directory(std::string("signal-text-") + c.name);
+  const std::string start = base + "/start", tmp = base + "/tmp";
+  fs::create_directories(start);
+  fs::create_directories(tmp);
+  testing_support::copy_issue(base);
+  Terminal terminal;
+  ASSERT_GE(terminal.terminal, 0) << "no pseudo-terminal";
+  ASSERT_TRUE(terminal.line_mode());
+
+  testing_support::Launch launch;
+  launch.arguments = {"--headless", "--issue", base + "/quintra2.dat", "SETUP"};
+  launch.directory = start;
+  launch.environment = {"TMPDIR=" + tmp};
+  launch.input_fd = terminal.terminal;
+  testing_support::RunningProgram reader(launch);
+  ASSERT_TRUE(reader.wait_for_output("0) Abort\n", 60)) << reader.out();
+  // Waiting for a key: the terminal is in raw mode, and the run works in a private folder.
+  ASSERT_TRUE(reader.wait_until([&] { return !terminal.line_mode(); }, 60));
+  const auto made = names_in(tmp);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].rfind("quintral-", 0), 0u) << made[0];
+  struct stat info {};
+  ASSERT_EQ(::stat((tmp + "/" + made[0]).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(names_in(tmp + "/" + made[0]), std::vector<std::string>{"quintra2.dat"});
+
+  reader.send(c.signal);
+  const auto result = reader.finish(60);
+  EXPECT_FALSE(result.killed);
+  EXPECT_EQ(result.signal, c.signal);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(terminal.line_mode());
+  EXPECT_TRUE(names_in(tmp).empty());
+  EXPECT_TRUE(names_in(start).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OnTheTextScreen,
+                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"term", SIGTERM},
+                                           SignalCase{"hangup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+class WithTheWindowOpen : public ::testing::TestWithParam<SignalCase> {};
+
+// True once the file holds the text; reads on from where it stopped.
+class FileWatch {
+ public:
+  FileWatch(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+  bool found() {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(read_));
+    std::string piece(1 << 16, '\0');
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+      const auto got = static_cast<std::size_t>(in.gcount());
+      read_ += got;
+      tail_ += piece.substr(0, got);
+      if (tail_.find(text_) != std::string::npos) return true;
+      tail_.erase(0, tail_.size() > text_.size() ? tail_.size() - text_.size() : 0);
+    }
+    return false;
+  }
+
+ private:
+  std::string path_, text_, tail_;
+  std::size_t read_ = 0;
+};
+
+TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
+  const SignalCase& c = GetParam();
+  const std::string base = make_scratch_directory(std::string("signal-window-") + c.name);
+  const std::string start = base + "/start";
+  fs::create_directories(start);
+  testing_support::copy_issue(start);
+
+  testing_support::Launch launch;
+  launch.arguments = {"--trace", base + "/trace.txt"};
+  launch.directory = start;
+  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "BLASTER=T6"};
+  testing_support::RunningProgram reader(launch);
+  // The break handler is set once the graphics mode is: from then on a signal is a close.
+  FileWatch handler_set(base + "/trace.txt", "dos_set_break_handler 1\n");
+  ASSERT_TRUE(reader.wait_until([&] { return handler_set.found(); }, 60)) << reader.out();
+  reader.send(c.signal);
+  const auto result = reader.finish(120);
+  EXPECT_FALSE(result.killed);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.rfind(report, 0), 0u) << result.out;
+  EXPECT_EQ(names_in(start), std::vector<std::string>{"quintra2.dat"});
+  // The shutdown ran in the intro, at the signal: the interface that follows the intro was never
+  // loaded.
+  FileWatch shutdown_ran(base + "/trace.txt", "dos_set_break_handler 0\n");
+  EXPECT_TRUE(shutdown_ran.found());
+  FileWatch interface_loaded(base + "/trace.txt", "svga_pcx_draw 1 0 0 \"quin2ms1.pcx\"");
+  EXPECT_FALSE(interface_loaded.found());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WithTheWindowOpen,
+                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"term", SIGTERM}),
+                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

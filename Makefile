@@ -48,8 +48,9 @@ screenshots: build
 # The kit's hot paths, then the whole program's figures beside their goals. TOUR=FILE runs
 # another headless tour script.
 bench: build
+	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
 	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
-	$(BUILD)/bench/quintral_whole_bench $(if $(TOUR),--tour $(TOUR))
+	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt)
 
 deps:
 	@scripts/install-deps.sh

@@ -306,47 +306,29 @@ void run_steps(const std::vector<Step>& steps, const std::vector<std::string>& w
 
 // --- The runs --------------------------------------------------------------------------------------
 
-// The intro, without sound so that its holds last two seconds by the clock, and the end after it.
-const std::vector<Step> intro_steps = {
-    {"the intro's first line is held", "", 1500, true},
-    {"its second line is held", "", 3000, true},
-    {"a key ends the hold and the logo is built", "key Space", 0, false},
-    {"a key ends the logo: the hand-over, then the end", "wait 300\nkey Space", 0, false},
-};
-
-TEST(RealWindow, TheIntroSkippedByKeysEndsWithTheCaption) {
-  std::string out;
-  run_steps(intro_steps, {"NOSOUND"}, out);
-  if (IsSkipped() || HasFailure()) return;
-  const auto lines = testing_support::split_lines(out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), issue_caption);
-}
-
-// ---- To enable when the browser lands ------------------------------------------------------------
-// The whole reader as a person reads it: remove DISABLED_ below once the browser is in. The
-// places are pixels of the 640x480 screen, from the browser's layout: the section menu's bands
-// are 17 rows high from the top at x 481..639, an article list of n rows starts at
-// y = 300 - 15n with rows 30 high, the bottom bar's track is x 69..569 at y 471..478. The picture
-// link's place depends on the article's text and has to be filled in (a word in colours 32..47
-// of the page shown after the scrolls). Each compared picture must be steady, the browser
-// waiting for input; give a step a longer wait if its picture takes longer to settle. The
-// pointer is moved first, so that it stands at the same place in both runs.
+// The whole reader as a person reads it, without sound so that the intro's holds last two
+// seconds by the clock. The places are pixels of the 640x480 screen: the section menu's bands are
+// 17 rows high from the top at x 481..639; the list of the second section's three rows starts at
+// y 255, its first row marked; after a page and two steps down (v = 310) text line 31 of the
+// metaball article, whose words "the field" link a picture, has its top at y 285, and the
+// underline of the link face (the glyphs' bottom row, y 299) maps to that line; the bottom bar's
+// track is x 69..569 at y 471..478. Each compared picture is steady, the reader waiting for
+// input; the pointer is moved first, so that it stands at the same place in both runs.
 const std::vector<Step> reader_steps = {
     {"the intro's first line is held", "", 1500, true},
     {"two keys end the intro: the first article", "key Space\nwait 300\nkey Space\nmove 600 300", 4000, true},
     {"the second section chosen with the mouse: its list of three", "click left 560 25", 1000, true},
     {"its first article opened from the list", "click left 100 267", 1500, true},
     {"the article scrolled with the keys", "key PgDn\nkey Down\nkey Down", 1000, true},
+    {"a picture link opened", "click left 135 299", 2000, true},
+    {"a key closes the picture: the page as it was", "key Space", 1500, true},
     {"the article scrolled with the bar", "click left 300 474", 1000, true},
-    {"a picture link opened", "click left 0 0  # the place of a picture link", 2000, true},
-    {"a key closes the picture", "key Space", 1500, true},
     {"Esc goes back to the list", "key Esc", 1000, true},
     {"Esc in the list asks whether to quit", "key Esc", 1000, true},
     {"quit answered y: the end", "key y", 0, false},
 };
 
-TEST(RealWindow, DISABLED_AReaderReadsTheIssueAndQuits) {
+TEST(RealWindow, AReaderReadsTheIssueAndQuits) {
   std::string out;
   run_steps(reader_steps, {"NOSOUND"}, out);
   if (IsSkipped() || HasFailure()) return;

@@ -20,6 +20,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/hosts/host_options.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "platform/sound/sound_drv_format.h"
@@ -267,6 +268,10 @@ void snd_start_music() {
   e.playing = true;
   e.volume = 64;
   xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
+  // Music that nobody hears (the headless host without a WAV file) is mixed the cheapest way:
+  // the rows move with the ticks whatever the samples sound like.
+  if (machine::headless_run() && machine::audio_out_path().empty())
+    xmp_set_player(e.context, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
 }
 
 void snd_stop_music() {

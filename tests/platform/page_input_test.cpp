@@ -233,8 +233,8 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   input.touch_end(10, machine::now());
   input.deliver(machine::now());
   input.deliver(machine::now());
-  EXPECT_EQ(releases(2), 1);
   EXPECT_EQ(status().buttons, 2) << "a press since the last read is reported once";
+  EXPECT_EQ(releases(2), 1);
 
   // A finger that moves moves the pointer and clicks nothing, however long it stays.
   input.touch_start(11, 20, 20, 640, 480, machine::now());

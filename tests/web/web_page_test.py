@@ -7,10 +7,6 @@ clicks, keys and touches. After each step the canvas must show, pixel for pixel,
 headless host shows after the same input; the text panel must show the text screen; the trace
 (?trace) must show the page's input as the host delivered it.
 
-The magazine browser is not on main yet: today's reader plays the intro and ends through the
-shutdown with its caption. BROWSER_STEPS below are the steps that read the issue; they are
-written and wait to be switched on (BROWSER_ON = True, or --browser-steps).
-
 Exit status 0 when every check passed, 1 when one failed, 77 when the test cannot run here
 (no web page was built, or no Chromium): it says why.
 """
@@ -31,7 +27,6 @@ import time
 import zlib
 
 SKIP = 77
-BROWSER_ON = False
 
 CAPTION = None  # read from content/texts.txt
 
@@ -50,6 +45,13 @@ def pause(seconds):
 def click(x, y, button='left'):
     return ('click', x, y, button)
 
+def press(x, y, button='left'):
+    return ('press', x, y, button)
+
+def release(x, y, button='left', screen=(640, 480)):
+    """The button let go at (x, y) of the page, while the screen of that size is shown."""
+    return ('release', x, y, button, screen)
+
 def tap(x, y):
     return ('tap', x, y)
 
@@ -60,10 +62,15 @@ def long_press(x, y):
 # Skipping the intro: a key cuts the hold of its first line short, a second one the logo.
 SKIP_INTRO = [key('Space'), pause(1.5), key('Space')]
 
-# The steps that read the issue, once the browser is on main. Each ends in a picture that the
-# canvas must equal (the headless host's shot after the same steps), and "address" checks that
-# the page's address follows the article read. The places come from the browser's screen
-# layout; check them against the browser when switching the steps on.
+# Leaving from the first page: Esc shows the list of the first section (it has several
+# articles), Esc there asks, "y" answers.
+LEAVE = [key('Esc'), key('Esc'), key('y')]
+
+# A step: what it shows, its actions, and what must hold once the reader is at rest: the
+# canvas equals the headless host's shot after the same steps, "address" is the page's address
+# then, "ended" that the reader has ended instead (status 0, the caption in the text panel).
+#
+# Reading the issue. Places were taken from the browser's screen (the headless shots).
 BROWSER_STEPS = [
     ('the first article after the intro', SKIP_INTRO, {'address': '#1/1'}),
     # The section menu's band k covers rows 17(k-1) to 17k-1 at x 481 and right of it.
@@ -72,14 +79,18 @@ BROWSER_STEPS = [
     ('the article scrolled by keys: a page and three steps down',
      [key('PgDn'), key('Down'), key('Down'), key('Down')], {}),
     ('three steps back up', [key('Up'), key('Up'), key('Up')], {}),
-    # Text line 31 of the metaball article carries a picture link ("the field", columns 20 to
-    # 24); a page down shows it at y = 130 + 15 * 31 - 300, and a click on rows 290..304 maps
-    # to it.
-    ('the picture link clicked: the picture', [click(184, 302)], {}),
-    ('back from the picture with a key', [key('Space')], {}),
+    # Text line 31 of the metaball article carries a picture link ("the field"); at view
+    # offset 300 it is drawn on rows 295..309, and a press there maps back to line
+    # 300 / 15 + (y - 125) / 15 = 31. (184, 302) is a pixel of its "e" in the link face. The
+    # button is let go over the picture, as a reader's usually is: that ends nothing. (The
+    # pause lets the reader see the release before the key, in the page as in the script.)
+    ('the picture link pressed: the picture', [press(184, 302)], {}),
+    ('the button let go over the picture, then a key: the article again',
+     [release(184, 302, screen=(320, 200)), pause(0.5), key('Space')], {}),
     ('a long press: the article list, the article read marked', [long_press(320, 300)], {}),
-    # The list of 3 rows starts at y 225 + 30: a tap on the mark of row 1 opens it.
-    ('a tap on the mark of the first row', [tap(20, 267)], {'address': '#2/1'}),
+    # The list of 3 rows has its row k at y 225 + 30 k; a click must land on a pixel of the
+    # title: (33, 300) is on the stem of the "M" of row 2.
+    ('a tap on the title of the second row: its article', [tap(33, 300)], {'address': '#2/2'}),
     ('the list again by Esc', [key('Esc')], {}),
     ('the quit dialog by Esc', [key('Esc')], {}),
     ('the quit dialog answered "y"', [key('y')], {'ended': True}),
@@ -114,6 +125,13 @@ def script_lines(actions):
         elif kind in ('click', 'tap'):
             button = action[3] if kind == 'click' else 'left'
             lines.append('click %s %d %d' % (button, action[1], action[2]))
+        elif kind == 'press':
+            lines += ['move %d %d' % (action[1], action[2]), 'press ' + action[3]]
+        elif kind == 'release':
+            # The page's release moves the pointer too, to its place on the screen shown then,
+            # as a window's does; the headless host moves it only when told.
+            (x, y, button, (width, height)) = action[1:]
+            lines += ['move %d %d' % (x * width // 640, y * height // 480), 'release ' + button]
         elif kind == 'long_press':
             lines += ['move %d %d' % (action[1], action[2]), 'wait 500', 'press right',
                       'wait 300', 'release right']
@@ -363,6 +381,13 @@ class Page:
             self.mouse('mousePressed', px, py, action[3], bit)
             time.sleep(0.05)
             self.mouse('mouseReleased', px, py, action[3], 0)
+        elif kind == 'press':
+            px, py = self.place(action[1], action[2])
+            self.mouse('mouseMoved', px, py)
+            self.mouse('mousePressed', px, py, action[3], 1 if action[3] == 'left' else 2)
+        elif kind == 'release':
+            px, py = self.place(action[1], action[2])
+            self.mouse('mouseReleased', px, py, action[3], 0)
         elif kind == 'tap':
             px, py = self.place(action[1], action[2])
             self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': px, 'y': py, 'id': 1}]})
@@ -423,7 +448,7 @@ class Run:
         while time.time() < end:
             if page.eval(CANVAS_FINGERPRINT) == want:
                 self.check(True, what + ': the canvas equals the headless shot')
-                return
+                return True
             time.sleep(0.1)
         got_w, got_h, data = page.eval(CANVAS_PIXELS)
         got = base64.b64decode(data)
@@ -433,6 +458,7 @@ class Run:
         differ = sum(1 for i in range(0, min(len(got), len(rgb)), 3) if got[i:i + 3] != rgb[i:i + 3])
         self.check(False, '%s: the canvas (%dx%d, kept as %s) differs from %s (%dx%d) in %d pixels'
                    % (what, got_w, got_h, actual, shot, width, height, differ))
+        return False
 
     def expect_end(self, page, what, timeout=60):
         try:
@@ -445,14 +471,45 @@ class Run:
         self.check(panel == CAPTION + '\n', what + ': the text panel shows the caption (%r)' % panel)
         return True
 
+    def play(self, page, steps, words, lead=('wait 1500',), timeout=30):
+        """Does the steps in the page and checks each against the headless host's shot after
+        the same steps; the lead lines of its script stand for what the page went through
+        before. Stops at the first picture that differs: the later steps build on it. True
+        when every step held."""
+        script = list(lead)
+        for i, (_, actions, expect) in enumerate(steps):
+            script += script_lines(actions)
+            if not expect.get('ended'):
+                script += ['wait 5000', 'shot step-%d.png' % i]
+        shots = self.headless.shots(script, words)
+        for i, (what, actions, expect) in enumerate(steps):
+            for action in actions:
+                page.do(action)
+            if expect.get('ended'):
+                return self.expect_end(page, what)
+            if not self.expect_picture(page, os.path.join(shots, 'step-%d.png' % i), what,
+                                       timeout if i == 0 else 30):
+                print('  (the steps after it are left out)')
+                return False
+            if 'address' in expect:
+                address = page.eval('location.hash')
+                self.check(address == expect['address'], '%s: the address is %s (%s)'
+                           % (what, expect['address'], address))
+        return True
+
 
 def tiles_shown(trace):
     """The intro's tiles taken out of extended memory to be shown."""
     return sum(1 for _, name, _ in trace if name == 'svga_xms_get')
 
 
+def keys_typed(trace):
+    return [args for _, name, args in trace if name == 'web_key_down']
+
+
 def reading_run(run, browser, url, line_one):
-    """With music: the intro's first line, the intro skipped by keys, the issue read."""
+    """With music: the intro's first line, the intro skipped by keys, the issue read by mouse,
+    keys and touches, the quit dialog answered."""
     print('reading with music, at scale 2')
     page = Page(browser, url + '?trace', 1700, 1100)
     page.wait_for('window.quintral', 30, 'the page')
@@ -460,38 +517,19 @@ def reading_run(run, browser, url, line_one):
     run.check((width, height) == (1280, 960), 'the canvas is 640x480 at scale 2 (%gx%g)' % (width, height))
     page.start()
     run.expect_picture(page, line_one, 'the hold of the intro\'s first line')
-    if not BROWSER_ON:
-        for action in SKIP_INTRO:
-            page.do(action)
-        if run.expect_end(page, 'the intro skipped by keys'):
-            trace = page.trace()
-            skips = [args for _, name, args in trace if name == 'web_key_down']
-            run.check(skips == ['" "', '" "'], 'the two keys reached the keyboard (%s)' % skips)
-            run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
-    else:
-        script = ['wait 1500']
-        for i, (what, actions, expect) in enumerate(BROWSER_STEPS):
-            script += script_lines(actions) + ['wait 5000', 'shot step-%d.png' % i]
-        shots = run.headless.shots(script, [])
-        for i, (what, actions, expect) in enumerate(BROWSER_STEPS):
-            for action in actions:
-                page.do(action)
-            if expect.get('ended'):
-                run.expect_end(page, what)
-                break
-            run.expect_picture(page, os.path.join(shots, 'step-%d.png' % i), what)
-            if 'address' in expect:
-                hash_now = page.eval('location.hash')
-                run.check(hash_now == expect['address'], '%s: the address is %s (%s)'
-                          % (what, expect['address'], hash_now))
+    if run.play(page, BROWSER_STEPS, []):
+        trace = page.trace()
+        run.check(keys_typed(trace)[:2] == ['" "', '" "'],
+                  'the two skip keys reached the keyboard (%s)' % keys_typed(trace)[:2])
+        run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
     frames = page.eval('Module.audioFramesPulled || 0')
     state = page.eval('Module.audioContext ? Module.audioContext.state : "none"')
     run.check(frames > 0 and state == 'running', 'Web Audio pulled the music (%d frames, %s)' % (frames, state))
 
 
-def pictures_run(run, browser, url, line_one, logo):
-    """Without music: the intro's pictures as they come, to the end of the intro; the full
-    screen by its button and by Alt+Enter, which the reader never sees."""
+def pictures_run(run, browser, url, line_one, logo, logo_ms):
+    """Without music: the intro's pictures as they come, to the end of the intro and the first
+    page; the full screen by its button and by Alt+Enter, which the reader never sees."""
     print('the intro without music, to its end, at scale 1 and in full screen')
     page = Page(browser, url + '?nosound&trace', 1400, 1000)
     page.start()
@@ -516,16 +554,20 @@ def pictures_run(run, browser, url, line_one, logo):
     except Failure as failure:
         run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
-    if not BROWSER_ON and run.expect_end(page, 'the end of the intro'):
+    steps = [('the first article after the whole intro', [], {'address': '#1/1'}),
+             ('left through the quit dialog', LEAVE, {'ended': True})]
+    if run.play(page, steps, ['NOSOUND'], lead=['wait %d' % logo_ms]):
         trace = page.trace()
-        keys = [args for _, name, args in trace if name == 'web_key_down']
-        run.check(keys == [], 'Alt+Enter did not reach the reader (%s)' % keys)
+        keys = keys_typed(trace)
+        run.check(keys == ['"\\x1B"', '"\\x1B"', '"y"'],
+                  'of the keys only Esc, Esc and y reached the reader, not Alt+Enter (%s)' % keys)
         mouse = [(name, args) for _, name, args in trace if name.startswith('web_mouse')]
         run.check(mouse == [], 'the click of the page\'s own button did not reach the reader (%s)' % mouse)
 
 
 def phone_run(run, browser, url):
-    """A phone: the canvas fills the width, taps and long presses are the mouse."""
+    """A phone: the canvas fills the width, taps and long presses are the mouse; the reader
+    is left by touch alone."""
     print('on a phone, by touch')
     page = Page(browser, url + '?nosound&trace', 390, 844, mobile=True)
     page.wait_for('window.quintral', 30, 'the page')
@@ -548,12 +590,20 @@ def phone_run(run, browser, url):
     time.sleep(0.3)
     for action in SKIP_INTRO:
         page.do(action)
-    if not run.expect_end(page, 'touches during the intro'):
+    # The first article opened: a long press shows its section's list, another one the quit
+    # dialog, and a tap on its Yes button (x 261..289, rows 241..259) answers it.
+    page.wait_for('location.hash === "#1/1"', 30, 'the first article after the intro')
+    for action in (long_press(320, 300), pause(0.5), long_press(320, 300), pause(0.5), tap(275, 250)):
+        page.do(action)
+    if not run.expect_end(page, 'left by touch: a long press twice and a tap on Yes'):
         return
-    mouse = [(ms, name, args) for ms, name, args in page.trace() if name.startswith('web_mouse')]
+    trace = page.trace()
+    # The touches of the intro: those before its skip keys.
+    first_key = min([ms for ms, name, _ in trace if name == 'web_key_down'] or [0])
+    mouse = [(ms, name, args) for ms, name, args in trace if name.startswith('web_mouse') and ms < first_key]
     shapes = [name if name == 'web_mouse_moved' else args for _, name, args in mouse]
     run.check(shapes == ['web_mouse_moved', '1 1', '1 0', 'web_mouse_moved', '2 1', '2 0'],
-              'a tap is a left click and a long press the right button (%s)' % mouse)
+              'during the intro, a tap is a left click and a long press the right button (%s)' % mouse)
     if len(mouse) != 6:
         return
     # The page gives touches in whole CSS pixels: a picture pixel and a half at this scale.
@@ -576,44 +626,44 @@ def setup_run(run, browser, url, line_one):
                   'the set-up menu on the text panel')
     page.do(key('7'))
     run.expect_picture(page, line_one, 'after choosing no sound: the hold of the first line')
-    for action in SKIP_INTRO:
-        page.do(action)
-    run.expect_end(page, 'the set-up answered from the page')
+    # No sound chosen in the menu shows what NOSOUND shows.
+    run.play(page, [('the first article after the intro', SKIP_INTRO, {'address': '#1/1'}),
+                    ('the set-up answered from the page, left through the quit dialog', LEAVE,
+                     {'ended': True})], ['NOSOUND'])
 
 
 def link_run(run, browser, url):
-    """#3/2: the intro skipped by the page itself, then the article opened by its keys."""
+    """#3/2: the intro skipped by the page itself, then the article opened by its keys; the
+    address follows an article opened later."""
     print('an address that names an article')
     page = Page(browser, url + '?nosound&trace#3/2', 1700, 1100)
     page.start()
-    if not BROWSER_ON:
-        if run.expect_end(page, 'the link skips the intro', timeout=30):
-            trace = page.trace()
-            typed = [args for _, name, args in trace if name == 'web_link_key']
-            run.check(typed and all(a == '" "' for a in typed),
-                      'the page typed the key that skips the holds (%s)' % typed)
-            run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
-        return
-    shots = run.headless.shots(['wait 1500'] + script_lines(SKIP_INTRO) +
-                               ['wait 4000', 'key 3', 'wait 2000', 'key Down', 'wait 2000', 'key Enter',
-                                'wait 4000', 'shot article.png'], ['NOSOUND'])
-    run.expect_picture(page, os.path.join(shots, 'article.png'), 'article 2 of section 3', timeout=60)
-    run.check(page.eval('location.hash') == '#3/2', 'the address still names it')
+    # The headless host gets the keys that the page types, as a reader would type them.
+    lead = (['wait 1500'] + script_lines(SKIP_INTRO) +
+            ['wait 4000', 'key 3', 'wait 2000', 'key Down', 'wait 2000', 'key Enter'])
+    steps = [('article 2 of section 3, opened by the address', [], {'address': '#3/2'}),
+             ('the help article by its section key', [key('7')], {'address': '#7/1'}),
+             # Section 7 holds one article: Esc asks at once.
+             ('left through the quit dialog', [key('Esc'), key('y')], {'ended': True})]
+    if run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
+        trace = page.trace()
+        typed = [args for _, name, args in trace if name == 'web_link_key']
+        run.check(typed[-3:] == ['"3"', '"\\x00P"', '"\\x0D"'] and all(a == '" "' for a in typed[:-3]),
+                  'the page typed the keys that skip the holds, then 3, Down and Enter (%s)' % typed)
+        run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
 
 
 def main():
-    global CAPTION, BROWSER_ON
+    global CAPTION
     parser = argparse.ArgumentParser()
     parser.add_argument('--web-build', required=True)
     parser.add_argument('--quintral', required=True)
     parser.add_argument('--issue', required=True)
     parser.add_argument('--texts', required=True)
     parser.add_argument('--work', required=True)
-    parser.add_argument('--browser-steps', action='store_true')
     args = parser.parse_args()
     for name in ('web_build', 'quintral', 'issue', 'texts', 'work'):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    BROWSER_ON = BROWSER_ON or args.browser_steps
 
     site = os.path.join(args.web_build, 'site')
     skipped = os.path.join(args.web_build, 'skipped')
@@ -636,10 +686,16 @@ def main():
     run = Run(args)
 
     # The pictures of the headless host: the hold of the first line and the whole logo, at
-    # times found from a run of its own (the shots' run has the same times).
-    run.headless.shots(['wait 60000'], ['NOSOUND', '--trace', os.path.join(args.work, 'plain-trace.txt')])
-    puts = [float(line.split(' ')[0]) for line in open(os.path.join(args.work, 'plain-trace.txt'))
-            if line.split(' ')[1] == 'svga_block_put']
+    # times found from a run of its own (the shots' run has the same times). The logo's last
+    # tile is the last block put before the hand-over fades the screen to white.
+    run.headless.shots(['wait 40000'], ['NOSOUND', '--trace', os.path.join(args.work, 'plain-trace.txt')])
+    puts = []
+    for line in open(os.path.join(args.work, 'plain-trace.txt')):
+        ms, name = line.split(' ')[:2]
+        if name == 'svga_palette_morph':
+            break
+        if name == 'svga_block_put':
+            puts.append(float(ms))
     logo_ms = int(puts[-1]) + 500
     shots = run.headless.shots(['wait 1500', 'shot line1.png', 'wait %d' % (logo_ms - 1500), 'shot logo.png'],
                                ['NOSOUND'])
@@ -664,7 +720,7 @@ def main():
     browser = Browser(chromium, args.work)
     try:
         for step in (lambda: reading_run(run, browser, url, line_one),
-                     lambda: pictures_run(run, browser, url, line_one, logo),
+                     lambda: pictures_run(run, browser, url, line_one, logo, logo_ms),
                      lambda: phone_run(run, browser, url),
                      lambda: setup_run(run, browser, url, line_one),
                      lambda: link_run(run, browser, url)):

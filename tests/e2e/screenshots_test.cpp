@@ -59,7 +59,8 @@ TEST(Screenshots, EveryShotOfTheScriptShowsWhatItIsNamedFor) {
   const auto links = testing_support::read_png(run.shot("article-links.png"));
   EXPECT_TRUE(links.ok && links.width == 640);
   const auto picture = testing_support::read_png(run.shot("linked-picture.png"));
-  EXPECT_TRUE(picture.ok && picture.width == 320 && picture.height == 200) << "the click showed no picture";
+  EXPECT_TRUE(picture.ok && picture.width == 320 && picture.height == 200)
+      << "the click showed no picture";
 
   // The dialog's panel, colour 117, inside its outline at (224,174)-(416,291).
   const auto quit = testing_support::read_png(run.shot("quit-dialog.png"));

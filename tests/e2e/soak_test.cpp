@@ -2,7 +2,8 @@
 // issue (tools/soak), once with sound and once without. The run must reach every part of the
 // browser and end through its quit dialog with no crash, no stray line, no working file left,
 // at most four extended-memory blocks held at once, every checkpoint's screen as a clean run
-// shows it and, outside the sanitizer build, resident memory flat after the first minute. `make soak` runs the same for hours with a fresh seed.
+// shows it and, outside the sanitizer build, resident memory flat after the first minute. `make
+// soak` runs the same for hours with a fresh seed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,18 +44,19 @@ class ShortSoak : public testing::TestWithParam<SoakCase> {};
 TEST_P(ShortSoak, RandomInputReachesTheWholeBrowserAndTheReaderEndsCleanly) {
   const SoakCase& c = GetParam();
   const tour::Issue issue = tour::read_issue(fs::path(QUINTRAL_SOURCE_DIR) / "content");
-  const tour::LinkFace face = tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
+  const tour::LinkFace face =
+      tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
   const soak::Script script = soak::make_script(issue, face, {c.seed, minutes * 60000});
   ASSERT_GE(script.checkpoints.size(), 4u);
 
-  soak::RunSpec spec;
-  spec.reader = {QUINTRAL_BINARY, testing_support::shipped_archive_path()};
-  spec.folder = testing_support::make_scratch_directory(std::string("soak-") + c.name);
-  spec.script = script.text;
-  spec.checkpoints = script.checkpoints;
-  spec.reference_script = soak::make_reference_script(issue, face).text;
-  spec.sound = c.sound;
-  const soak::RunOutcome outcome = soak::run(spec);
+  soak::RunSetup setup;
+  setup.reader = {QUINTRAL_BINARY, testing_support::shipped_archive_path()};
+  setup.folder = testing_support::make_scratch_directory(std::string("soak-") + c.name);
+  setup.script = script.text;
+  setup.checkpoints = script.checkpoints;
+  setup.reference_script = soak::make_reference_script(issue, face).text;
+  setup.sound = c.sound;
+  const soak::RunOutcome outcome = soak::run(setup);
 
   soak::Plan plan{script.quit_ms, issue_caption};
   plan.judge_memory = judge_memory;
@@ -71,7 +73,8 @@ TEST_P(ShortSoak, RandomInputReachesTheWholeBrowserAndTheReaderEndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
-                         testing::Values(SoakCase{"sound", 20240611, true}, SoakCase{"nosound", 19980402, false}),
+                         testing::Values(SoakCase{"sound", 20240611, true},
+                                         SoakCase{"nosound", 19980402, false}),
                          case_name);
 
 }  // namespace
@@ -83,12 +86,15 @@ INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
 // click in, and the key after it is answered.
 TEST(SoakFindings, ClicksAtOneInstantOnTheMenuLeaveTheReaderAnswering) {
   testing_support::ReaderSetup setup;
-  setup.script = "click left 286 295\nclick left 500 10\nclick left 500 30\nwait 300\nkey 3\nwait 300\nshot after.png\n" +
-                 testing_support::quit_from_first_page;
+  setup.script =
+      "click left 286 295\nclick left 500 10\nclick left 500 30\nwait 300\nkey 3\nwait 300\nshot "
+      "after.png\n" +
+      testing_support::quit_from_first_page;
   const testing_support::ReaderRun run = testing_support::run_reader("menu-double-click", setup);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const auto shot = testing_support::read_png(run.shot("after.png"));
   ASSERT_TRUE(shot.ok && shot.width == 640);
   // Section 3's list of six, its first row marked (colour 254 over rows 210..235).
-  EXPECT_EQ(shot.pixels[static_cast<std::size_t>(222 * 640 + 15)], 254) << "the key 3 was not answered";
+  EXPECT_EQ(shot.pixels[static_cast<std::size_t>(222 * 640 + 15)], 254)
+      << "the key 3 was not answered";
 }

@@ -11,10 +11,10 @@
 
 #include "platform/hosts/input_script.h"
 #include "platform/hosts/png_writer.h"
-#include "support/run_program.h"
 #include "soak_check.h"
 #include "soak_run.h"
 #include "soak_script.h"
+#include "support/run_program.h"
 #include "tour.h"
 
 namespace {
@@ -85,19 +85,19 @@ TEST(SoakTally, FollowsTheBlocksAsTheStoreHandsThemOut) {
   soak::TraceTally tally(4);
   tally.also_count("svga_block_get_xms 224 174");
   for (const char* line : {
-           "0.000 svga_xms_alloc 320",          // 1: the intro's block
+           "0.000 svga_xms_alloc 320",  // 1: the intro's block
            "10.000 svga_xms_free 1",
            "20.000 svga_set_mode_640x480",
-           "30.000 svga_block_get_xms 0 469 639 479",   // 1
-           "30.000 svga_block_get_xms 212 104 454 120", // 2
-           "40.000 svga_block_get_xms 224 174 416 291", // 3, never given back
-           "50.000 svga_screen_to_xms",                 // 4
+           "30.000 svga_block_get_xms 0 469 639 479",    // 1
+           "30.000 svga_block_get_xms 212 104 454 120",  // 2
+           "40.000 svga_block_get_xms 224 174 416 291",  // 3, never given back
+           "50.000 svga_screen_to_xms",                  // 4
            "60.000 svga_xms_free 4",
-           "70.000 svga_block_get_xms 224 174 416 291", // 4
+           "70.000 svga_block_get_xms 224 174 416 291",  // 4
            "80.000 svga_xms_free 4",
            "80.000 svga_xms_free 4",
-           "90.000 svga_screen_to_xms",                 // 4
-           "95.000 svga_screen_to_xms",                 // none left
+           "90.000 svga_screen_to_xms",  // 4
+           "95.000 svga_screen_to_xms",  // none left
            "96.000 dos_print_line \"Unable to free XMS handle for some reason.\"",
            "97.000 svga_set_text_mode",
            "98.000 dos_print_line \"That's all for now.\"",
@@ -112,7 +112,8 @@ TEST(SoakTally, FollowsTheBlocksAsTheStoreHandsThemOut) {
   EXPECT_EQ(tally.count_with("svga_block_get_xms 224 174"), 2);
   ASSERT_EQ(tally.oddities().size(), 2u);
   EXPECT_NE(tally.oddities()[0].find("handle 4 freed, which was not held"), std::string::npos);
-  EXPECT_NE(tally.oddities()[1].find("svga_screen_to_xms with every handle in use"), std::string::npos);
+  EXPECT_NE(tally.oddities()[1].find("svga_screen_to_xms with every handle in use"),
+            std::string::npos);
   ASSERT_EQ(tally.printed_in_graphics().size(), 1u);
   EXPECT_NE(tally.printed_in_graphics()[0].find("Unable to free"), std::string::npos);
 }
@@ -126,11 +127,11 @@ TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
   fs::permissions(stand_in, fs::perms::owner_all);
   const fs::path archive = folder.parent_path() / "soak-hang.dat";
   std::ofstream(archive) << "x";
-  soak::RunSpec spec;
-  spec.reader = {stand_in.string(), archive.string()};
-  spec.folder = (folder / "run").string();
-  spec.hang_after_s = 0.5;
-  const soak::RunOutcome outcome = soak::run(spec);
+  soak::RunSetup setup;
+  setup.reader = {stand_in.string(), archive.string()};
+  setup.folder = (folder / "run").string();
+  setup.hang_after_s = 0.5;
+  const soak::RunOutcome outcome = soak::run(setup);
   EXPECT_TRUE(outcome.hung);
   EXPECT_LT(outcome.real_s, 10);
   const std::vector<std::string> failures = soak::judge(outcome, {1000, "caption"});
@@ -146,7 +147,8 @@ TEST(SoakShots, DifferAsTheirColoursDoOutsideTheNowPlayingBox) {
   std::array<std::uint8_t, 768> palette{};
   palette[3 * 7] = 200;
   palette[3 * 9] = 200;  // colour 9 looks like colour 7
-  auto write = [&](const std::string& name, int x, int y, std::uint8_t colour, const std::array<std::uint8_t, 768>& rgb) {
+  auto write = [&](const std::string& name, int x, int y, std::uint8_t colour,
+                   const std::array<std::uint8_t, 768>& rgb) {
     std::vector<std::uint8_t> changed = pixels;
     changed[static_cast<std::size_t>(y * 640 + x)] = colour;
     const std::string path = (folder / name).string();
@@ -157,8 +159,11 @@ TEST(SoakShots, DifferAsTheirColoursDoOutsideTheNowPlayingBox) {
   EXPECT_EQ(soak::compare_shots(write("same-colour.png", 5, 5, 9, palette), reference), "");
   EXPECT_EQ(soak::compare_shots(write("in-the-box.png", 300, 110, 1, palette), reference), "");
   EXPECT_EQ(soak::compare_shots(write("above-the-bar.png", 100, 465, 1, palette), reference), "");
-  const std::string differs = soak::compare_shots(write("other-colour.png", 5, 300, 1, palette), reference);
-  EXPECT_NE(differs.find("1 pixels differ from the reference, the first at (5, 300)"), std::string::npos) << differs;
+  const std::string differs =
+      soak::compare_shots(write("other-colour.png", 5, 300, 1, palette), reference);
+  EXPECT_NE(differs.find("1 pixels differ from the reference, the first at (5, 300)"),
+            std::string::npos)
+      << differs;
   std::array<std::uint8_t, 768> darker = palette;
   darker[3 * 7] = 199;
   EXPECT_NE(soak::compare_shots(write("other-palette.png", 0, 0, 7, darker), reference), "");
@@ -175,18 +180,23 @@ TEST(SoakMemory, FlatAfterTheFirstMinute) {
   };
   const Case cases[] = {
       {"level", [](double) { return 12000L; }, true},
-      {"the first minute grows", [](double m) { return m < 1 ? static_cast<long>(2000 + 10000 * m) : 12000L; }, true},
-      {"swings by 300 KB", [](double m) { return 12000L + (static_cast<long>(m * 6) % 2) * 300; }, true},
-      {"a leak of 40 KB a minute", [](double m) { return 12000L + static_cast<long>(40 * m); }, false},
+      {"the first minute grows",
+       [](double m) { return m < 1 ? static_cast<long>(2000 + 10000 * m) : 12000L; }, true},
+      {"swings by 300 KB", [](double m) { return 12000L + (static_cast<long>(m * 6) % 2) * 300; },
+       true},
+      {"a leak of 40 KB a minute", [](double m) { return 12000L + static_cast<long>(40 * m); },
+       false},
       {"a rise late in the run", [](double m) { return m < 35 ? 12000L : 13000L; }, false},
   };
   for (const Case& c : cases) {
     std::vector<soak::MemorySample> samples;
-    for (double s = 0; s <= 40 * 60; s += 10) samples.push_back({s * 1000, s / 100, c.rss_kb(s / 60)});
+    for (double s = 0; s <= 40 * 60; s += 10)
+      samples.push_back({s * 1000, s / 100, c.rss_kb(s / 60)});
     const soak::MemoryVerdict verdict = soak::judge_memory(samples);
     EXPECT_EQ(verdict.flat, c.flat) << c.name << ": " << verdict.why;
   }
-  EXPECT_FALSE(soak::judge_memory({{1000, 0.1, 9000}, {50000, 0.5, 9000}}).flat) << "nothing after the first minute";
+  EXPECT_FALSE(soak::judge_memory({{1000, 0.1, 9000}, {50000, 0.5, 9000}}).flat)
+      << "nothing after the first minute";
 }
 
 }  // namespace

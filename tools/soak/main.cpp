@@ -35,7 +35,8 @@ constexpr bool sanitized = false;
 void usage() {
   std::fprintf(stderr,
                "usage: quintral-soak script [--seed N] [--minutes M]\n"
-               "       quintral-soak run [--seed N] [--minutes M] [--sound | --nosound] [--folder DIR] [--keep]\n");
+               "       quintral-soak run [--seed N] [--minutes M] [--sound | --nosound] [--folder "
+               "DIR] [--keep]\n");
 }
 
 bool whole_number(const char* text, unsigned long long& value) {
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
     if (option == "--seed" && has_value && whole_number(argv[i + 1], seed)) {
       have_seed = true;
       ++i;
-    } else if (option == "--minutes" && has_value && whole_number(argv[i + 1], minutes) && minutes >= 2 &&
-               minutes <= 24 * 60) {
+    } else if (option == "--minutes" && has_value && whole_number(argv[i + 1], minutes) &&
+               minutes >= 2 && minutes <= 24 * 60) {
       ++i;
     } else if (running && option == "--sound") {
       sound = true;
@@ -80,13 +81,16 @@ int main(int argc, char** argv) {
     }
   }
   if (!have_seed)
-    seed = static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000000ULL;
+    seed = static_cast<unsigned long long>(
+               std::chrono::system_clock::now().time_since_epoch().count()) %
+           1000000000ULL;
 
   soak::Script script, reference;
   try {
-    const tour::Issue issue = tour::read_issue(std::filesystem::path(QUINTRAL_SOURCE_DIR) / "content");
-    const tour::LinkFace face =
-        tour::read_link_face(std::filesystem::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
+    const tour::Issue issue =
+        tour::read_issue(std::filesystem::path(QUINTRAL_SOURCE_DIR) / "content");
+    const tour::LinkFace face = tour::read_link_face(std::filesystem::path(QUINTRAL_BUILD_DIR) /
+                                                     "issue-stage" / "FONTN1.PCX");
     script = soak::make_script(issue, face, {seed, static_cast<std::int64_t>(minutes) * 60000});
     reference = soak::make_reference_script(issue, face);
   } catch (const std::exception& e) {
@@ -98,25 +102,26 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("soak: seed %llu, %llu minutes of virtual time, %s\n", seed, minutes, sound ? "sound" : "NOSOUND");
+  std::printf("soak: seed %llu, %llu minutes of virtual time, %s\n", seed, minutes,
+              sound ? "sound" : "NOSOUND");
   std::fflush(stdout);
-  soak::RunSpec spec;
-  spec.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"};
-  spec.folder = !folder.empty() ? folder
-                                : std::string(QUINTRAL_BUILD_DIR) + "/soak/" + std::to_string(seed) +
-                                      (sound ? "-sound" : "-nosound");
-  spec.script = script.text;
-  spec.checkpoints = script.checkpoints;
-  spec.reference_script = reference.text;
-  spec.sound = sound;
-  spec.progress = [](double virtual_ms, double real_s, long rss_kb, int held) {
-    std::printf("  %5.0f virtual minutes, %6.0f s real, VmRSS %6.1f MB, %d blocks held\n", virtual_ms / 60000,
-                real_s, static_cast<double>(rss_kb) / 1024, held);
+  soak::RunSetup setup;
+  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"};
+  setup.folder = !folder.empty() ? folder
+                                 : std::string(QUINTRAL_BUILD_DIR) + "/soak/" +
+                                       std::to_string(seed) + (sound ? "-sound" : "-nosound");
+  setup.script = script.text;
+  setup.checkpoints = script.checkpoints;
+  setup.reference_script = reference.text;
+  setup.sound = sound;
+  setup.progress = [](double virtual_ms, double real_s, long rss_kb, int held) {
+    std::printf("  %5.0f virtual minutes, %6.0f s real, VmRSS %6.1f MB, %d blocks held\n",
+                virtual_ms / 60000, real_s, static_cast<double>(rss_kb) / 1024, held);
     std::fflush(stdout);
   };
   soak::RunOutcome outcome;
   try {
-    outcome = soak::run(spec);
+    outcome = soak::run(setup);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quintral-soak: %s\n", e.what());
     return 1;
@@ -127,12 +132,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> failures = soak::judge(outcome, plan);
   if (failures.empty()) {
     std::cout << "soak passed\n";
-    if (!keep) std::filesystem::remove_all(spec.folder);
+    if (!keep) std::filesystem::remove_all(setup.folder);
     return 0;
   }
   std::cout << "SOAK FAILED (seed " << seed << "):\n";
   for (const std::string& f : failures) std::cout << "  " << f << "\n";
-  std::cout << soak::replay_commands(QUINTRAL_BUILD_DIR, seed, static_cast<std::int64_t>(minutes), sound)
-            << "the script and the reader's folder are kept in " << spec.folder << "\n";
+  std::cout << soak::replay_commands(QUINTRAL_BUILD_DIR, seed, static_cast<std::int64_t>(minutes),
+                                     sound)
+            << "the script and the reader's folder are kept in " << setup.folder << "\n";
   return 1;
 }

@@ -1,8 +1,8 @@
 #include "soak_check.h"
 
-#include <algorithm>
 #include <png.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -17,20 +17,23 @@ void TraceTally::take(std::string_view line) {
   const std::string_view rest = line.substr(time_end + 1);
   const std::size_t name_end = std::min(rest.find(' '), rest.size());
   const std::string_view name = rest.substr(0, name_end);
-  const std::string_view args = name_end < rest.size() ? rest.substr(name_end + 1) : std::string_view{};
+  const std::string_view args =
+      name_end < rest.size() ? rest.substr(name_end + 1) : std::string_view{};
 
   auto counted = counts_.find(name);
   if (counted == counts_.end()) counted = counts_.emplace(std::string(name), 0).first;
   ++counted->second;
   for (auto& [key, n] : with_args_)
-    if (rest.substr(0, key.size()) == key && (rest.size() == key.size() || rest[key.size()] == ' ')) ++n;
+    if (rest.substr(0, key.size()) == key && (rest.size() == key.size() || rest[key.size()] == ' '))
+      ++n;
 
   if (name == "svga_xms_alloc" || name == "svga_block_get_xms" || name == "svga_screen_to_xms") {
     allocate(ms, rest);
   } else if (name == "svga_xms_free") {
     int handle = 0;
     std::from_chars(args.data(), args.data() + args.size(), handle);
-    if (handle >= 1 && handle <= static_cast<int>(held_.size()) && held_[static_cast<std::size_t>(handle - 1)])
+    if (handle >= 1 && handle <= static_cast<int>(held_.size()) &&
+        held_[static_cast<std::size_t>(handle - 1)])
       held_[static_cast<std::size_t>(handle - 1)] = false;
     else
       oddities_.push_back("at " + clock_text(ms) + ": handle " + std::to_string(handle) +
@@ -61,7 +64,9 @@ void TraceTally::allocate(double ms, std::string_view what) {
   }
 }
 
-int TraceTally::held() const { return static_cast<int>(std::count(held_.begin(), held_.end(), true)); }
+int TraceTally::held() const {
+  return static_cast<int>(std::count(held_.begin(), held_.end(), true));
+}
 
 long TraceTally::count(const std::string& name) const {
   const auto it = counts_.find(name);
@@ -76,8 +81,8 @@ long TraceTally::count_with(const std::string& name_and_args) const {
 std::string clock_text(double ms) {
   const auto tenths = static_cast<long long>(ms / 100);
   char text[40];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", tenths / 36000, tenths / 600 % 60, tenths / 10 % 60,
-                tenths % 10);
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", tenths / 36000, tenths / 600 % 60,
+                tenths / 10 % 60, tenths % 10);
   return text;
 }
 
@@ -86,7 +91,8 @@ MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_
   double last = 0;
   for (const MemorySample& s : samples) {
     last = std::max(last, s.virtual_ms);
-    if (s.virtual_ms <= warm_up_ms) v.first_minute_peak_kb = std::max(v.first_minute_peak_kb, s.rss_kb);
+    if (s.virtual_ms <= warm_up_ms)
+      v.first_minute_peak_kb = std::max(v.first_minute_peak_kb, s.rss_kb);
   }
   if (last <= warm_up_ms) {
     v.why = "no samples after the first minute";
@@ -96,7 +102,8 @@ MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_
   std::vector<long> peaks(4, -1);
   for (const MemorySample& s : samples) {
     if (s.virtual_ms <= warm_up_ms) continue;
-    const auto k = std::min<std::size_t>(3, static_cast<std::size_t>((s.virtual_ms - warm_up_ms) / stretch));
+    const auto k =
+        std::min<std::size_t>(3, static_cast<std::size_t>((s.virtual_ms - warm_up_ms) / stretch));
     peaks[k] = std::max(peaks[k], s.rss_kb);
   }
   for (std::size_t k = 0; k < 4; ++k) {
@@ -108,9 +115,9 @@ MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_
   v.stretch_peaks_kb = peaks;
   for (std::size_t k = 1; k < 4; ++k) {
     if (peaks[k] > peaks[0] + slack_kb) {
-      v.why = "VmRSS rose from a high of " + std::to_string(peaks[0]) + " KB in the first stretch to " +
-              std::to_string(peaks[k]) + " KB in stretch " + std::to_string(k + 1) + " of 4 (slack " +
-              std::to_string(slack_kb) + " KB)";
+      v.why = "VmRSS rose from a high of " + std::to_string(peaks[0]) +
+              " KB in the first stretch to " + std::to_string(peaks[k]) + " KB in stretch " +
+              std::to_string(k + 1) + " of 4 (slack " + std::to_string(slack_kb) + " KB)";
       return v;
     }
   }
@@ -155,15 +162,17 @@ std::string compare_shots(const std::string& shot, const std::string& reference)
     for (int x = 0; x < a.width; ++x) {
       if ((x >= 212 && x <= 454 && y >= 104 && y <= 120) || (y >= 461 && y <= 468)) continue;
       const auto at = static_cast<std::size_t>(3 * (y * a.width + x));
-      if (a.rgb[at] == b.rgb[at] && a.rgb[at + 1] == b.rgb[at + 1] && a.rgb[at + 2] == b.rgb[at + 2]) continue;
+      if (a.rgb[at] == b.rgb[at] && a.rgb[at + 1] == b.rgb[at + 1] &&
+          a.rgb[at + 2] == b.rgb[at + 2])
+        continue;
       if (differing++ == 0) {
         first_x = x;
         first_y = y;
       }
     }
   if (differing == 0) return {};
-  return std::to_string(differing) + " pixels differ from the reference, the first at (" + std::to_string(first_x) +
-         ", " + std::to_string(first_y) + ")";
+  return std::to_string(differing) + " pixels differ from the reference, the first at (" +
+         std::to_string(first_x) + ", " + std::to_string(first_y) + ")";
 }
 
 }  // namespace soak

@@ -59,7 +59,7 @@ std::string clock_text(double ms);
 struct MemorySample {
   double virtual_ms = 0;  // the run's virtual time when it was taken (its trace's last line)
   double real_s = 0;
-  long rss_kb = 0;        // VmRSS
+  long rss_kb = 0;  // VmRSS
 };
 
 // Resident memory is flat when, after the first minute of virtual time (start-up, the intro,
@@ -78,7 +78,8 @@ struct MemoryVerdict {
 };
 constexpr double warm_up_ms = 60000;
 constexpr long memory_slack_kb = 512;
-MemoryVerdict judge_memory(const std::vector<MemorySample>& samples, long slack_kb = memory_slack_kb);
+MemoryVerdict judge_memory(const std::vector<MemorySample>& samples,
+                           long slack_kb = memory_slack_kb);
 
 // Compares a checkpoint's shot with its reference, colour by colour through each picture's own
 // palette. Two places are left out: the now-playing box (212,104)-(454,120), whose song varies,

@@ -60,11 +60,10 @@ long vm_rss_kb(pid_t pid) {
   return -1;
 }
 
-std::string last_line(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-  const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+std::string last_line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t start = text.rfind('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 std::string megabytes(long kb) {
@@ -73,22 +72,23 @@ std::string megabytes(long kb) {
   return text;
 }
 
-
 // One run of the reader in folder: work/ its current folder, the script beside it, its shots in
 // shots/.
-RunOutcome run_once(const RunSpec& spec, const std::string& script, const fs::path& folder,
+RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::path& folder,
                     const std::string& script_name) {
   const fs::path work = folder / "work";
   fs::create_directories(work);
-  fs::copy_file(spec.reader.archive, work / "quintra2.dat");
+  fs::copy_file(setup.reader.archive, work / "quintra2.dat");
   const fs::path script_path = fs::absolute(folder / script_name);
   std::ofstream(script_path) << script;
 
-  std::vector<std::string> args{spec.reader.binary, "--headless", "--script", script_path.string(),
-                                "--trace", "/dev/fd/3", "--shots", fs::absolute(folder / "shots").string(),
-                                "--machine", "xms-handles=" + std::to_string(spec.xms_handles)};
-  if (!spec.sound) args.emplace_back("NOSOUND");
-  std::vector<std::string> env = environment(spec.sound);
+  // The trace goes to a pipe on descriptor 3, read as the run goes on.
+  std::vector<std::string> args{setup.reader.binary, "--headless", "--script", script_path.string(),
+                                "--trace", "/dev/fd/3", "--shots",
+                                fs::absolute(folder / "shots").string(), "--machine",
+                                "xms-handles=" + std::to_string(setup.xms_handles)};
+  if (!setup.sound) args.emplace_back("NOSOUND");
+  std::vector<std::string> env = environment(setup.sound);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -98,15 +98,16 @@ RunOutcome run_once(const RunSpec& spec, const std::string& script, const fs::pa
   // 0: standard output, 1: standard error, 2: the trace.
   int pipes[3][2];
   for (auto& p : pipes)
-    if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    if (pipe2(p, O_CLOEXEC) != 0)
+      throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   const auto started = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
-    const int null_in = open("/dev/null", O_RDONLY);
+    const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     // dup2 clears close-on-exec on the copies.
-    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(pipes[0][1], 1) < 0 || dup2(pipes[1][1], 2) < 0 ||
-        dup2(pipes[2][1], 3) < 0 || chdir(work.c_str()) != 0)
+    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(pipes[0][1], 1) < 0 ||
+        dup2(pipes[1][1], 2) < 0 || dup2(pipes[2][1], 3) < 0 || chdir(work.c_str()) != 0)
       _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -114,14 +115,16 @@ RunOutcome run_once(const RunSpec& spec, const std::string& script, const fs::pa
   for (auto& p : pipes) close(p[1]);
 
   RunOutcome outcome;
-  outcome.tally = TraceTally(spec.xms_handles);
+  outcome.tally = TraceTally(setup.xms_handles);
   for (const Reached& r : reached) outcome.tally.also_count(r.call);
   std::string* into[2] = {&outcome.out, &outcome.err};
   bool open_pipe[3] = {true, true, true};
   std::string pending;  // a trace line not yet complete
   std::vector<char> buffer(1 << 16);
-  auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-  double next_sample = 0, next_progress = spec.progress_every_ms;
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+  double next_sample = 0, next_progress = setup.progress_every_ms;
   double clock_seen = -1, clock_moved_at = 0;  // the trace's last time, and when it last moved
   while (open_pipe[0] || open_pipe[1] || open_pipe[2]) {
     pollfd fds[3];
@@ -157,19 +160,19 @@ RunOutcome run_once(const RunSpec& spec, const std::string& script, const fs::pa
     if (outcome.tally.last_ms() != clock_seen) {
       clock_seen = outcome.tally.last_ms();
       clock_moved_at = seconds();
-    } else if (!outcome.hung && seconds() - clock_moved_at > spec.hang_after_s) {
+    } else if (!outcome.hung && seconds() - clock_moved_at > setup.hang_after_s) {
       // Its virtual clock stands still: the reader loops without waiting or polling.
       outcome.hung = true;
       kill(pid, SIGKILL);
     }
     if (seconds() >= next_sample) {
-      next_sample = seconds() + spec.sample_every_s;
+      next_sample = seconds() + setup.sample_every_s;
       const long rss = vm_rss_kb(pid);
       if (rss > 0) {
         outcome.memory.push_back({outcome.tally.last_ms(), seconds(), rss});
-        if (spec.progress && outcome.tally.last_ms() >= next_progress) {
-          next_progress += spec.progress_every_ms;
-          spec.progress(outcome.tally.last_ms(), seconds(), rss, outcome.tally.held());
+        if (setup.progress && outcome.tally.last_ms() >= next_progress) {
+          next_progress += setup.progress_every_ms;
+          setup.progress(outcome.tally.last_ms(), seconds(), rss, outcome.tally.held());
         }
       }
     }
@@ -185,36 +188,40 @@ RunOutcome run_once(const RunSpec& spec, const std::string& script, const fs::pa
   outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   for (const auto& e : fs::directory_iterator(work))
-    if (e.path().filename() != "quintra2.dat") outcome.files_left.push_back(e.path().filename().string());
+    if (e.path().filename() != "quintra2.dat")
+      outcome.files_left.push_back(e.path().filename().string());
   return outcome;
 }
 
 }  // namespace
 
-RunOutcome run(const RunSpec& spec) {
-  const fs::path folder(spec.folder);
+RunOutcome run(const RunSetup& setup) {
+  const fs::path folder(setup.folder);
   fs::remove_all(folder);
   std::vector<std::string> reference_failures;
-  if (!spec.checkpoints.empty()) {
-    RunSpec quiet = spec;
+  if (!setup.checkpoints.empty()) {
+    RunSetup quiet = setup;
     quiet.progress = nullptr;
-    const RunOutcome reference = run_once(quiet, spec.reference_script, folder / "reference", "reference.txt");
+    const RunOutcome reference =
+        run_once(quiet, setup.reference_script, folder / "reference", "reference.txt");
     if (!reference.exited || reference.status != 0 || !reference.err.empty())
-      reference_failures.push_back("the reference run failed (exit status " + std::to_string(reference.status) +
-                                   "): " + reference.err);
+      reference_failures.push_back("the reference run failed (exit status " +
+                                   std::to_string(reference.status) + "): " + reference.err);
   }
-  RunOutcome outcome = run_once(spec, spec.script, folder, "soak.txt");
+  RunOutcome outcome = run_once(setup, setup.script, folder, "soak.txt");
   outcome.checkpoint_failures = reference_failures;
   if (reference_failures.empty()) {
-    for (const Checkpoint& c : spec.checkpoints) {
-      const std::string differs = compare_shots((folder / "shots" / c.shot).string(),
-                                                (folder / "reference" / "shots" / reference_shot(c.section, c.article)).string());
+    for (const Checkpoint& c : setup.checkpoints) {
+      const std::string differs = compare_shots(
+          (folder / "shots" / c.shot).string(),
+          (folder / "reference" / "shots" / reference_shot(c.section, c.article)).string());
       if (!differs.empty())
-        outcome.checkpoint_failures.push_back(c.shot + " (section " + std::to_string(c.section) + ", article " +
-                                              std::to_string(c.article) + "): " + differs);
+        outcome.checkpoint_failures.push_back(c.shot + " (section " + std::to_string(c.section) +
+                                              ", article " + std::to_string(c.article) +
+                                              "): " + differs);
     }
   }
-  outcome.checkpoints = spec.checkpoints.size();
+  outcome.checkpoints = setup.checkpoints.size();
   return outcome;
 }
 
@@ -222,7 +229,8 @@ std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
   std::vector<ReachedCount> counts;
   for (const Reached& r : reached) {
     const bool with_args = std::string_view(r.call).find(' ') != std::string_view::npos;
-    counts.push_back({r.label, with_args ? o.tally.count_with(r.call) : o.tally.count(r.call), r.sound_only});
+    counts.push_back(
+        {r.label, with_args ? o.tally.count_with(r.call) : o.tally.count(r.call), r.sound_only});
   }
   return counts;
 }
@@ -230,30 +238,39 @@ std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
 std::vector<std::string> judge(const RunOutcome& o, const Plan& plan) {
   std::vector<std::string> failures;
   if (o.hung)
-    failures.push_back("the reader hung: its virtual clock stood still at " + clock_text(o.tally.last_ms()) +
-                       ", and it was killed");
-  else if (!o.exited) failures.push_back("the reader was ended by signal " + std::to_string(o.signal) + " (" + strsignal(o.signal) + ")");
-  else if (o.status != 0) failures.push_back("exit status " + std::to_string(o.status));
+    failures.push_back("the reader hung: its virtual clock stood still at " +
+                       clock_text(o.tally.last_ms()) + ", and it was killed");
+  else if (!o.exited)
+    failures.push_back("the reader was ended by signal " + std::to_string(o.signal) + " (" +
+                       strsignal(o.signal) + ")");
+  else if (o.status != 0)
+    failures.push_back("exit status " + std::to_string(o.status));
   if (!o.err.empty()) failures.push_back("standard error: " + o.err);
   if (last_line(o.out) != plan.caption)
     failures.push_back("the last line printed was \"" + last_line(o.out) + "\", not the caption");
 
   const double end = o.tally.end_ms();
   if (end < 0)
-    failures.push_back("the trace shows no end of the program (last call at " + clock_text(o.tally.last_ms()) + ")");
+    failures.push_back("the trace shows no end of the program (last call at " +
+                       clock_text(o.tally.last_ms()) + ")");
   else if (end < static_cast<double>(plan.quit_ms))
-    failures.push_back("the reader ended at " + clock_text(end) + ", before the script's final \"y\" at " +
+    failures.push_back("the reader ended at " + clock_text(end) +
+                       ", before the script's final \"y\" at " +
                        clock_text(static_cast<double>(plan.quit_ms)));
   else if (end > static_cast<double>(plan.quit_ms) + 10000)
-    failures.push_back("the reader did not end on the final \"y\" (it ended at " + clock_text(end) + ")");
+    failures.push_back("the reader did not end on the final \"y\" (it ended at " + clock_text(end) +
+                       ")");
 
   if (o.tally.most_held() > plan.most_blocks)
     failures.push_back(std::to_string(o.tally.most_held()) + " extended-memory blocks held at " +
-                       clock_text(o.tally.most_held_at_ms()) + " (at most " + std::to_string(plan.most_blocks) + ")");
+                       clock_text(o.tally.most_held_at_ms()) + " (at most " +
+                       std::to_string(plan.most_blocks) + ")");
   if (o.tally.held() != 0)
-    failures.push_back(std::to_string(o.tally.held()) + " extended-memory blocks still held at the end");
+    failures.push_back(std::to_string(o.tally.held()) +
+                       " extended-memory blocks still held at the end");
   for (const std::string& odd : o.tally.oddities()) failures.push_back("extended memory: " + odd);
-  for (const std::string& line : o.tally.printed_in_graphics()) failures.push_back("printed " + line);
+  for (const std::string& line : o.tally.printed_in_graphics())
+    failures.push_back("printed " + line);
   if (!o.files_left.empty()) {
     std::string names;
     for (const std::string& f : o.files_left) names += " " + f;
@@ -270,18 +287,20 @@ std::vector<std::string> judge(const RunOutcome& o, const Plan& plan) {
 std::string describe(const RunOutcome& o, bool sound, bool judge_memory_too) {
   std::ostringstream out;
   const double hours = o.tally.last_ms() / 3600000.0;
-  out << "virtual time " << clock_text(o.tally.last_ms()) << " (" << (sound ? "sound" : "NOSOUND") << "), real time "
-      << static_cast<long>(o.real_s) << " s";
-  if (hours > 0) out << ", " << static_cast<long>(o.real_s / hours) << " s of real time per virtual hour";
+  out << "virtual time " << clock_text(o.tally.last_ms()) << " (" << (sound ? "sound" : "NOSOUND")
+      << "), real time " << static_cast<long>(o.real_s) << " s";
+  if (hours > 0)
+    out << ", " << static_cast<long>(o.real_s / hours) << " s of real time per virtual hour";
   out << "\nreached:";
   for (const ReachedCount& r : reached_counts(o)) out << "\n  " << r.label << ": " << r.count;
-  out << "\ncheckpoints (an article opened afresh, its screen compared with a clean run's): " << o.checkpoints
-      << ", " << o.checkpoint_failures.size() << " differing";
-  out << "\nextended-memory blocks held at most: " << o.tally.most_held() << ", at the end: " << o.tally.held();
+  out << "\ncheckpoints (an article opened afresh, its screen compared with a clean run's): "
+      << o.checkpoints << ", " << o.checkpoint_failures.size() << " differing";
+  out << "\nextended-memory blocks held at most: " << o.tally.most_held()
+      << ", at the end: " << o.tally.held();
   long peak = 0;
   for (const MemorySample& s : o.memory) peak = std::max(peak, s.rss_kb);
-  out << "\nVmRSS, lowest and highest per stretch of virtual time (" << o.memory.size() << " samples; highest "
-      << megabytes(peak) << "):";
+  out << "\nVmRSS, lowest and highest per stretch of virtual time (" << o.memory.size()
+      << " samples; highest " << megabytes(peak) << "):";
   // Twelve stretches, the first minute on its own.
   const double span = (o.tally.last_ms() - warm_up_ms) / 12;
   for (int k = -1; k < 12 && span > 0; ++k) {
@@ -293,8 +312,10 @@ std::string describe(const RunOutcome& o, bool sound, bool judge_memory_too) {
         high = std::max(high, s.rss_kb);
       }
     out << "\n  " << clock_text(from) << " - " << clock_text(to) << ": ";
-    if (high < 0) out << "no samples";
-    else out << megabytes(low) << " .. " << megabytes(high);
+    if (high < 0)
+      out << "no samples";
+    else
+      out << megabytes(low) << " .. " << megabytes(high);
   }
   const MemoryVerdict memory = judge_memory(o.memory);
   if (!judge_memory_too) {
@@ -311,13 +332,16 @@ std::string describe(const RunOutcome& o, bool sound, bool judge_memory_too) {
   return out.str();
 }
 
-std::string replay_commands(const std::string& build_dir, std::uint64_t seed, std::int64_t minutes, bool sound) {
+std::string replay_commands(const std::string& build_dir, std::uint64_t seed, std::int64_t minutes,
+                            bool sound) {
   const std::string s = std::to_string(seed), m = std::to_string(minutes), b = build_dir;
   return "the run again:    " + b + "/quintral-soak run --seed " + s + " --minutes " + m +
-         (sound ? " --sound" : " --nosound") + "\nits script alone: " + b + "/quintral-soak script --seed " + s +
-         " --minutes " + m + " > soak.txt, then in a folder that holds a copy of " + b +
+         (sound ? " --sound" : " --nosound") + "\nits script alone: " + b +
+         "/quintral-soak script --seed " + s + " --minutes " + m +
+         " > soak.txt, then in a folder that holds a copy of " + b +
          "/issue/quintra2.dat: " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
-         "/quintral --headless --script soak.txt --machine xms-handles=4" + (sound ? "" : " NOSOUND") + "\n";
+         "/quintral --headless --script soak.txt --machine xms-handles=4" +
+         (sound ? "" : " NOSOUND") + "\n";
 }
 
 }  // namespace soak

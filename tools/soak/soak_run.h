@@ -20,7 +20,7 @@ struct Reader {
   std::string archive;  // build/issue/quintra2.dat
 };
 
-struct RunSpec {
+struct RunSetup {
   Reader reader;
   // Made empty for the run: work/ is the reader's current folder (a copy of the archive and
   // nothing else), soak.txt the script beside it, shots/ its shots; reference/ the same for the
@@ -58,7 +58,7 @@ struct RunOutcome {
 };
 
 // Runs the reader; throws std::runtime_error when it cannot be started.
-RunOutcome run(const RunSpec& spec);
+RunOutcome run(const RunSetup& setup);
 
 struct Plan {
   std::int64_t quit_ms = 0;  // the script's final "y"
@@ -85,6 +85,7 @@ std::string describe(const RunOutcome& outcome, bool sound, bool judge_memory = 
 
 // The commands that make a run again: the whole soak, and the script alone for a run by hand
 // (build_dir holds quintral, quintral-soak and issue/).
-std::string replay_commands(const std::string& build_dir, std::uint64_t seed, std::int64_t minutes, bool sound);
+std::string replay_commands(const std::string& build_dir, std::uint64_t seed, std::int64_t minutes,
+                            bool sound);
 
 }  // namespace soak

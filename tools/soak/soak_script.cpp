@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace soak {
@@ -22,10 +25,11 @@ constexpr int song_switch_ms = 2500;
 const std::vector<std::string>& other_key_names() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> k;
-    for (char c : std::string("abcdefghijklmopqrstuvwxzABCDEFGHIJKLMOPQRSTUVWXZ089!@#$%&*()_=[]{};:'\",.<>/?\\|`~^"))
+    for (char c : std::string(
+             "abcdefghijklmopqrstuvwxzABCDEFGHIJKLMOPQRSTUVWXZ089!@#$%&*()_=[]{};:'\",.<>/?\\|`~^"))
       k.emplace_back(1, c);
-    for (const char* name : {"Space", "Tab", "Backspace", "Left", "Right", "Home", "End", "Ins", "Del",
-                             "F4", "F5", "F6", "F7", "F8", "F9", "F11", "F12"})
+    for (const char* name : {"Space", "Tab", "Backspace", "Left", "Right", "Home", "End", "Ins",
+                             "Del", "F4", "F5", "F6", "F7", "F8", "F9", "F11", "F12"})
       k.emplace_back(name);
     return k;
   }();
@@ -35,9 +39,10 @@ const std::vector<std::string>& other_key_names() {
 const std::array<const char*, 4> scroll_key_names = {"Up", "Down", "PgUp", "PgDn"};
 
 enum class Kind {
-  section_key, help_key, music_key, scroll_keys, scroll_hold, reader_key_hold, list_keys, escape,
-  other_keys, other_hold, chord, moves, menu_click, list_click, bar_click, bar_hold, track_drag, music_click,
-  volume_hold, area_click, link_click, right_click, right_hold, left_hold, screen_click, burst, pause,
+  section_key, help_key, music_key, scroll_keys, scroll_hold, reader_key_hold, list_keys,
+  escape, other_keys, other_hold, chord, moves, menu_click, list_click, bar_click, bar_hold,
+  track_drag, music_click, volume_hold, area_click, link_click, right_click, right_hold,
+  left_hold, screen_click, burst, pause,
 };
 
 struct Weighted {
@@ -47,13 +52,15 @@ struct Weighted {
 
 // The mix of the random part; the warm-up takes each kind once in this order.
 constexpr std::array<Weighted, 27> mix = {{
-    {Kind::section_key, 8}, {Kind::help_key, 2},   {Kind::list_keys, 6},   {Kind::scroll_keys, 14},
-    {Kind::scroll_hold, 3}, {Kind::bar_click, 6},  {Kind::bar_hold, 3},    {Kind::track_drag, 2},
-    {Kind::link_click, 6},  {Kind::area_click, 10}, {Kind::list_click, 6}, {Kind::menu_click, 5},
-    {Kind::music_key, 5},   {Kind::music_click, 3}, {Kind::volume_hold, 2}, {Kind::escape, 4},
-    {Kind::right_click, 3}, {Kind::right_hold, 1}, {Kind::left_hold, 2},   {Kind::screen_click, 3},
-    {Kind::other_keys, 4},  {Kind::other_hold, 1}, {Kind::moves, 6},       {Kind::burst, 2},
-    {Kind::reader_key_hold, 1}, {Kind::chord, 1},  {Kind::pause, 2},
+    {Kind::section_key, 8},     {Kind::help_key, 2},     {Kind::list_keys, 6},
+    {Kind::scroll_keys, 14},    {Kind::scroll_hold, 3},  {Kind::bar_click, 6},
+    {Kind::bar_hold, 3},        {Kind::track_drag, 2},   {Kind::link_click, 6},
+    {Kind::area_click, 10},     {Kind::list_click, 6},   {Kind::menu_click, 5},
+    {Kind::music_key, 5},       {Kind::music_click, 3},  {Kind::volume_hold, 2},
+    {Kind::escape, 4},          {Kind::right_click, 3},  {Kind::right_hold, 1},
+    {Kind::left_hold, 2},       {Kind::screen_click, 3}, {Kind::other_keys, 4},
+    {Kind::other_hold, 1},      {Kind::moves, 6},        {Kind::burst, 2},
+    {Kind::reader_key_hold, 1}, {Kind::chord, 1},        {Kind::pause, 2},
 }};
 
 struct LinkTarget {
@@ -71,10 +78,12 @@ class Generator {
         if (std::find(lines.begin(), lines.end(), link.line) != lines.end()) continue;
         lines.push_back(link.line);
         int pictures = 0;
-        for (const tour::Link& other : a.links) pictures += other.line == link.line && other.section <= 0 ? 1 : 0;
+        for (const tour::Link& other : a.links)
+          pictures += other.line == link.line && other.section <= 0 ? 1 : 0;
         most_pictures_ = std::max(most_pictures_, pictures);
         tour::Click click;
-        if (!tour::link_click(a, link.line, face, click) || near_yes_button(click.x, click.y)) continue;
+        if (!tour::link_click(a, link.line, face, click) || near_yes_button(click.x, click.y))
+          continue;
         (pictures > 0 ? picture_links_ : article_links_).push_back({&a, click});
       }
     }
@@ -83,7 +92,7 @@ class Generator {
   Script make(std::int64_t duration_ms) {
     line("# A soak run of the reader, made by quintral-soak.");
     skip_intro();
-    line("# warm-up: every kind of input once, both arrows, a picture, an article link, both songs");
+    line("# warm-up: every kind of input once, both arrows, a picture and an article link, songs");
     for (const Weighted& w : mix)
       if (w.kind != Kind::pause) act(w.kind);
     // The help article is longer than a page: the down arrow moves it, then the up arrow.
@@ -109,7 +118,8 @@ class Generator {
     std::int64_t next_checkpoint = now_;
     while (now_ < random_end) {
       if (now_ >= next_checkpoint) {
-        checkpoint(&issue_.articles[static_cast<std::size_t>(uniform(0, static_cast<int>(issue_.articles.size()) - 1))]);
+        checkpoint(&issue_.articles[static_cast<std::size_t>(
+            uniform(0, static_cast<int>(issue_.articles.size()) - 1))]);
         next_checkpoint = now_ + checkpoint_every_ms;
       }
       int pick = uniform(0, total - 1);
@@ -139,7 +149,7 @@ class Generator {
   }
 
   Script make_reference() {
-    line("# The soak's reference: every article opened as a checkpoint opens it, made by quintral-soak.");
+    line("# The soak's reference: every article opened as a checkpoint opens it.");
     skip_intro();
     for (const tour::Article& a : issue_.articles) {
       open_afresh(a);
@@ -190,7 +200,8 @@ class Generator {
 
   void checkpoint(const tour::Article* a) {
     open_afresh(*a);
-    Checkpoint c{"check-" + std::to_string(checkpoints_.size() + 1) + ".png", a->section, a->number};
+    Checkpoint c{"check-" + std::to_string(checkpoints_.size() + 1) + ".png", a->section,
+                 a->number};
     pose_and_shoot(c.shot);
     checkpoints_.push_back(c);
   }
@@ -232,7 +243,8 @@ class Generator {
     return uniform(800, 3000);
   }
 
-  // A place anywhere on the screen (or, rarely, beyond it) where the left button may go down.
+  // A place in the rectangle where the left button may go down: not near Yes. anywhere() lies
+  // now and then beyond the screen, where the pointer stops at its edge.
   std::pair<int, int> left_place(int x1, int y1, int x2, int y2) {
     for (;;) {
       const int x = uniform(x1, x2), y = uniform(y1, y2);
@@ -246,24 +258,33 @@ class Generator {
 
   // The previous and next song buttons switch songs (with sound): the reader is busy for a while.
   void note_left(int x, int y) {
-    if (x <= 27 && y >= music_top && y <= music_bottom) quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
+    if (x <= 27 && y >= music_top && y <= music_bottom)
+      quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
   }
   void wait_for_quiet() { wait(quiet_at_ - now_); }
 
   // --- The kinds of input ---
   void act(Kind kind) {
     switch (kind) {
-      case Kind::section_key: key(std::string(1, static_cast<char>('0' + uniform(1, 7))), gap()); break;
-      case Kind::help_key: key("F1", gap()); break;
-      case Kind::music_key: music_key(); break;
+      case Kind::section_key:
+        key(std::string(1, static_cast<char>('0' + uniform(1, 7))), gap());
+        break;
+      case Kind::help_key:
+        key("F1", gap());
+        break;
+      case Kind::music_key:
+        music_key();
+        break;
       case Kind::scroll_keys:
         for (int n = uniform(1, 10); n > 0; --n) key(one_of(scroll_key_names), uniform(10, 200));
         break;
-      case Kind::scroll_hold: hold_key(one_of(scroll_key_names), uniform(100, 4000)); break;
+      case Kind::scroll_hold:
+        hold_key(one_of(scroll_key_names), uniform(100, 4000));
+        break;
       case Kind::reader_key_hold: {
         // Repeats of a key that opens, switches or turns something.
-        static constexpr std::array<const char*, 14> keys = {"1", "2", "3", "4", "5", "6", "7", "F1",
-                                                             "Enter", "+", "-", "F2", "F3", "F10"};
+        static constexpr std::array<const char*, 14> keys = {
+            "1", "2", "3", "4", "5", "6", "7", "F1", "Enter", "+", "-", "F2", "F3", "F10"};
         const std::string name = one_of(keys);
         if (name == "F2" || name == "F3") quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
         hold_key(name, uniform(100, 3000));
@@ -307,7 +328,9 @@ class Generator {
       case Kind::other_keys:
         for (int n = uniform(1, 4); n > 0; --n) key(one_of(other_key_names()), uniform(10, 300));
         break;
-      case Kind::other_hold: hold_key(one_of(other_key_names()), uniform(100, 2000)); break;
+      case Kind::other_hold:
+        hold_key(one_of(other_key_names()), uniform(100, 2000));
+        break;
       case Kind::moves:
         for (int n = uniform(1, 6); n > 0; --n) {
           const auto [x, y] = anywhere();
@@ -329,16 +352,20 @@ class Generator {
       }
       case Kind::bar_click: {
         // The arrows, the track, and the dead ends beside them; rows 469, 470 and 479 are none.
-        static constexpr std::array<std::array<int, 2>, 5> spans = {{{1, 49}, {69, 569}, {591, 639}, {0, 68}, {570, 590}}};
+        static constexpr std::array<std::array<int, 2>, 5> spans = {
+            {{1, 49}, {69, 569}, {591, 639}, {0, 68}, {570, 590}}};
         const auto& span = one_of(spans);
         click("left", uniform(span[0], span[1]), uniform(bar_top, bar_bottom));
         wait(gap());
         break;
       }
       case Kind::bar_hold:
-        hold_left(chance(50) ? uniform(1, 49) : uniform(591, 639), uniform(471, 478), uniform(100, 3000), 0);
+        hold_left(chance(50) ? uniform(1, 49) : uniform(591, 639), uniform(471, 478),
+                  uniform(100, 3000), 0);
         break;
-      case Kind::track_drag: track_drag(); break;
+      case Kind::track_drag:
+        track_drag();
+        break;
       case Kind::music_click: {
         const auto [x, y] = left_place(0, music_top, 41, music_bottom);
         click("left", x, y);
@@ -355,7 +382,9 @@ class Generator {
         break;
       }
       // Half of them show pictures, which are fewer.
-      case Kind::link_click: link_click(chance(50)); break;
+      case Kind::link_click:
+        link_click(chance(50));
+        break;
       case Kind::right_click: {
         wait_for_quiet();
         const auto [x, y] = anywhere();
@@ -385,9 +414,13 @@ class Generator {
         wait(gap());
         break;
       }
-      case Kind::burst: burst(); break;
+      case Kind::burst:
+        burst();
+        break;
       // A reader reading, now and then for minutes.
-      case Kind::pause: wait(chance(1) ? uniform(60000, 300000) : uniform(2000, 30000)); break;
+      case Kind::pause:
+        wait(chance(1) ? uniform(60000, 300000) : uniform(2000, 30000));
+        break;
     }
   }
 
@@ -396,9 +429,15 @@ class Generator {
   void burst() {
     for (int n = uniform(2, 24); n > 0; --n) {
       switch (uniform(0, 4)) {
-        case 0: line("key " + std::string(one_of(scroll_key_names))); break;
-        case 1: line("key " + std::to_string(uniform(1, 7))); break;
-        case 2: line("key " + one_of(other_key_names())); break;
+        case 0:
+          line("key " + std::string(one_of(scroll_key_names)));
+          break;
+        case 1:
+          line("key " + std::to_string(uniform(1, 7)));
+          break;
+        case 2:
+          line("key " + one_of(other_key_names()));
+          break;
         case 3: {
           const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
           click("left", x, y);
@@ -473,8 +512,12 @@ class Generator {
     wait(uniform(60, 1200));
     for (int n = chance(40) ? uniform(1, 3) : 0; n > 0; --n) {
       switch (uniform(0, 3)) {
-        case 0: key(one_of(other_key_names()), uniform(20, 200)); break;
-        case 1: key(chance(50) ? one_of(scroll_key_names) : std::string("Enter"), uniform(20, 200)); break;
+        case 0:
+          key(one_of(other_key_names()), uniform(20, 200));
+          break;
+        case 1:
+          key(chance(50) ? one_of(scroll_key_names) : std::string("Enter"), uniform(20, 200));
+          break;
         case 2: {
           const auto [x, y] = anywhere();
           move(x, y);
@@ -494,9 +537,15 @@ class Generator {
       }
     }
     switch (uniform(0, 3)) {
-      case 0: key("n", 0); break;
-      case 1: key("N", 0); break;
-      case 2: click("left", uniform(351, 379), uniform(241, 259)); break;
+      case 0:
+        key("n", 0);
+        break;
+      case 1:
+        key("N", 0);
+        break;
+      case 2:
+        click("left", uniform(351, 379), uniform(241, 259));
+        break;
       default:
         move(uniform(351, 379), uniform(241, 259));
         press("left");
@@ -543,7 +592,8 @@ std::string reference_shot(int section, int article) {
   return "reference-s" + std::to_string(section) + "-a" + std::to_string(article) + ".png";
 }
 
-Script make_script(const tour::Issue& issue, const tour::LinkFace& face, const ScriptOptions& options) {
+Script make_script(const tour::Issue& issue, const tour::LinkFace& face,
+                   const ScriptOptions& options) {
   return Generator(issue, face, options.seed).make(options.duration_ms);
 }
 

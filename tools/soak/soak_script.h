@@ -56,7 +56,8 @@ struct Script {
   std::vector<Checkpoint> checkpoints;
 };
 
-Script make_script(const tour::Issue& issue, const tour::LinkFace& face, const ScriptOptions& options);
+Script make_script(const tour::Issue& issue, const tour::LinkFace& face,
+                   const ScriptOptions& options);
 
 // The clean run: the intro skipped, every article opened once as a checkpoint opens it and shot
 // (reference_shot), then the quit dialog.

@@ -2,11 +2,12 @@
 // issue (tools/soak), once with sound and once without. The run must reach every part of the
 // browser and end through its quit dialog with no crash, no stray line, no working file left,
 // at most four extended-memory blocks held at once, every checkpoint's screen as a clean run
-// shows it and, outside the sanitizer build, resident memory flat after the first minute. `make
-// soak` runs the same for hours with a fresh seed.
+// shows it and, outside the sanitizer build, resident memory flat after the first minute.
+// `make soak` runs the same for hours with a fresh seed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "issue_texts.inc"
@@ -77,8 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
                                          SoakCase{"nosound", 19980402, false}),
                          case_name);
 
-}  // namespace
-
 // Found by the soak: clicks at one instant, the last two on the section menu. The menu's wait
 // for the first menu click's release took in the second one whole, yet its press was reported
 // by the next status read, and the menu then waited for a release that had already been
@@ -86,10 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
 // click in, and the key after it is answered.
 TEST(SoakFindings, ClicksAtOneInstantOnTheMenuLeaveTheReaderAnswering) {
   testing_support::ReaderSetup setup;
-  setup.script =
-      "click left 286 295\nclick left 500 10\nclick left 500 30\nwait 300\nkey 3\nwait 300\nshot "
-      "after.png\n" +
-      testing_support::quit_from_first_page;
+  setup.script = "click left 286 295\nclick left 500 10\nclick left 500 30\n"
+                 "wait 300\nkey 3\nwait 300\nshot after.png\n" +
+                 testing_support::quit_from_first_page;
   const testing_support::ReaderRun run = testing_support::run_reader("menu-double-click", setup);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const auto shot = testing_support::read_png(run.shot("after.png"));
@@ -98,3 +96,5 @@ TEST(SoakFindings, ClicksAtOneInstantOnTheMenuLeaveTheReaderAnswering) {
   EXPECT_EQ(shot.pixels[static_cast<std::size_t>(222 * 640 + 15)], 254)
       << "the key 3 was not answered";
 }
+
+}  // namespace

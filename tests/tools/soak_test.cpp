@@ -3,6 +3,7 @@
 // stand-in reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -141,7 +142,7 @@ TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
 
 // A checkpoint's shot against its reference: colours are compared through each picture's own
 // palette; the now-playing box, whose song varies, and the strip above the bar are left out.
-TEST(SoakShots, DifferAsTheirColoursDoOutsideTheNowPlayingBox) {
+TEST(SoakShots, DifferByColourOutsideTheBoxAndTheStripLeftOut) {
   const fs::path folder = testing_support::make_scratch_directory("soak-shots");
   std::vector<std::uint8_t> pixels(640 * 480, 7);
   std::array<std::uint8_t, 768> palette{};

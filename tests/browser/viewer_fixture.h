@@ -24,6 +24,7 @@
 #include "platform/svga.h"
 #include "resources/issue_fixture.h"
 #include "shell/state.h"
+#include "support/reader_run.h"
 #include "support/trace.h"
 
 namespace viewer_fixture {
@@ -116,13 +117,7 @@ class ViewerTest : public fixture::IssueTest {
   }
 
   static archive_tools::Bytes article_bytes(const std::vector<std::string>& lines) {
-    archive_tools::Bytes bytes;
-    for (const std::string& line : lines) {
-      bytes.insert(bytes.end(), line.begin(), line.end());
-      bytes.push_back('\r');
-      bytes.push_back('\n');
-    }
-    return bytes;
+    return testing_support::article_text(lines);
   }
 
   static std::uint8_t pixel(int x, int y) {

@@ -101,9 +101,6 @@ void HeadlessHost::wait_until(double t) {
         time_moved();
         apply(event);
         time_moved();
-        // A poll returns after a button goes down, so that the program sees the button held
-        // even when the script releases it at the same instant (a click).
-        if (one_event_per_wait_ && event.action == ScriptAction::press) return;
         break;
       }
       case Stop::close:
@@ -128,9 +125,7 @@ void HeadlessHost::idle() {
     close_once();
   else
     target = std::min(target, end);
-  one_event_per_wait_ = true;
   wait_until(target);
-  one_event_per_wait_ = false;
 }
 
 

@@ -72,7 +72,6 @@ class HeadlessHost : public Host {
   bool closed_by_host_ = false;
   bool close_seen_ = false;
   double close_at_ = 0.0;  // when the close request was first seen
-  bool one_event_per_wait_ = false;  // set while idle() waits
   Display shown_;
 
   AudioPull audio_;

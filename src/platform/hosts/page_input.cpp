@@ -304,7 +304,6 @@ void PageInput::deliver(double now) {
         machine::mouse_button(e.button, e.down);
         break;
     }
-    if (e.kind == Event::Kind::button && e.down) break;
   }
   type_link_key();
 }

@@ -87,9 +87,9 @@ class PageInput {
   void follow_link(std::vector<std::string> key_strings);
   bool following_link() const { return typing_; }
 
-  // Hands what has arrived to the keyboard and the mouse in order, stopping after a button
-  // goes down so that the program's next poll sees it held; then the long press and the link's
-  // next key. Called by the host whenever the program waits or polls.
+  // Hands what has arrived to the keyboard and the mouse in order (a press let go at once is
+  // still seen held by the program's next mouse read: the mouse keeps it), then the long press
+  // and the link's next key. Called by the host whenever the program waits or polls.
   void deliver(double now);
   bool has_pending() const { return !queue_.empty(); }
 

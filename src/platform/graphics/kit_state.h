@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace machine {
 
@@ -13,8 +14,29 @@ ClipWindow& clip_window();
 // The whole screen of the current mode (every mode switch does this).
 void reset_clip_window();
 
-// Combines a pixel with the screen's through a put mode (0 nothing, 1 copy, 2 XOR, 3 OR,
-// anything else AND) and stores it; (x, y) must lie inside the clip window.
+// The put modes' one rule: a screen pixel combined with a colour (1 copy, 2 XOR, 3 OR, anything
+// else AND; mode 0, which draws nothing, is the callers' to leave out).
+inline std::uint8_t combined(int mode, std::uint8_t screen, std::uint8_t colour) {
+  switch (mode) {
+    case 1: return colour;
+    case 2: return static_cast<std::uint8_t>(screen ^ colour);
+    case 3: return static_cast<std::uint8_t>(screen | colour);
+    default: return static_cast<std::uint8_t>(screen & colour);
+  }
+}
+// count pixels of a row combined with colours, left to right. A copy is one move; a glyph's
+// row of 8 pixels, drawn thousands of times a page, a move of a known size.
+inline void combine_span(int mode, std::uint8_t* pixels, const std::uint8_t* colours, int count) {
+  if (mode == 1) {
+    if (count == 8) std::memcpy(pixels, colours, 8);
+    else std::memcpy(pixels, colours, static_cast<std::size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) pixels[i] = combined(mode, pixels[i], colours[i]);
+}
+
+// Combines a pixel with the screen's through a put mode (0 nothing) and stores it; (x, y) must
+// lie inside the clip window.
 void put_pixel(int mode, int x, int y, std::uint8_t colour);
 // put_pixel for count pixels of one row from (x, y) on, the colours read left to right; the whole
 // span must lie inside the clip window.

@@ -51,28 +51,19 @@ std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bo
   const int first_col = std::max(0, c.x1 - x), last_col = std::min(width - 1, c.x2 - x);
   const int first_row = std::max(0, c.y1 - y), last_row = std::min(height - 1, c.y2 - y);
   if (first_col > last_col || first_row > last_row) return 1;
-  // The rows are combined here in place: a glyph is a block of 15 rows of 8 pixels, and the text
-  // of a page is thousands of them.
+  // The rows are combined in place (no put_span a row): a glyph is a block of 15 rows of 8
+  // pixels, and the text of a page is thousands of them.
   Display& d = display();
   const int count = last_col - first_col + 1;
   const unsigned char* src = bytes + header_bytes + static_cast<std::size_t>(first_row) * width + first_col;
   std::uint8_t* dst = d.pixels.data() + static_cast<std::size_t>(y + first_row) * d.width + x + first_col;
   for (int row = first_row; row <= last_row; ++row, src += width, dst += d.width) {
-    if (!transparent && mode == 1) {
-      // A glyph's row, 8 pixels, is copied in one move.
-      if (count == 8) std::memcpy(dst, src, 8);
-      else std::memcpy(dst, src, static_cast<std::size_t>(count));
+    if (!transparent) {
+      combine_span(mode, dst, src, count);
       continue;
     }
-    for (int i = 0; i < count; ++i) {
-      if (transparent && src[i] == transparent_colour) continue;
-      switch (mode) {
-        case 1: dst[i] = src[i]; break;
-        case 2: dst[i] = static_cast<std::uint8_t>(dst[i] ^ src[i]); break;
-        case 3: dst[i] = static_cast<std::uint8_t>(dst[i] | src[i]); break;
-        default: dst[i] = static_cast<std::uint8_t>(dst[i] & src[i]); break;
-      }
-    }
+    for (int i = 0; i < count; ++i)
+      if (src[i] != transparent_colour) dst[i] = combined(mode, dst[i], src[i]);
   }
   d.changed = true;
   return 1;

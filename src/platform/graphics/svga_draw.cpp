@@ -93,25 +93,14 @@ void put_pixel(int mode, int x, int y, std::uint8_t colour) {
   if (mode == 0) return;
   Display& d = display();
   std::uint8_t& p = d.pixels[static_cast<std::size_t>(y) * d.width + x];
-  switch (mode) {
-    case 1: p = colour; break;
-    case 2: p = static_cast<std::uint8_t>(p ^ colour); break;
-    case 3: p = static_cast<std::uint8_t>(p | colour); break;
-    default: p = static_cast<std::uint8_t>(p & colour); break;
-  }
+  p = combined(mode, p, colour);
   d.changed = true;
 }
 
 void put_span(int mode, int x, int y, const std::uint8_t* colours, int count) {
   if (mode == 0 || count <= 0) return;
   Display& d = display();
-  std::uint8_t* p = d.pixels.data() + static_cast<std::size_t>(y) * d.width + x;
-  switch (mode) {
-    case 1: std::memcpy(p, colours, static_cast<std::size_t>(count)); break;
-    case 2: for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(p[i] ^ colours[i]); break;
-    case 3: for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(p[i] | colours[i]); break;
-    default: for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(p[i] & colours[i]); break;
-  }
+  combine_span(mode, d.pixels.data() + static_cast<std::size_t>(y) * d.width + x, colours, count);
   d.changed = true;
 }
 

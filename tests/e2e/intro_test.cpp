@@ -20,6 +20,7 @@
 #include "support/trace.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
+#include "support/reader_run.h"
 #include "support/run_program.h"
 
 namespace {
@@ -71,9 +72,9 @@ std::size_t count_calls(const std::vector<Call>& calls, std::string_view name, s
 
 // --- A run of the reader ------------------------------------------------------------------------
 
-// Long enough for the whole intro, then the reader is left as a reader leaves it: Esc shows the
-// first section's list, Esc there opens the quit dialog, "y" answers it.
-const std::string and_quit = "key Esc\nwait 500\nkey Esc\nwait 500\nkey y\n";
+// Long enough for the whole intro, then the reader is left as a reader leaves it from its first
+// page (Esc, Esc, "y").
+const std::string and_quit = testing_support::quit_from_first_page;
 
 struct RunSetup {
   bool sound = false;
@@ -105,17 +106,9 @@ struct Intro {
   std::size_t end = none;        // one past the hand-over's svga_mouse_detect (and svga_mouse_enter)
 };
 
-struct ReaderRun {
-  testing_support::ProgramResult result;
-  std::vector<Call> calls;
-  std::string work;   // the reader's current directory
-  std::string shots;  // where its pictures go
+struct ReaderRun : testing_support::ReaderRun {
   Intro intro;
 
-  std::string last_line() const {
-    const auto lines = testing_support::split_lines(result.out);
-    return lines.empty() ? std::string("<nothing>") : lines.back();
-  }
   double ms(std::size_t i) const { return calls.at(i).ms; }
   std::string trace_text() const {
     std::ifstream in(fs::path(work).parent_path() / "trace.txt");
@@ -146,21 +139,13 @@ Intro find_intro(const std::vector<Call>& calls, bool sound) {
 // Runs the reader on a copy of the shipped issue (changed by setup.change) with the script,
 // tracing every platform call. With sound it finds the first card of the set-up, by ULTRASND.
 ReaderRun run_reader(const std::string& name, const RunSetup& setup) {
-  const fs::path base = make_scratch_directory("intro-" + name);
-  ReaderRun run;
-  run.work = (base / "work").string();
-  run.shots = (base / "shots").string();
-  fs::create_directories(run.work);
-  testing_support::copy_issue(run.work, setup.change);
-  std::ofstream(base / "script.txt") << setup.script;
-  std::vector<std::string> args{"--headless", "--script", (base / "script.txt").string(), "--trace",
-                                (base / "trace.txt").string(), "--shots", run.shots};
-  if (!setup.machine.empty()) args.insert(args.end(), {"--machine", setup.machine});
-  if (!setup.sound) args.push_back("NOSOUND");
-  std::vector<std::string> environment;
-  if (setup.sound) environment.push_back("ULTRASND=240,1,1,11,7");
-  run.result = testing_support::run_program(args, run.work, environment);
-  run.calls = read_trace((base / "trace.txt").string());
+  testing_support::ReaderSetup reader;
+  reader.script = setup.script;
+  reader.sound = setup.sound;
+  reader.machine = setup.machine;
+  reader.change = setup.change;
+  reader.skip = false;  // the intro is what is looked at
+  ReaderRun run{testing_support::run_reader("intro-" + name, reader), {}};
   run.intro = find_intro(run.calls, setup.sound);
   return run;
 }

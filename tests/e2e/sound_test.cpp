@@ -15,8 +15,9 @@
 
 #include "archive.h"
 #include "support/issue_copy.h"
-#include "support/trace.h"
+#include "support/reader_run.h"
 #include "support/run_program.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ const std::string dma_prompt = "DMA (0 to autodetect):\n";
 const std::string prompts = port_prompt + irq_prompt + dma_prompt;
 const std::string input_ended =
     "quintral: cannot read a key from standard input: the input has ended\n";
-// Long enough for the whole intro; then the reader is left through the quit dialog: Esc shows
-// the first section's list, Esc there asks, "y" answers.
-const std::string whole_intro = "wait 60000\nkey Esc\nwait 500\nkey Esc\nwait 500\nkey y\n";
+// Long enough for the whole intro; then the reader is left through the quit dialog from its
+// first page.
+const std::string whole_intro = "wait 60000\n" + testing_support::quit_from_first_page;
 
 using Call = testing_support::TraceCall;
 

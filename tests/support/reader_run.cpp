@@ -12,10 +12,6 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-const std::string skip_intro =
-    "wait 50\nkey Space\nwait 50\nkey Space\nwait 50\nkey Space\nwait 50\nkey Space\n"
-    "wait 50\nkey Space\nwait 50\nkey Space\n";
-const std::string quit_from_first_page = "key Esc\nwait 300\nkey Esc\nwait 300\nkey y\n";
 
 std::string ReaderRun::last_line() const {
   const auto lines = split_lines(result.out);
@@ -41,8 +37,7 @@ ReaderRun run_reader(const std::string& name, const ReaderSetup& setup) {
   copy_issue(run.work, setup.change, setup.extra);
   {
     std::ofstream script(base / "script.txt");
-    // 300 ms of the skip are spent in its waits.
-    if (setup.skip) script << skip_intro << "wait " << browser_ready_ms - 300 << "\n";
+    if (setup.skip) script << tour::skip_intro_script();
     script << setup.script;
   }
   std::vector<std::string> args{"--headless", "--script", (base / "script.txt").string(), "--trace",

@@ -10,19 +10,20 @@
 #include "archive.h"
 #include "support/run_program.h"
 #include "support/trace.h"
+#include "tour.h"
 
 namespace testing_support {
 
-// The intro cut short by a key at each of its holds; the browser's first page (section 1,
-// article 1, faded in) is up before browser_ready_ms of virtual time.
-extern const std::string skip_intro;
-constexpr long browser_ready_ms = 3000;
+// The intro is cut short as every scripted reading does it (tour::skip_intro_script); the
+// browser's first page (section 1, article 1, faded in) is up by browser_ready_ms.
+constexpr long browser_ready_ms = tour::first_page_ready_ms;
 // Leaves the browser from its first page as a reader would: Esc shows section 1's list, Esc there
 // opens the quit dialog, "y" answers it.
-extern const std::string quit_from_first_page;
+// (Defined here, so that a file's own constants built from it are made after it.)
+inline const std::string quit_from_first_page = "key Esc\nwait 300\nkey Esc\nwait 300\nkey y\n";
 
 struct ReaderSetup {
-  // The script after skip_intro and a wait up to browser_ready_ms.
+  // The script after the intro is cut short and the first page is up (browser_ready_ms).
   std::string script;
   bool sound = false;              // with sound: ULTRASND chooses the first card
   std::string machine;             // --machine settings, when not empty

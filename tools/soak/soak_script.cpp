@@ -169,11 +169,11 @@ class Generator {
  private:
   // The intro cut short at each of its holds; the first page is up by 3 s.
   void skip_intro() {
-    for (int i = 0; i < 6; ++i) {
-      wait(50);
+    for (int i = 0; i < tour::intro_skip_keys; ++i) {
+      wait(tour::intro_skip_gap_ms);
       key("Space", 0);
     }
-    wait(2700);
+    wait(tour::first_page_ready_ms - now_);
   }
 
   // From the browser, with no dialog up: the pictures of an earlier link closed, then the
@@ -576,7 +576,7 @@ class Generator {
   std::mt19937_64 rng_;
   std::ostringstream out_;
   std::int64_t now_ = 0;
-  std::int64_t quiet_at_ = 3000;  // the first page fades in until about then
+  std::int64_t quiet_at_ = tour::first_page_ready_ms;  // the first page fades in until about then
   // The link lines that show pictures, and those that only open articles.
   std::vector<LinkTarget> picture_links_, article_links_;
   int most_pictures_ = 0;  // the most pictures one link line shows

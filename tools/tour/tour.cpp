@@ -83,6 +83,7 @@ class Script {
   explicit Script(const Options& options) : options_(options) {}
 
   void line(const std::string& text) { out_ << text << '\n'; }
+  void text(const std::string& lines) { out_ << lines; }
   void wait(int ms) { line("wait " + std::to_string(ms)); }
   void key(const std::string& name, int ms = 40) {
     line("key " + name);
@@ -268,17 +269,19 @@ bool link_click(const Article& article, int line, const LinkFace& face, Click& c
   return false;
 }
 
+std::string skip_intro_script() {
+  std::string lines;
+  for (int i = 0; i < intro_skip_keys; ++i) lines += "wait " + std::to_string(intro_skip_gap_ms) + "\nkey Space\n";
+  return lines + "wait " + std::to_string(first_page_ready_ms - intro_skip_keys * intro_skip_gap_ms) + "\n";
+}
+
 std::string make_script(const Issue& issue, const LinkFace& face, const Options& options) {
   Script s(options);
   s.line("# The tour of the issue, made by quintral-tour from content/.");
   if (options.play_intro) {
     s.wait(70000);
   } else {
-    for (int i = 0; i < 6; ++i) {
-      s.wait(50);
-      s.line("key Space");
-    }
-    s.wait(2700);
+    s.text(skip_intro_script());
   }
   // The pointer waits above the article area, out of the pages' pictures.
   s.line("move 320 40");

@@ -54,6 +54,15 @@ struct Issue {
 // file when one cannot be read or is not of the expected form.
 Issue read_issue(const std::filesystem::path& content_dir);
 
+// How every scripted reading begins: a key at each of the intro's holds cuts it short, a Space
+// every intro_skip_gap_ms, and the browser's first page (section 1, article 1, faded in) is up
+// by first_page_ready_ms of virtual time.
+constexpr int intro_skip_keys = 6;
+constexpr int intro_skip_gap_ms = 50;
+constexpr long first_page_ready_ms = 3000;
+// Those script lines, the last a wait up to first_page_ready_ms.
+std::string skip_intro_script();
+
 struct Options {
   bool play_intro = false;  // false: a key at each of the intro's holds cuts it short
   bool shots = true;        // false: no shot lines (for timing runs)

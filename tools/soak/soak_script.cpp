@@ -135,15 +135,7 @@ class Generator {
     wait_for_quiet();
     for (int i = 0; i < most_pictures_ + 1; ++i) key("Space", 150);
     wait(std::max<std::int64_t>(0, duration_ms - 1000 - now_));
-    key("F1", 300);
-    key("Esc", 700);
-    Script script;
-    script.quit_ms = now_;
-    key("y", 0);
-    // Long enough that a run that did not quit on the "y" is told from one that did.
-    wait(60000);
-    script.end_ms = now_;
-    script.text = out_.str();
+    Script script = quit();
     script.checkpoints = std::move(checkpoints_);
     return script;
   }
@@ -155,19 +147,26 @@ class Generator {
       open_afresh(a);
       pose_and_shoot(reference_shot(a.section, a.number));
     }
+    return quit();
+  }
+
+ private:
+  // The quit dialog from the help article (a section of one article: Esc asks at once),
+  // answered "y", and the script so far with its times.
+  Script quit() {
     key("F1", 300);
     key("Esc", 700);
     Script script;
     script.quit_ms = now_;
     key("y", 0);
+    // Long enough that a run that did not quit on the "y" is told from one that did.
     wait(60000);
     script.end_ms = now_;
     script.text = out_.str();
     return script;
   }
 
- private:
-  // The intro cut short at each of its holds; the first page is up by 3 s.
+  // The intro cut short at each of its holds, as the tour does it; the first page is then up.
   void skip_intro() {
     for (int i = 0; i < tour::intro_skip_keys; ++i) {
       wait(tour::intro_skip_gap_ms);

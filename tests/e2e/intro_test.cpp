@@ -35,10 +35,7 @@ constexpr int dac_index_port = 0x3C8;
 constexpr int dac_data_port = 0x3C9;
 constexpr int tile_count = 192;
 
-const std::string startup_report =
-    "VESA compatible video detected, 1024 kb SVGA memory.\n"
-    "16384 kb extended memory detected.\n"
-    "Microsoft Mouse detected.\n";
+using testing_support::startup_report;
 
 // --- The trace --------------------------------------------------------------------------------
 

@@ -20,10 +20,7 @@ std::vector<std::string> files_in(const std::string& dir) {
   return names;
 }
 
-const std::string report =
-    "VESA compatible video detected, 1024 kb SVGA memory.\n"
-    "16384 kb extended memory detected.\n"
-    "Microsoft Mouse detected.\n";
+const std::string& report = testing_support::startup_report;
 
 TEST(ShippedIssue, ADamagedFontPictureEndsTheRunAndLeavesItsWorkingFiles) {
   const std::string dir = make_scratch_directory("resources-damaged-fontn1");

@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::split_lines;
 
-const std::string startup =
-    "VESA compatible video detected, 1024 kb SVGA memory.\n16384 kb extended memory detected.\n"
-    "Microsoft Mouse detected.\n";
+const std::string& startup = testing_support::startup_report;
 const std::string menu =
     "Select soundcard:\n1) Gravis Ultrasound\n2) Sound Blaster 1.x\n3) Sound Blaster 2.x\n"
     "4) Sound Blaster Pro\n5) Sound Blaster 16\n6) Pro Audio Spectrum\n7) No sound\n0) Abort\n";

@@ -24,10 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::make_scratch_directory;
 
-const std::string report =
-    "VESA compatible video detected, 1024 kb SVGA memory.\n"
-    "16384 kb extended memory detected.\n"
-    "Microsoft Mouse detected.\n";
+const std::string& report = testing_support::startup_report;
 const std::string caption = std::string(issue_caption) + "\n";
 
 // Every file and folder under dir, as paths relative to it, sorted.

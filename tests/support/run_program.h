@@ -9,6 +9,14 @@
 
 namespace testing_support {
 
+// What the reader prints on the text screen before its graphics on the default machine: the
+// card, the extended memory, the mouse. (Defined here, so that a file's own constants built
+// from it are made after it.)
+inline const std::string startup_report =
+    "VESA compatible video detected, 1024 kb SVGA memory.\n"
+    "16384 kb extended memory detected.\n"
+    "Microsoft Mouse detected.\n";
+
 struct ProgramResult {
   int status = -1;       // exit status, or -1 when it did not exit normally
   int signal = 0;        // the signal that ended it, 0 when it exited

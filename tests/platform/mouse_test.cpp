@@ -7,6 +7,7 @@
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
+#include "platform/mouse_reads.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -24,23 +25,10 @@ void enter_640_with_mouse() {
   ASSERT_EQ(svga_mouse_enter(), 1);
 }
 
-struct Status {
-  std::int16_t x = -1, y = -1, buttons = -1;
-};
-Status status() {
-  Status s;
-  svga_mouse_status(s.x, s.y, s.buttons);
-  return s;
-}
-
-struct Release {
-  std::int16_t x = -1, y = -1, releases = -1, buttons = -1;
-};
-Release release_info(std::int16_t button) {
-  Release r;
-  svga_mouse_release_info(button, r.x, r.y, r.releases, r.buttons);
-  return r;
-}
+using Status = testing_support::MouseStatus;
+using Release = testing_support::MouseReleases;
+using testing_support::release_info;
+using testing_support::status;
 
 // A pointer image of one colour with the given hot spot.
 PointerImage solid_pointer(std::uint8_t hot_x, std::uint8_t hot_y, std::uint8_t colour) {

@@ -12,6 +12,7 @@
 #include "platform/hosts/page_input.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
+#include "platform/mouse_reads.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -37,19 +38,9 @@ std::string buffered() {
   return all;
 }
 
-struct Status {
-  std::int16_t x = -1, y = -1, buttons = -1;
-};
-Status status() {
-  Status s;
-  svga_mouse_status(s.x, s.y, s.buttons);
-  return s;
-}
-std::int16_t releases(std::int16_t button) {
-  std::int16_t x = 0, y = 0, count = 0, buttons = 0;
-  svga_mouse_release_info(button, x, y, count, buttons);
-  return count;
-}
+using Status = testing_support::MouseStatus;
+using testing_support::status;
+std::int16_t releases(std::int16_t button) { return testing_support::release_info(button).releases; }
 
 void enter_640_with_mouse() {
   svga_detect_chipset();

@@ -75,17 +75,6 @@ Bytes driver(int device, int channels, int bits, int rate, std::size_t data_byte
   return bytes;
 }
 
-gdm::Cell cell(std::uint8_t note, std::uint8_t sample, std::uint8_t effect = gdm::fx::none,
-               std::uint8_t param = 0, int volume = -1) {
-  gdm::Cell c;
-  c.note = note;
-  c.sample = sample;
-  c.effect = effect;
-  c.param = param;
-  c.volume = volume;
-  return c;
-}
-
 // A short module: two channels, a looped and a plain sample, the effects the songs use.
 Bytes module(bool two_patterns) {
   using namespace gdm::fx;
@@ -106,20 +95,20 @@ Bytes module(bool two_patterns) {
   m.samples = {square, click};
 
   gdm::Pattern p{};
-  p[0][0] = cell(gdm::note_byte(4, 0), 1, set_speed, 3);
-  p[0][1] = cell(gdm::note_byte(2, 0), 2, set_bpm, 140);
-  p[2][0] = cell(gdm::note_byte(4, 4), 1, arpeggio, 0x37);
-  p[4][1] = cell(gdm::note_byte(2, 7), 2, none, 0, 40);
-  p[6][0] = cell(0, 0, volume_slide, 0x04);
-  p[8][0] = cell(gdm::note_byte(5, 0), 1, vibrato, 0x44);
-  p[10][1] = cell(gdm::note_byte(3, 0), 2, extended, 0xC2);
+  p[0][0] = gdm::Cell{gdm::note_byte(4, 0), 1, set_speed, 3};
+  p[0][1] = gdm::Cell{gdm::note_byte(2, 0), 2, set_bpm, 140};
+  p[2][0] = gdm::Cell{gdm::note_byte(4, 4), 1, arpeggio, 0x37};
+  p[4][1] = gdm::Cell{gdm::note_byte(2, 7), 2, none, 0, 40};
+  p[6][0] = gdm::Cell{0, 0, volume_slide, 0x04};
+  p[8][0] = gdm::Cell{gdm::note_byte(5, 0), 1, vibrato, 0x44};
+  p[10][1] = gdm::Cell{gdm::note_byte(3, 0), 2, extended, 0xC2};
   m.patterns = {p};
   m.orders = {0};
   if (two_patterns) {
     gdm::Pattern q{};
-    q[0][0] = cell(gdm::note_byte(4, 7), 1, porta_up, 0x10);
-    q[1][1] = cell(gdm::note_byte(2, 5), 2, tone_porta, 0x20);
-    q[3][0] = cell(0, 0, pattern_break, 0x02);
+    q[0][0] = gdm::Cell{gdm::note_byte(4, 7), 1, porta_up, 0x10};
+    q[1][1] = gdm::Cell{gdm::note_byte(2, 5), 2, tone_porta, 0x20};
+    q[3][0] = gdm::Cell{0, 0, pattern_break, 0x02};
     m.patterns.push_back(q);
     m.orders = {0, 1, 0};
   }

@@ -344,52 +344,63 @@ TEST(LinkedPicture, IsCentredInItsOwnColoursAndTheBrowserComesBackAsItWas) {
       << "every picture's working file is deleted";
 }
 
-TEST(LinkedPicture, AClickEndsThePictureAndNeverReachesTheBrowser) {
-  // The ending press lands on the same link and is held a while: the picture stays until its
-  // release, and a press that reached the browser would show the picture again.
+// The buttons on a picture of line 1's link: whatever the picture shows is shot (each shot must
+// be the picture), and afterwards the browser screen is as it was and the picture was shown
+// once: a press that reached the browser would land on the link and show it again.
+struct ButtonCase {
+  const char* name;
+  // The script from the pointer on the link (at) to the picture's end; at is "x y".
+  std::string (*input)(const std::string& at);
+  std::vector<std::string> shots;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
+
+class PictureButtons : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(PictureButtons, EndOrKeepThePictureAndNeverReachTheBrowser) {
+  const ButtonCase& c = GetParam();
   const Spot& s = spot(1);
   const std::string at = std::to_string(s.x) + " " + std::to_string(s.y);
   const ReaderRun run = testing_support::run_reader(
-      "pictures-click",
-      setup_with(rest + "shot before.png\n" + click_on(s) + "wait 100\nshot picture.png\n" +
-                 "move " + at +
-                 "\npress left\nwait 300\nshot pressed.png\nrelease left\nwait 300\n" + rest +
-                 "shot after.png\n"));
+      std::string("pictures-") + c.name,
+      setup_with(rest + "shot before.png\n" + c.input(at) + rest + "shot after.png\n"));
   EXPECT_EQ(run.result.status, 0);
-  expect_picture_shot(run, "picture.png", "FULL.PCX", 0, 0);
-  expect_picture_shot(run, "pressed.png", "FULL.PCX", 0, 0);
+  for (const std::string& shot : c.shots) expect_picture_shot(run, shot, "FULL.PCX", 0, 0);
   expect_same_screen(run, "before.png", "after.png");
   EXPECT_EQ(picture_calls(run), one_picture("1 0 0 \"full.pcx\""));
 }
 
-TEST(LinkedPicture, TheButtonOfTheLinkClickHeldAndLetGoDoesNotEndIt) {
-  const Spot& s = spot(1);
-  const std::string at = std::to_string(s.x) + " " + std::to_string(s.y);
-  const ReaderRun run = testing_support::run_reader(
-      "pictures-held",
-      setup_with(rest + "shot before.png\nmove " + at + "\npress left\nwait 500\nshot held.png\n" +
-                 "release left\nwait 500\nshot released.png\n" + click_on(s) + "wait 300\n" + rest +
-                 "shot after.png\n"));
-  EXPECT_EQ(run.result.status, 0);
-  expect_picture_shot(run, "held.png", "FULL.PCX", 0, 0);
-  expect_picture_shot(run, "released.png", "FULL.PCX", 0, 0);
-  expect_same_screen(run, "before.png", "after.png");
-  EXPECT_EQ(picture_calls(run), one_picture("1 0 0 \"full.pcx\""));
-}
-
-TEST(LinkedPicture, AKeyEndsItButAButtonHeldFromTheLinkClickIsWaitedOutFirst) {
-  // Reaching the browser, the held button would be a click on the link again.
-  const Spot& s = spot(1);
-  const std::string at = std::to_string(s.x) + " " + std::to_string(s.y);
-  const ReaderRun run = testing_support::run_reader(
-      "pictures-held-key",
-      setup_with(rest + "shot before.png\nmove " + at + "\npress left\nwait 300\nkey Space\n" +
-                 "wait 300\nshot held.png\nrelease left\nwait 300\n" + rest + "shot after.png\n"));
-  EXPECT_EQ(run.result.status, 0);
-  expect_picture_shot(run, "held.png", "FULL.PCX", 0, 0);
-  expect_same_screen(run, "before.png", "after.png");
-  EXPECT_EQ(picture_calls(run), one_picture("1 0 0 \"full.pcx\""));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureButtons,
+    ::testing::Values(
+        // A click ends the picture; its press lands on the same link and is held a while: the
+        // picture stays until its release.
+        ButtonCase{"click",
+                   [](const std::string& at) {
+                     return click_on(spot(1)) + "wait 100\nshot picture.png\nmove " + at +
+                            "\npress left\nwait 300\nshot pressed.png\nrelease left\nwait 300\n";
+                   },
+                   {"picture.png", "pressed.png"}},
+        // The button of the link click held and let go does not end it; a later click does.
+        ButtonCase{"held",
+                   [](const std::string& at) {
+                     return "move " + at + "\npress left\nwait 500\nshot held.png\nrelease left\nwait 500\n" +
+                            "shot released.png\n" + click_on(spot(1)) + "wait 300\n";
+                   },
+                   {"held.png", "released.png"}},
+        // A key ends it, but the button held from the link click is waited out first.
+        ButtonCase{"held-key",
+                   [](const std::string& at) {
+                     return "move " + at + "\npress left\nwait 300\nkey Space\nwait 300\nshot held.png\n" +
+                            "release left\nwait 300\n";
+                   },
+                   {"held.png"}}),
+    [](const ::testing::TestParamInfo<ButtonCase>& p) {
+      std::string name = p.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 TEST(LinkedPicture, TwoLinksOnOneLineShowTheirPicturesOneAfterTheOther) {
   // The first ends on a key, the second on a click on line 1's link (which, reaching the

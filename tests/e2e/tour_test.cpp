@@ -13,7 +13,7 @@
 
 #include "issue_texts.inc"
 #include "platform/png_read.h"
-#include "support/issue_copy.h"
+#include "support/reader_run.h"
 #include "support/run_program.h"
 #include "support/trace.h"
 #include "tour.h"
@@ -25,12 +25,9 @@ using testing_support::TraceCall;
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-struct TourRun {
+struct TourRun : testing_support::ReaderRun {
   tour::Issue issue;
   tour::LinkFace face{};
-  testing_support::ProgramResult result;
-  std::vector<TraceCall> calls;
-  std::string work, shots;
 };
 
 const TourRun& tour_run() {
@@ -38,17 +35,10 @@ const TourRun& tour_run() {
     TourRun r;
     r.issue = tour::read_issue(fs::path(QUINTRAL_SOURCE_DIR) / "content");
     r.face = tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
-    const fs::path base = testing_support::make_scratch_directory("tour");
-    r.work = (base / "work").string();
-    r.shots = (base / "shots").string();
-    fs::create_directories(r.work);
-    testing_support::copy_issue(r.work);
-    std::ofstream(base / "tour.txt") << tour::make_script(r.issue, r.face, {});
-    r.result = testing_support::run_program({"--headless", "--script", (base / "tour.txt").string(),
-                                             "--trace", (base / "trace.txt").string(), "--shots",
-                                             r.shots, "NOSOUND"},
-                                            r.work);
-    r.calls = testing_support::read_trace((base / "trace.txt").string());
+    testing_support::ReaderSetup setup;
+    setup.script = tour::make_script(r.issue, r.face, {});
+    setup.skip = false;  // the tour cuts the intro short itself
+    static_cast<testing_support::ReaderRun&>(r) = testing_support::run_reader("tour", setup);
     return r;
   }();
   return run;
@@ -177,13 +167,8 @@ TEST(Tour, ReadsTheWholeIssueFollowsEveryLinkAndEndsThroughTheQuitDialog) {
   const TourRun& run = tour_run();
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(run.result.err, "");
-  const auto lines = testing_support::split_lines(run.result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), issue_caption);
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(run.work))
-    if (e.path().filename() != "quintra2.dat") left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{}) << "working files left behind";
+  EXPECT_EQ(run.last_line(), issue_caption);
+  EXPECT_EQ(run.files_left(), std::vector<std::string>{}) << "working files left behind";
   {
     SCOPED_TRACE("articles");
     check_articles(run);

@@ -258,6 +258,15 @@ void key_up(std::string_view key);
 std::string key_string_for_name(std::string_view name);
 // Runs the typematic repeat up to the present time (key_buffer.cpp).
 void keyboard_time_moved(double t);
+// The mouse wheel turned by notches (toward the person positive, away negative): each notch is
+// three Down (Up) keys in the buffer, as a reader scrolls with the arrow keys.
+void wheel_turned(int notches);
+// Types these key strings for the reader, as a person would, to bring it to a place named from
+// outside (hosts/deep_link.h): one each time the program has looked for a key and found none;
+// while the reader's screens are not up yet (no mouse handling), the key that skips the intro
+// instead; nothing on the text screen. A person's key, button press or wheel ends it.
+void type_for_reader(std::vector<std::string> key_strings);
+bool typing_for_reader();
 
 // The mouse moved to (x, y), in pixels of the current mode, the window's scaling taken out;
 // the mouse clamps it to its movement range.

@@ -1,5 +1,5 @@
-// The keyboard: key names of the input scripts, the 16-key buffer, and the typematic repeat in
-// virtual time.
+// The keyboard: key names of the input scripts, the 16-key buffer, the typematic repeat in
+// virtual time, the wheel's keys and the keys typed for the reader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +7,9 @@
 
 #include "platform/dos.h"
 #include "platform/dos/key_buffer.h"
+#include "platform/dos/terminal_keyboard.h"
 #include "platform/machine.h"
+#include "platform/svga.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -159,6 +161,63 @@ TEST(KeyBuffer, ResetEmptiesTheBufferAndForgetsTheHeldKey) {
   machine::reset(machine::Profile{});
   machine::wait_until(2.0);
   EXPECT_EQ(waiting(), 0u);
+}
+
+TEST(KeyBuffer, AWheelNotchIsThreeArrowKeys) {
+  testing_support::MachineFixture fixture;
+  machine::wheel_turned(1);
+  EXPECT_EQ(drain(), std::vector<std::string>(3, extended(80)));
+  machine::wheel_turned(-2);
+  EXPECT_EQ(drain(), std::vector<std::string>(6, extended(72)));
+  machine::wheel_turned(9);
+  EXPECT_EQ(waiting(), 16u) << "a fast spin fills the buffer and no more";
+}
+
+TEST(KeyBuffer, KeysTypedForTheReaderGoInOneAtATimeAsItAsksAndSkipTheIntroFirst) {
+  testing_support::MachineFixture fixture;
+  machine::use_terminal_keyboard(false);
+  machine::type_for_reader({"3", extended(80), "\r"});
+  // Nothing is typed on the text screen (the set-up menu reads its keys there).
+  EXPECT_EQ(dos_read_key(), "");
+  EXPECT_EQ(waiting(), 0u);
+  svga_detect_chipset();
+  ASSERT_EQ(svga_set_mode_640x480(), 1);
+  // Before the reader's screens are up (no mouse handling): the key that skips the holds, each
+  // once the program has looked for a key and found none.
+  std::vector<std::string> typed;
+  for (int i = 0; i < 4; ++i) typed.push_back(dos_read_key());
+  EXPECT_EQ(typed, (std::vector<std::string>{"", " ", "", " "}));
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  typed.clear();
+  for (int i = 0; i < 8; ++i) typed.push_back(dos_read_key());
+  EXPECT_EQ(typed, (std::vector<std::string>{"", "3", "", extended(80), "", "\r", "", ""}));
+  EXPECT_FALSE(machine::typing_for_reader());
+}
+
+TEST(KeyBuffer, APersonsKeyButtonOrWheelEndsTheKeysTypedForTheReader) {
+  const std::vector<void (*)()> acts = {
+      [] { machine::key_down("y"); },
+      [] { machine::mouse_button(1, true); },
+      [] { machine::wheel_turned(1); },
+  };
+  for (const auto act : acts) {
+    testing_support::MachineFixture fixture;
+    machine::use_terminal_keyboard(false);
+    svga_detect_chipset();
+    ASSERT_EQ(svga_set_mode_640x480(), 1);
+    ASSERT_EQ(svga_mouse_enter(), 1);
+    machine::type_for_reader({"5", "\r"});
+    act();
+    EXPECT_FALSE(machine::typing_for_reader());
+    drain();
+    EXPECT_EQ(dos_read_key(), "");
+    EXPECT_EQ(dos_read_key(), "") << "nothing typed after the person acted";
+  }
+  testing_support::MachineFixture fixture;
+  machine::type_for_reader({"5"});
+  machine::mouse_moved(10, 10);
+  machine::mouse_button(1, false);
+  EXPECT_TRUE(machine::typing_for_reader()) << "a move or a release is no act of its own";
 }
 
 }  // namespace

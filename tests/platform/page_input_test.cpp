@@ -1,6 +1,6 @@
 // The web page's input: the page's keys as the window host's key strings, the host's and the
 // browser's own keys kept from the reader, the mouse and touches in pixels of the mode (a tap a
-// left click, a long press the right button), and the keys typed to follow a link.
+// left click, a long press the right button), and a person's key ending the keys typed for the reader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -240,66 +240,19 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   EXPECT_EQ(releases(1) + releases(2), 0);
 }
 
-TEST(PageLinks, NameTheKeysAReaderTypesToOpenTheArticle) {
-  const std::vector<int> counts{11, 3, 6, 2, 3, 5, 1};
-  using Names = std::vector<std::string>;
-  struct Case {
-    const char* fragment;
-    Names keys;
-  };
-  const Case cases[] = {
-      {"#3/2", {"3", "Down", "Enter"}},
-      {"1/1", {"1", "Enter"}},
-      {"#1/11", {"1", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"}},
-      {"#7/1", {"7"}},  // a section of one article opens it when chosen
-      {"#8/1", {}},     {"#3/7", {}}, {"#3/0", {}}, {"#0/1", {}}, {"#x/1", {}},
-      {"#3", {}},       {"", {}},     {"#3/2/1", {}}, {"#-1/2", {}}, {"#3/ 2", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fragment);
-    EXPECT_EQ(machine::link_key_names(c.fragment, counts), c.keys);
-  }
-}
-
-TEST(PageLinks, KeysAreTypedOneAtATimeAsTheProgramAsksAndSkipTheIntroFirst) {
+TEST(PageInput, APersonsKeyEndsTheKeysTypedForTheReaderAtOnce) {
   testing_support::MachineFixture fixture;
   machine::use_terminal_keyboard(false);
-  PageInput input;
-  input.follow_link({"3", extended(80), "\r"});
-  // Nothing is typed on the text screen (the set-up menu reads its keys there).
-  EXPECT_EQ(dos_read_key(), "");
-  input.deliver(machine::now());
-  EXPECT_EQ(buffered(), "");
   svga_detect_chipset();
   ASSERT_EQ(svga_set_mode_640x480(), 1);
-  // Before the reader's screens are up (no mouse handling): the key that skips the holds, one
-  // at a time, each once the program has looked for a key and found none.
-  input.deliver(machine::now());
-  input.deliver(machine::now());
-  EXPECT_EQ(dos_read_key(), " ");
-  input.deliver(machine::now());
-  EXPECT_EQ(dos_read_key(), "") << "a second key typed before the program asked for one";
-  input.deliver(machine::now());
-  EXPECT_EQ(dos_read_key(), " ");
   ASSERT_EQ(svga_mouse_enter(), 1);
-  std::vector<std::string> typed;
-  for (int i = 0; i < 8; ++i) {
-    input.deliver(machine::now());
-    typed.push_back(dos_read_key());
-  }
-  EXPECT_EQ(typed, (std::vector<std::string>{"", "3", "", extended(80), "", "\r", "", ""}));
-  EXPECT_FALSE(input.following_link());
-
-  // A person's key ends the typing.
-  input.follow_link({"5", "\r"});
-  EXPECT_EQ(dos_read_key(), "");
+  PageInput input;
+  machine::type_for_reader({"5", "\r"});
   input.key_down(page_key("KeyY", "y"));
+  EXPECT_FALSE(machine::typing_for_reader()) << "ended on arrival, before the key is delivered";
+  EXPECT_EQ(dos_read_key(), "");
   input.deliver(machine::now());
   EXPECT_EQ(dos_read_key(), "y");
-  EXPECT_FALSE(input.following_link());
-  input.deliver(machine::now());
-  EXPECT_EQ(dos_read_key(), "");
-  input.deliver(machine::now());
   EXPECT_EQ(dos_read_key(), "");
 }
 

@@ -647,7 +647,7 @@ def link_run(run, browser, url):
              ('left through the quit dialog', [key('Esc'), key('y')], {'ended': True})]
     if run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
         trace = page.trace()
-        typed = [args for _, name, args in trace if name == 'web_link_key']
+        typed = [args for _, name, args in trace if name == 'typed_key']
         run.check(typed[-3:] == ['"3"', '"\\x00P"', '"\\x0D"'] and all(a == '" "' for a in typed[:-3]),
                   'the page typed the keys that skip the holds, then 3, Down and Enter (%s)' % typed)
         run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))

@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/dos_names.h"
-#include "platform/machine.h"
 #include "platform/dos/terminal_keyboard.h"
+#include "platform/graphics/kit_state.h"
+#include "platform/machine.h"
 
 namespace machine {
 namespace {
@@ -45,6 +48,20 @@ struct HeldKey {
   long long repeats_made = 0;
 };
 HeldKey held;
+
+// Keys typed for the reader (type_for_reader): the next one goes in when the program looks for a
+// key and finds none.
+struct TypedKeys {
+  std::vector<std::string> keys;
+  std::size_t next = 0;
+  bool active() const { return next < keys.size(); }
+};
+TypedKeys typed;
+
+// The key that skips the intro's holds while the reader's screens are not up yet (the mouse
+// handling is entered after the intro): the reader's own screens do nothing with it.
+constexpr const char* intro_skip_key = " ";
+
 
 // Puts a key string at the end of the buffer; false when it is full and the key is lost.
 bool enter_key(const std::string& key) {
@@ -80,6 +97,7 @@ double typematic_rate() { return repeats_per_second; }
 
 void key_down(std::string_view key) {
   if (key.empty()) return;
+  stop_typing_for_reader();
   const double t = now();
   keyboard_time_moved(t);
   // A host's own repeat of the key already held is not a new press.
@@ -121,6 +139,23 @@ bool take_buffered_key(std::string& key) {
 
 long long empty_key_reads() { return empty_reads; }
 
+void type_for_reader(std::vector<std::string> key_strings) {
+  typed = TypedKeys{std::move(key_strings), 0};
+}
+
+bool typing_for_reader() { return typed.active(); }
+
+void wheel_turned(int notches) {
+  if (notches == 0) return;
+  stop_typing_for_reader();
+  keyboard_time_moved(now());
+  const std::string key = extended_key(notches > 0 ? 80 : 72);  // Down, Up
+  for (long long i = 0; i < 3LL * std::abs(static_cast<long long>(notches)); ++i)
+    if (!enter_key(key)) break;
+}
+
+void stop_typing_for_reader() { typed = TypedKeys{}; }
+
 // Key names of the input scripts to key strings. Extended keys are 0 and the scan code that
 // the PC BIOS reports for them (INT 16h; F11 and F12 as the enhanced keyboard reports them).
 std::string key_string_for_name(std::string_view name) {
@@ -152,12 +187,22 @@ std::string key_string_for_name(std::string_view name) {
   return {};
 }
 
+// The program looked for a key and found none: the next key typed for it goes in, found at its
+// next look; while the reader's screens are not up yet, the key that skips the intro instead.
+void type_next_key_for_reader() {
+  if (!typed.active() || display().mode == VideoMode::text) return;
+  const std::string key = mouse_handling_active() ? typed.keys[typed.next++] : intro_skip_key;
+  trace("typed_key", key);
+  enter_key(key);
+}
+
 // --- Reset --------------------------------------------------------------------------------
 
 void reset_keyboard() {
   buffer.clear();
   empty_reads = 0;
   held = HeldKey{};
+  typed = TypedKeys{};
   delay_seconds = default_delay;
   repeats_per_second = default_rate;
 }
@@ -179,6 +224,7 @@ std::string dos_read_key() {
     return key;
   }
   ++machine::empty_reads;
+  machine::type_next_key_for_reader();
   machine::idle(machine::Poll::keyboard);
   return {};
 }

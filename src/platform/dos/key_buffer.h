@@ -24,4 +24,10 @@ bool take_buffered_key(std::string& key);
 // that types keys for the reader gives the next one only once the program waits for it.
 long long empty_key_reads();
 
+// Keys typed for the reader (type_for_reader in machine.h): the program looked for a key and
+// found none, so the next one goes into the buffer; and a person's key, button or wheel ends
+// the typing (the hosts' input does it through key_down, mouse_button and wheel_turned).
+void type_next_key_for_reader();
+void stop_typing_for_reader();
+
 }  // namespace machine

@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/dos/key_buffer.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
@@ -208,8 +209,10 @@ void mouse_moved(int x, int y) {
 }
 
 // Host input: button 1 (left) or 2 (right) went down or up; a release is counted and its
-// place kept. Other buttons, and input without a driver, are ignored.
+// place kept. Other buttons, and input without a driver, are ignored. A press ends the keys
+// typed for the reader, as a person's key does.
 void mouse_button(int button, bool down) {
+  if (down) stop_typing_for_reader();
   const int index = button_index(button);
   if (!driver_present() || index < 0) return;
   const int bit = 1 << index;

@@ -1,4 +1,4 @@
-// The page's keys, mouse and touches for the keyboard and the mouse, and the keys of a link.
+// The page's keys, mouse and touches for the keyboard and the mouse.
 #include "platform/hosts/page_input.h"
 
 #include <algorithm>
@@ -99,34 +99,6 @@ std::string page_key_string(const PageKey& key) {
     return k.cursor != nullptr ? key_string_for_name(k.cursor) : std::string{};
   }
   return {};
-}
-
-std::vector<std::string> link_key_names(std::string_view fragment,
-                                        const std::vector<int>& section_counts) {
-  if (!fragment.empty() && fragment[0] == '#') fragment.remove_prefix(1);
-  const auto slash = fragment.find('/');
-  if (slash == std::string_view::npos) return {};
-  auto number = [](std::string_view digits, int& value) {
-    if (digits.empty() || digits.size() > 3) return false;
-    value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
-  };
-  int section = 0, article = 0;
-  if (!number(fragment.substr(0, slash), section) || !number(fragment.substr(slash + 1), article))
-    return {};
-  // The section keys are the digits 1 to 7.
-  if (section < 1 || section > static_cast<int>(section_counts.size()) || section > 9) return {};
-  const int count = section_counts[static_cast<std::size_t>(section - 1)];
-  if (article < 1 || article > count) return {};
-  std::vector<std::string> names{std::to_string(section)};
-  if (count == 1) return names;
-  for (int i = 1; i < article; ++i) names.emplace_back("Down");
-  names.emplace_back("Enter");
-  return names;
 }
 
 // --- Keys -----------------------------------------------------------------------------------
@@ -247,31 +219,9 @@ void PageInput::touch_cancel(long id) {
 
 // --- Delivery -------------------------------------------------------------------------------
 
-void PageInput::person_acted() { typing_ = false; }
-
-void PageInput::follow_link(std::vector<std::string> key_strings) {
-  link_keys_ = std::move(key_strings);
-  link_next_ = 0;
-  typing_ = !link_keys_.empty();
-  reads_when_typed_ = empty_key_reads();
-}
-
-void PageInput::type_link_key() {
-  if (!typing_ || display().mode == VideoMode::text) return;
-  // The key typed last has been taken: the program has since looked and found none.
-  if (empty_key_reads() <= reads_when_typed_) return;
-  std::string key;
-  if (!mouse_handling_active()) {
-    key = skip_key;
-  } else {
-    key = link_keys_[link_next_++];
-    if (link_next_ >= link_keys_.size()) typing_ = false;
-  }
-  trace("web_link_key", key);
-  machine::key_down(key);
-  machine::key_up(key);
-  reads_when_typed_ = empty_key_reads();
-}
+// A person's key, button or touch ends the keys typed for the reader at once, before what
+// the page has queued reaches the keyboard.
+void PageInput::person_acted() { stop_typing_for_reader(); }
 
 void PageInput::deliver(double now) {
   if (touch_ == Touch::undecided && now - touch_t_ >= long_press_seconds) {
@@ -305,7 +255,6 @@ void PageInput::deliver(double now) {
         break;
     }
   }
-  type_link_key();
 }
 
 }  // namespace machine

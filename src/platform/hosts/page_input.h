@@ -1,7 +1,6 @@
 // The web page's input: the page's key, mouse and touch events made into the keyboard's key
-// strings and the mouse's state, as the window host makes them from its window's, and the keys
-// a reader would type to open an article named in the page's address. The web host feeds it
-// from the page; it is plain C++ so that it is tested natively. Platform-internal.
+// strings and the mouse's state, as the window host makes them from its window's. The web host
+// feeds it from the page; it is plain C++ so that it is tested natively. Platform-internal.
 #pragma once
 
 #include <cstdint>
@@ -37,14 +36,6 @@ enum class KeyUse {
 // digits, that is with Num Lock on), as the window host gives it; empty when it gives none.
 std::string page_key_string(const PageKey& key);
 
-// The keys a reader types to open article a of section s, for an address fragment "s/a" (a
-// leading '#' allowed): the section key, then Down until the article's row is marked and Enter;
-// only the section key when the section holds one article (choosing it opens it). Names as the
-// input scripts write them; none when the fragment names no article of the table (counts of
-// the sections 1, 2, ...).
-std::vector<std::string> link_key_names(std::string_view fragment,
-                                        const std::vector<int>& section_counts);
-
 class PageInput {
  public:
   // A touch held this long without moving is the right button.
@@ -52,9 +43,6 @@ class PageInput {
   // A finger that moves more than this many CSS pixels from where it came down moves the
   // pointer instead of clicking.
   static constexpr double touch_slop = 10.0;
-  // The key that skips the intro's holds while the reader's screens are not up yet: the
-  // reader's own screens do nothing with it.
-  static constexpr const char* skip_key = " ";
 
   // Keys of the page. The reader receives a key string once per press, however long it is held
   // (the keyboard makes the typematic repeat), and its release names the same string whatever
@@ -81,15 +69,9 @@ class PageInput {
   void touch_end(long id, double t);
   void touch_cancel(long id);
 
-  // Types these key strings for the reader, one each time the program has looked for a key and
-  // found none; while the reader's screens are not up yet (no mouse handling), the skip key
-  // instead. Any key, button or touch of a person ends it.
-  void follow_link(std::vector<std::string> key_strings);
-  bool following_link() const { return typing_; }
-
   // Hands what has arrived to the keyboard and the mouse in order (a press let go at once is
-  // still seen held by the program's next mouse read: the mouse keeps it), then the long press
-  // and the link's next key. Called by the host whenever the program waits or polls.
+  // still seen held by the program's next mouse read: the mouse keeps it), then the long press.
+  // Called by the host whenever the program waits or polls.
   void deliver(double now);
   bool has_pending() const { return !queue_.empty(); }
 
@@ -110,7 +92,6 @@ class PageInput {
   void push_move(double x, double y, double width, double height);
   void push_button(int button, bool down);
   void person_acted();
-  void type_link_key();
 
   std::deque<Event> queue_;
   std::map<std::string, std::string> held_;  // code -> the key string it went down with
@@ -121,11 +102,6 @@ class PageInput {
   Touch touch_ = Touch::none;
   long touch_id_ = 0;
   double touch_x_ = 0.0, touch_y_ = 0.0, touch_t_ = 0.0;
-
-  bool typing_ = false;
-  std::vector<std::string> link_keys_;
-  std::size_t link_next_ = 0;
-  long long reads_when_typed_ = 0;
 };
 
 }  // namespace machine

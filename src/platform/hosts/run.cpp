@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/terminal_keyboard.h"
+#include "platform/hosts/deep_link.h"
 #include "platform/hosts/host_options.h"
 #include "platform/hosts/input_script.h"
 #include "platform/hosts/interrupts.h"
@@ -61,6 +62,8 @@ constexpr const char* usage_text =
     "                        farmem, mouse, mode640, mode320, xms-fail-alloc,\n"
     "                        xms-fail-copy, xms-fail-free\n"
     "  --trace FILE          write one line per platform call\n"
+    "  --open S/A            open article A of section S once the intro is over\n"
+    "                        (S alone: the section; S/A/L: line L of the article)\n"
     "  --scale N             window: scale factor 1..8 (default: 2 when it fits)\n"
     "  --fullscreen          window: start in full screen (Alt+Enter switches)\n"
     "  --help                show this help and end\n"
@@ -85,6 +88,7 @@ struct Options {
   std::string trace;
   int scale = 0;
   bool fullscreen = false;
+  std::optional<machine::Place> open;
   machine::Profile profile;
   std::vector<std::string> words;
 };
@@ -144,6 +148,11 @@ Options parse_options(int argc, char** argv) {
       }
     } else if (name == "--trace") {
       o.trace = take_value();
+    } else if (name == "--open") {
+      const std::string place = take_value();
+      o.open = machine::parse_place(place);
+      if (!o.open)
+        throw BadOption{"option '--open' needs a place S, S/A or S/A/L, not '" + place + "'"};
     } else if (name == "--scale") {
       const std::string n = take_value();
       if (n.size() != 1 || n[0] < '1' || n[0] > '8')
@@ -203,6 +212,19 @@ void report(const std::string& what) {
   flush_output();
   std::fprintf(stderr, "quintral: %s\n", what.c_str());
   std::fflush(stderr);
+}
+
+// The keys that bring the reader to the place are typed for it, as a person would type them; a
+// place the issue lacks is said once, and the reader starts as usual.
+void type_keys_to(const machine::Place& place) {
+  std::vector<std::string> keys;
+  for (const std::string& name : machine::place_key_names(place, machine::issue_section_counts()))
+    keys.push_back(machine::key_string_for_name(name));
+  if (keys.empty()) {
+    report("the issue has no place " + machine::place_text(place) + "; the reader starts at its beginning");
+    return;
+  }
+  machine::type_for_reader(std::move(keys));
 }
 
 }  // namespace
@@ -284,6 +306,7 @@ int platform_run(int argc, char** argv, void (*program)()) {
     machine::set_host(host.get());
     machine::reset(options.profile, options.words);
     if (!options.trace.empty()) machine::open_trace(options.trace);
+    if (options.open) type_keys_to(*options.open);
     program();
   } catch (const machine::ProgramEnd& end) {
     status = end.status;

@@ -13,6 +13,7 @@
 
 #include "platform/dos/terminal_keyboard.h"
 #include "platform/hosts/audio_pull.h"
+#include "platform/hosts/deep_link.h"
 #include "platform/hosts/make_host.h"
 #include "platform/hosts/page_input.h"
 #include "platform/hosts/present.h"
@@ -35,11 +36,6 @@ namespace machine {
 namespace {
 
 constexpr const char* canvas_target = "#screen";
-
-// A link to follow that the page gave before the host was made.
-std::vector<std::string> pending_link;
-class WebHost;
-WebHost* current = nullptr;
 
 PageKey page_key_of(const EmscriptenKeyboardEvent& e) {
   PageKey key;
@@ -66,9 +62,6 @@ CanvasBox canvas_box() {
 class WebHost : public Host {
  public:
   WebHost() : start_ms_(emscripten_get_now()), time_of_day_(qh_time_of_day()) {
-    current = this;
-    if (!pending_link.empty()) input_.follow_link(std::move(pending_link));
-    pending_link.clear();
     auto* self = static_cast<void*>(this);
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, self, EM_FALSE, on_key);
@@ -85,7 +78,6 @@ class WebHost : public Host {
   ~WebHost() override {
     emscripten_html5_remove_all_event_listeners();
     qh_audio_stop();
-    current = nullptr;
   }
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
@@ -153,7 +145,6 @@ class WebHost : public Host {
     null_audio_.stop();
     qh_audio_stop();
   }
-  void follow_link(std::vector<std::string> keys) { input_.follow_link(std::move(keys)); }
 
  private:
   // Sleeps in the page until t, or until input arrives.
@@ -284,29 +275,17 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* quintral_render_audio(int frames) {
   return samples.data();
 }
 
-// The page's address names an article ("3/2"): the keys a reader would type to open it, given
-// the article counts of the sections ("11,3,6,..."). Before the run, they wait for its host.
-EMSCRIPTEN_KEEPALIVE int quintral_follow_link(const char* fragment, const char* counts) {
-  std::vector<int> sections;
-  int value = 0;
-  bool digits = false;
-  for (const char* c = counts;; ++c) {
-    if (*c >= '0' && *c <= '9') {
-      value = value * 10 + (*c - '0');
-      digits = true;
-    } else {
-      if (digits) sections.push_back(value);
-      value = 0;
-      digits = false;
-      if (*c == '\0') break;
-    }
-  }
+// The page's address names a place of the issue ("3/2"): the keys a reader would type to reach
+// it are typed for the reader. 0 when the address names no place of the issue. The address the
+// page starts with goes to the run as its --open option instead.
+EMSCRIPTEN_KEEPALIVE int quintral_follow_link(const char* fragment) {
+  const auto place = machine::parse_place(fragment);
+  if (!place) return 0;
   std::vector<std::string> keys;
-  for (const std::string& name : machine::link_key_names(fragment, sections))
+  for (const std::string& name : machine::place_key_names(*place, machine::issue_section_counts()))
     keys.push_back(machine::key_string_for_name(name));
   if (keys.empty()) return 0;
-  if (machine::current != nullptr) machine::current->follow_link(std::move(keys));
-  else machine::pending_link = std::move(keys);
+  machine::type_for_reader(std::move(keys));
   return 1;
 }
 

@@ -85,10 +85,10 @@
   // --- The address -------------------------------------------------------------------------
 
   var shownAddress = location.hash;
+  var articleAddress = /^#\d+\/\d+$/;
   function follow(fragment) {
-    if (!/^#\d+\/\d+$/.test(fragment)) return;
-    Module.ccall('quintral_follow_link', 'number', ['string', 'string'],
-                 [fragment, contents.counts.join(',')]);
+    if (!articleAddress.test(fragment)) return;
+    Module.ccall('quintral_follow_link', 'number', ['string'], [fragment]);
   }
   window.addEventListener('hashchange', function () {
     if (page.state === 'running' && location.hash !== shownAddress) {
@@ -166,8 +166,10 @@
     Module.FS.writeFile('quintra2.dat', new Uint8Array(data));
     watchArticles(Module.FS);
     setState('running', sound ? 'Reading, with music' : 'Reading, without music');
-    follow(location.hash);
-    callMain(words).then(function (status) {
+    // The article of the address is opened by the keys a reader would type, as --open does.
+    var args = articleAddress.test(location.hash) ?
+        words.slice(0, 1).concat(['--open', location.hash.slice(1)], words.slice(1)) : words;
+    callMain(args).then(function (status) {
       page.status = status;
       setState('ended', 'The reader has ended' + (status ? ' with status ' + status : '') +
                '. Reload the page to read again.');

@@ -1,0 +1,90 @@
+// Places of the issue named from outside (the page's address, --open) and the keys a reader
+// types to reach them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/hosts/deep_link.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names repeated(const char* name, int count) { return Names(static_cast<std::size_t>(count), name); }
+
+Names joined(std::initializer_list<Names> parts) {
+  Names all;
+  for (const Names& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(DeepLink, PlacesAreReadAsSectionArticleAndLine) {
+  struct Case {
+    const char* text;
+    bool valid;
+    machine::Place place;
+  };
+  const Case cases[] = {
+      {"#3/2", true, {3, 2, 0}},   {"1/1", true, {1, 1, 0}},      {"#3", true, {3, 0, 0}},
+      {"2/1/40", true, {2, 1, 40}}, {"#7/1/999", true, {7, 1, 999}},
+      {"", false, {}},  {"#", false, {}},     {"#3/", false, {}},   {"#/2", false, {}},
+      {"#3/0", false, {}}, {"#0/1", false, {}}, {"#x/1", false, {}}, {"#-1/2", false, {}},
+      {"#3/ 2", false, {}}, {"#3/2/1/1", false, {}}, {"#1000/1", false, {}}, {"3//2", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto place = machine::parse_place(c.text);
+    ASSERT_EQ(place.has_value(), c.valid);
+    if (!place) continue;
+    EXPECT_EQ(place->section, c.place.section);
+    EXPECT_EQ(place->article, c.place.article);
+    EXPECT_EQ(place->line, c.place.line);
+    EXPECT_EQ("#" + machine::place_text(*place), std::string(c.text[0] == '#' ? "" : "#") + c.text);
+  }
+}
+
+TEST(DeepLink, TheKeysAReaderTypesToReachAPlace) {
+  const std::vector<int> counts{11, 3, 6, 2, 3, 5, 1};
+  struct Case {
+    machine::Place place;
+    Names keys;
+  };
+  const Case cases[] = {
+      {{3, 2, 0}, {"3", "Down", "Enter"}},
+      {{1, 1, 0}, {"1", "Enter"}},
+      {{1, 11, 0}, joined({{"1"}, repeated("Down", 10), {"Enter"}})},
+      {{7, 1, 0}, {"7"}},  // a section of one article opens it when chosen
+      {{3, 0, 0}, {"3"}},  // a section's list
+      {{8, 1, 0}, {}},     {{3, 7, 0}, {}},  {{0, 1, 0}, {}},
+      // A line: at the top of the area, by pages and then steps of 5 pixels (3 to a line).
+      {{3, 2, 1}, {"3", "Down", "Enter"}},
+      {{3, 2, 2}, {"3", "Down", "Enter", "Down", "Down", "Down"}},
+      {{7, 1, 21}, joined({{"7", "PgDn"}})},
+      {{7, 1, 30}, joined({{"7", "PgDn"}, repeated("Down", 27)})},
+      {{2, 1, 300}, joined({{"2", "Enter"}, repeated("PgDn", 14), repeated("Down", 57)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(machine::place_text(c.place));
+    EXPECT_EQ(machine::place_key_names(c.place, counts), c.keys);
+  }
+}
+
+// Whatever the article's length, the keys bring the line into view: the scroll keys' own
+// conditions (Down while v <= range, PgDn while v <= range - 299) stop them at its end.
+TEST(DeepLink, TheKeysOfALineBringItIntoViewInArticlesOfEveryLength) {
+  for (int lines = 1; lines <= 540; ++lines) {
+    const int range = (lines - 21) * 15;
+    for (int line = 1; line <= lines; ++line) {
+      int v = 0;
+      for (const std::string& key : machine::place_key_names({7, 1, line}, {1, 1, 1, 1, 1, 1, 1})) {
+        if (key == "PgDn" && v <= range - 299) v += 300;
+        if (key == "Down" && v <= range) v += 5;
+      }
+      const int top = 130 + 15 * line - v;  // the line's top row on the screen
+      ASSERT_TRUE(top >= 131 && top + 14 <= 460) << "line " << line << " of " << lines << " at v " << v;
+    }
+  }
+}
+
+}  // namespace

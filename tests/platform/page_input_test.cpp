@@ -321,7 +321,12 @@ TEST(PageTouch, ASwipeOverTheArticleScrollsItAsTheArrowKeysDo) {
   for (int i = 1; i <= 6; ++i) input.touch_move(1, 300, 400 - 10 * i, 640, 480, t + 0.1 * i);
   input.touch_move(1, 301, 350, 640, 480, t + 0.7);
   EXPECT_TRUE(input.touch_end(1, t + 1.0));
-  EXPECT_EQ(keys_read(input), std::string(12, 'D') + "UU");
+  input.deliver(machine::now());
+  EXPECT_EQ(dos_read_key(), extended(80));
+  EXPECT_FALSE(input.has_pending()) << "the next step waits until the program looks for a key";
+  EXPECT_EQ(dos_read_key(), "");
+  EXPECT_TRUE(input.has_pending());
+  EXPECT_EQ("D" + keys_read(input), std::string(12, 'D') + "UU");
   EXPECT_EQ(given, 14);
   EXPECT_EQ(releases(1) + releases(2), 0) << "a swipe clicks nothing";
 

@@ -232,7 +232,9 @@ void mouse_button(int button, bool down) {
 
 // The status poll has news when its answer would differ from the one it gave last.
 double mouse_status_next_change(double t) {
-  const int x = handling ? driver.x : 0, y = handling ? driver.y : 0, b = handling ? driver.buttons : 0;
+  // A press let go before the program read it is still news: the next read reports it.
+  const int x = handling ? driver.x : 0, y = handling ? driver.y : 0;
+  const int b = handling ? driver.buttons | driver.pressed_since_status : 0;
   const bool same = x == reported_x && y == reported_y && b == reported_buttons;
   return same ? std::numeric_limits<double>::infinity() : t;
 }

@@ -367,10 +367,15 @@ void PageInput::deliver(double now) {
   deliver_swipe_step();
 }
 
+bool PageInput::has_pending() const { return !queue_.empty() || swipe_step_due(); }
+
 // One key of the swipe at a time: the next once the program has found the buffer empty.
+bool PageInput::swipe_step_due() const {
+  return !swipe_keys_.empty() && (reads_at_swipe_key_ < 0 || empty_key_reads() != reads_at_swipe_key_);
+}
+
 void PageInput::deliver_swipe_step() {
-  if (swipe_keys_.empty()) return;
-  if (reads_at_swipe_key_ >= 0 && empty_key_reads() == reads_at_swipe_key_) return;
+  if (!swipe_step_due()) return;
   const std::string key = swipe_keys_.front();
   swipe_keys_.pop_front();
   reads_at_swipe_key_ = swipe_keys_.empty() ? -1 : empty_key_reads();

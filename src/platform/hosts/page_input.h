@@ -116,7 +116,8 @@ class PageInput {
   // swipe never overflows the key buffer). Called by the host whenever the program waits or
   // polls.
   void deliver(double now);
-  bool has_pending() const { return !queue_.empty() || !swipe_keys_.empty(); }
+  // Something for deliver to hand over now (a swipe's next key only once the program has looked).
+  bool has_pending() const;
 
   // Called with each key and button press as deliver hands it to the reader.
   void on_given(std::function<void(const GivenInput&)> listener) { given_ = std::move(listener); }
@@ -141,6 +142,7 @@ class PageInput {
   void person_acted();
   void give(const GivenInput& input);
   void swipe_to(double y, double height, double t);
+  bool swipe_step_due() const;
   void deliver_swipe_step();
 
   std::deque<Event> queue_;

@@ -223,7 +223,8 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   PageInput input;
   // A tap: the pointer goes where the finger came down, a left click follows the lift.
   input.touch_start(7, 100, 50, 640, 480, machine::now());
-  input.touch_move(7, 104, 53, 640, 480, machine::now());  // within the slop: still a tap
+  EXPECT_FALSE(input.touch_move(7, 104, 53, 640, 480, machine::now())) << "within the slop: still a tap, "
+                                                                         "and the page's (a pinch may follow)";
   input.deliver(machine::now());
   machine::wait_until(machine::now() + 0.2);
   input.touch_end(7, machine::now());
@@ -318,7 +319,8 @@ TEST(PageTouch, ASwipeOverTheArticleScrollsItAsTheArrowKeysDo) {
   // then two Up, one at a time as the program takes them, so that none is lost to a full
   // buffer.
   input.touch_start(1, 300, 400, 640, 480, t);
-  for (int i = 1; i <= 6; ++i) input.touch_move(1, 300, 400 - 10 * i, 640, 480, t + 0.1 * i);
+  for (int i = 1; i <= 6; ++i)
+    EXPECT_EQ(input.touch_move(1, 300, 400 - 10 * i, 640, 480, t + 0.1 * i), i > 1) << "the reader's past the slop";
   input.touch_move(1, 301, 350, 640, 480, t + 0.7);
   EXPECT_TRUE(input.touch_end(1, t + 1.0));
   input.deliver(machine::now());

@@ -912,11 +912,11 @@ def pictures_run(run, browser, url, line_one, logo, logo_ms):
         try:
             page.wait_for('quintral.state === "running"', 10, 'Read again starts the reader')
             page.wait_for('quintral.view === "list" && location.hash === "#1"', 60, 'read again to #1')
-            again = page.trace()
-            run.check(page.eval('window.sameDocument === true') and page.eval('quintral.module.FS.readFile') and
-                      tiles_shown(again) > 0 and 'Microsoft Mouse detected.' in page.text_panel(),
-                      'read again, without reloading the page: afresh from the start-up report, the intro '
-                      'skipped by the page on the way to the address')
+            again = [name for _, name, _ in page.trace()]
+            fresh = [page.eval('window.sameDocument === true'), 'Microsoft Mouse detected.' in page.text_panel(),
+                     'svga_set_mode_640x480' in again, 'typed_key' in again]
+            run.check(all(fresh), 'read again, without reloading the page: afresh from the start-up report, the '
+                      'intro skipped by the page on the way to the address (%s)' % fresh)
         except Failure as failure:
             run.check(False, str(failure))
     run.expect_clean_console(page, 'the whole intro without music')
@@ -934,8 +934,8 @@ def phone_run(run, browser, url, line_one):
     run.check(shape == [390, 1280, True], 'the screen fills the width, drawn sharp from twice its size (%s)' % shape)
     run.expect_picture(page, line_one, 'the hold of the first line')
     # Seen after the page's own handlers: whether they left the fingers' moves to the browser.
-    page.eval('''window.touchesPrevented = [];
-      addEventListener("touchmove", e => touchesPrevented.push(e.defaultPrevented));''')
+    page.eval('''window.touchMoves = [];
+      addEventListener("touchmove", e => touchMoves.push([e.touches.length, e.defaultPrevented]));''')
     intro = [tap(100, 200), long_press(300, 150), pinch(250, 390, 240)]
     for action in intro:
         page.do(action)
@@ -956,8 +956,11 @@ def phone_run(run, browser, url, line_one):
     if not run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
         page.close()
         return
-    run.check(page.eval('touchesPrevented.length > 0 && touchesPrevented.every(p => !p)'),
-              'the fingers\' moves are left to the browser, which zooms')
+    moves = page.eval('touchMoves')
+    run.check(any(n == 2 for n, _ in moves) and all(not prevented for n, prevented in moves if n == 2) and
+              all(prevented for n, prevented in moves if n == 1),
+              'two fingers\' moves are left to the browser, which zooms; one finger\'s past the slop are the '
+              'reader\'s, which scrolls (%s)' % moves)
     trace = page.trace()
     swiped = [args for _, name, args in trace if name == 'web_swipe_key']
     run.check(swiped == ['"\\x00P"'] * page.swipe_plan(swipe(320, 400, 62.5))[1],
@@ -970,12 +973,12 @@ def phone_run(run, browser, url, line_one):
               'during the intro, a tap is a left click, a long press the right button, two fingers '
               'no button (%s)' % mouse)
     if len(mouse) == 7:
-        width, height = page.canvas_box()[2:]
         # The page gives touches in whole CSS pixels: a picture pixel and a half at this scale.
         for (_, _, args), (x, y) in ((mouse[0], (100, 200)), (mouse[3], (300, 150))):
-            got_x, got_y = (int(v) for v in args.split(' '))
-            run.check(abs(got_x - x) <= 640 / width and abs(got_y - y) <= 480 / height,
-                      'the pointer went where the finger touched (%d, %d): (%d, %d)' % (x, y, got_x, got_y))
+            got = tuple(int(v) for v in args.split(' '))
+            want = page.picture_point(*page.place(x, y))
+            run.check(got == want, 'the pointer went where the finger touched (%d, %d), to the pixel of that '
+                      'CSS pixel %s: %s' % (x, y, want, got))
         held = mouse[4][0] - mouse[3][0]
         # Delivered as the program polls, the press comes a little after the half second and the
         # move a little after the touch; the exact mark is checked in the unit tests.

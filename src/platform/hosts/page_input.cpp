@@ -242,27 +242,27 @@ void PageInput::touch_start(long id, double x, double y, double width, double he
   push_move(x, y, width, height);
 }
 
-void PageInput::touch_move(long id, double x, double y, double width, double height, double t) {
-  if (id != touch_id_) return;
+bool PageInput::touch_move(long id, double x, double y, double width, double height, double t) {
+  if (id != touch_id_) return false;
   switch (touch_) {
     case Touch::undecided:
-      if (std::hypot(x - touch_x_, y - touch_y_) <= touch_slop) return;
+      if (std::hypot(x - touch_x_, y - touch_y_) <= touch_slop) return false;
       if (touch_on_article_ && std::abs(y - touch_y_) >= std::abs(x - touch_x_)) {
         touch_ = Touch::swiping;
         swipe_to(y, height, t);
-        return;
+        return true;
       }
       touch_ = Touch::moving;
       push_move(x, y, width, height);
-      return;
+      return true;
     case Touch::moving:
       push_move(x, y, width, height);
-      return;
+      return true;
     case Touch::swiping:
       swipe_to(y, height, t);
-      return;
+      return true;
     default:
-      return;
+      return false;
   }
 }
 

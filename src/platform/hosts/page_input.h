@@ -103,10 +103,11 @@ class PageInput {
   // finger that moves moves the pointer, or, when it came down on the article area of the
   // browser screen and goes more up or down than sideways, scrolls the article. A second finger
   // makes the touch a pinch, the page's own (its zoom): the first finger's touch ends there,
-  // clicking nothing, and the fingers are ignored until all are lifted. touch_end says whether
-  // the finger's touch was the reader's, so that the page makes no click of it.
+  // clicking nothing, and the fingers are ignored until all are lifted. touch_move says whether
+  // the move was the reader's (the finger moves the pointer or scrolls), touch_end whether the
+  // touch was: the page then neither scrolls nor makes a click of it.
   void touch_start(long id, double x, double y, double width, double height, double t);
-  void touch_move(long id, double x, double y, double width, double height, double t);
+  bool touch_move(long id, double x, double y, double width, double height, double t);
   bool touch_end(long id, double t);
   void touch_cancel(long id);
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/key_buffer.h"
 #include "platform/dos/terminal_keyboard.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/hosts/audio_pull.h"
@@ -123,6 +124,7 @@ class WebHost : public Host {
   // the page sleeps until input, the music's next row or whatever the program waits on can
   // change (next_change); with nothing due, no timer is set at all.
   void idle() override {
+    report_reached();
     Display& d = display();
     if (d.changed && now() - presented_at_ >= retrace_period()) {
       d.changed = false;
@@ -277,15 +279,27 @@ class WebHost : public Host {
     // The section key goes to the place watch once the browser shows, where the keys work.
     typed_section_ = place.section;
     type_for_reader(std::move(keys));
+    following_ = true;
+    reads_after_typing_.reset();
     // The first key goes in when the program next looks for one: it may be asleep.
     qh_input_arrived();
   }
 
-  // Places passed on the way while keys are typed for the reader are not places the visitor
-  // asked for: only where the typing ends is.
+  // Places that the reader passes while it follows an address are not places the visitor asked
+  // for: only the one it is at once the typed keys are all taken, that is once the program has
+  // looked for a key again after the last went in (called at every idle, where it looks).
   void report_reached() {
-    const std::optional<Place> reached = watch_.take_reached();
-    if (reached && !typing_for_reader()) qh_place(place_text(*reached).c_str());
+    if (const std::optional<Place> reached = watch_.take_reached()) unreported_ = reached;
+    if (following_) {
+      if (typing_for_reader()) return;
+      if (!reads_after_typing_) reads_after_typing_ = empty_key_reads();
+      if (empty_key_reads() == *reads_after_typing_) return;
+      following_ = false;
+      reads_after_typing_.reset();
+    }
+    if (!unreported_) return;
+    qh_place(place_text(*unreported_).c_str());
+    unreported_.reset();
   }
 
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
@@ -355,7 +369,7 @@ class WebHost : public Host {
           host.input_.touch_start(p.identifier, x, y, box.width, box.height, t);
           break;
         case EMSCRIPTEN_EVENT_TOUCHMOVE:
-          host.input_.touch_move(p.identifier, x, y, box.width, box.height, t);
+          readers = host.input_.touch_move(p.identifier, x, y, box.width, box.height, t) || readers;
           break;
         case EMSCRIPTEN_EVENT_TOUCHEND:
           readers = host.input_.touch_end(p.identifier, t) || readers;
@@ -366,9 +380,10 @@ class WebHost : public Host {
       }
     }
     qh_input_arrived();
-    // One finger on the canvas is the reader's (the canvas lets the browser only zoom, by its
-    // touch-action): the end of its touch makes no click or mouse events of the page's. Two
-    // are a pinch, the browser's.
+    // One finger on the canvas is the reader's once it has moved past the slop, or lifted: the
+    // page neither scrolls nor makes a click or mouse events of it. While it has not (it may
+    // become a pinch), and with two fingers, the browser zooms (the canvas's touch-action lets
+    // it do nothing else).
     return readers ? EM_TRUE : EM_FALSE;
   }
 
@@ -380,6 +395,9 @@ class WebHost : public Host {
   PlaceWatch watch_;
   std::optional<Place> pending_follow_;
   std::optional<int> typed_section_;
+  bool following_ = false;                    // keys of an address typed, not all taken yet
+  std::optional<long long> reads_after_typing_;
+  std::optional<Place> unreported_;
   std::vector<std::uint32_t> argb_;
   std::vector<std::uint8_t> rgba_;
   bool audio_on_ = false;

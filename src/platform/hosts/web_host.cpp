@@ -425,12 +425,13 @@ std::unique_ptr<Host> make_host(HostSettings settings, std::string& error) {
 extern "C" {
 
 // The next frames of music for the page's audio: frames x channels samples, interleaved. A new
-// row of the music wakes the program, should it wait for one.
+// row of the music wakes the program when it polls the rows (the intro); the browser, which
+// does not, sleeps on.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* quintral_render_audio(int frames) {
   static std::vector<std::int16_t> samples;
   samples.assign(static_cast<std::size_t>(std::max(frames, 0)) * 2, 0);
   machine::render_audio(samples.data(), frames);
-  if (machine::take_music_row_moved()) qh_input_arrived();
+  if (machine::take_music_row_moved() && machine::polled_lately(machine::Poll::music)) qh_input_arrived();
   return samples.data();
 }
 

@@ -5,11 +5,15 @@
 'use strict';
 
 var QuintralAudio = (function () {
-  // Pieces of about 23 ms, as the window host's device pulls them, so that the music's rows move
-  // on one at a time; three of them queued ahead.
+  // Pieces of about 90 ms, shorter than a row of the songs (107 to 117 ms), so that the
+  // music's rows still move on one at a time; the next asked for when less than a piece is left
+  // to play. Pieces this long, and an output that takes frames in batches of 50 ms, keep the
+  // audio threads from waking more often than they must: the price is that the music is heard
+  // about a fifth of a second after the reader has mixed it.
+  var outputLatency = 0.05;
   function pieceFrames(rate) {
     var frames = 256;
-    while (frames < 16384 && frames < rate * 0.02) frames *= 2;
+    while (frames < 16384 && frames < rate * 0.08) frames *= 2;
     return frames;
   }
 
@@ -32,7 +36,7 @@ var QuintralAudio = (function () {
   Player.prototype.open = function () {
     if (this.context) return;
     try {
-      this.use(new AudioContext());
+      this.use(new AudioContext({latencyHint: outputLatency}));
     } catch (e) {
       this.context = null;
     }
@@ -54,7 +58,7 @@ var QuintralAudio = (function () {
     if (!this.context) return;  // the page plays no sound: the host mixes into nothing
     if (this.context.sampleRate !== rate) {
       try {
-        var made = new AudioContext({sampleRate: rate});
+        var made = new AudioContext({sampleRate: rate, latencyHint: outputLatency});
         this.context.close();
         this.use(made);
       } catch (e) {
@@ -69,7 +73,7 @@ var QuintralAudio = (function () {
       if (self.playing !== playing) return;
       var node = new AudioWorkletNode(context, 'quintral-player', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-        processorOptions: {chunk: frames, ahead: 3 * frames},
+        processorOptions: {chunk: frames, ahead: frames},
       });
       node.port.onmessage = function (event) { self.feed(node, event.data, channels, render); };
       node.connect(self.gain);
@@ -78,12 +82,15 @@ var QuintralAudio = (function () {
     }, function () {});
   };
 
-  // The worklet asks for the next frames: mixed now, handed over without a copy.
-  Player.prototype.feed = function (node, frames, channels, render) {
+  // The worklet asks for the next frames, handing back a piece it has played: mixed now, and
+  // handed over without a copy.
+  Player.prototype.feed = function (node, ask, channels, render) {
     if (node !== this.node) return;
+    var frames = ask.frames;
     var samples = render(frames);
-    var left = new Float32Array(frames);
-    var right = new Float32Array(frames);
+    var spent = ask.piece && ask.piece.left.length === frames;
+    var left = spent ? ask.piece.left : new Float32Array(frames);
+    var right = spent ? ask.piece.right : new Float32Array(frames);
     for (var i = 0; i < frames; ++i) {
       left[i] = samples[i * channels] / 32768;
       right[i] = samples[i * channels + channels - 1] / 32768;

@@ -1,6 +1,7 @@
 // The music's player on the audio thread: it plays the buffers that the page mixes (the
 // reader's own mixer, quintral_render_audio) and asks for the next one whenever fewer than
-// `ahead` frames are queued or asked for, each a piece of `chunk` frames.
+// `ahead` frames are queued or asked for, each a piece of `chunk` frames. A piece played is
+// handed back with the next ask, for the page to fill again.
 'use strict';
 
 class QuintralPlayer extends AudioWorkletProcessor {
@@ -9,6 +10,7 @@ class QuintralPlayer extends AudioWorkletProcessor {
     this.chunk = options.processorOptions.chunk;
     this.ahead = options.processorOptions.ahead;
     this.pieces = [];   // {left, right} of the frames still to play
+    this.spent = [];    // pieces played, to hand back
     this.at = 0;        // frames of the first piece already played
     this.queued = 0;    // frames in the pieces, less those played
     this.asked = 0;     // frames asked for and not yet come
@@ -23,7 +25,9 @@ class QuintralPlayer extends AudioWorkletProcessor {
 
   ask() {
     while (this.queued + this.asked < this.ahead) {
-      this.port.postMessage(this.chunk);
+      const piece = this.spent.pop();
+      if (piece) this.port.postMessage({frames: this.chunk, piece: piece}, [piece.left.buffer, piece.right.buffer]);
+      else this.port.postMessage({frames: this.chunk});
       this.asked += this.chunk;
     }
   }
@@ -32,24 +36,28 @@ class QuintralPlayer extends AudioWorkletProcessor {
     const out = outputs[0];
     const left = out[0];
     const right = out.length > 1 ? out[1] : null;
+    // Copied frame by frame: this runs for every 128 frames, and makes no garbage.
     let filled = 0;
     while (filled < left.length && this.pieces.length > 0) {
       const piece = this.pieces[0];
       const n = Math.min(left.length - filled, piece.left.length - this.at);
-      left.set(piece.left.subarray(this.at, this.at + n), filled);
-      if (right) right.set(piece.right.subarray(this.at, this.at + n), filled);
+      const from = piece.left, fromRight = piece.right;
+      for (let i = 0, j = this.at; i < n; ++i, ++j) {
+        left[filled + i] = from[j];
+        if (right) right[filled + i] = fromRight[j];
+      }
       filled += n;
       this.at += n;
       this.queued -= n;
-      if (this.at === piece.left.length) {
-        this.pieces.shift();
+      if (this.at === from.length) {
+        this.spent.push(this.pieces.shift());
         this.at = 0;
       }
     }
     // Late pieces leave silence, never a repeat.
     left.fill(0, filled);
     if (right) right.fill(0, filled);
-    this.ask();
+    if (this.queued + this.asked < this.ahead) this.ask();
     return true;
   }
 }

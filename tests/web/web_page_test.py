@@ -740,6 +740,11 @@ def cover_run(run, browser, url, logo, fail):
     run.check(page.eval('quintral.state') == 'ready', 'a key or a click on the cover starts nothing')
     run.check(page.eval('document.getElementById("progress").hidden') and
               'Ready' in page.eval('document.getElementById("status").textContent'), 'the progress bar is done')
+    if run.args.cover_screenshot:
+        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
+        with open(run.args.cover_screenshot, 'wb') as out:
+            out.write(base64.b64decode(picture))
+        print('  (the cover as a visitor sees it: %s)' % run.args.cover_screenshot)
     run.expect_clean_console(page, 'the cover')
     page.close()
 
@@ -1118,9 +1123,12 @@ def main():
     parser.add_argument('--issue', required=True)
     parser.add_argument('--texts', required=True)
     parser.add_argument('--work', required=True)
+    parser.add_argument('--cover-screenshot', help='also write the page at its start as this PNG')
     args = parser.parse_args()
     for name in ('web_build', 'quintral', 'issue', 'texts', 'work'):
         setattr(args, name, os.path.abspath(getattr(args, name)))
+    if args.cover_screenshot:
+        args.cover_screenshot = os.path.abspath(args.cover_screenshot)
 
     site = os.path.join(args.web_build, 'site')
     skipped = os.path.join(args.web_build, 'skipped')

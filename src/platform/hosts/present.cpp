@@ -76,9 +76,29 @@ PictureArea picture_area(int window_width, int window_height) {
   return area;
 }
 
-void scale_sharp_bilinear(const std::uint32_t* source, int source_width, int source_height,
-                          std::uint32_t* out, int width, int height, int pitch) {
+namespace {
+
+// The scaling itself, over a source that gives its rows in 0xFFRRGGBB: source_row(y, into)
+// writes row y's source_width pixels into into. Each source row is read once for each run of
+// output rows that uses it.
+template <typename SourceRow>
+void scale_rows(int source_width, int source_height, SourceRow source_row, std::uint32_t* out,
+                int width, int height, int pitch) {
   if (source_width <= 0 || source_height <= 0 || width <= 0 || height <= 0) return;
+  std::vector<std::uint32_t> in(static_cast<std::size_t>(source_width));
+  auto line_at = [&](int y) { return out + static_cast<std::ptrdiff_t>(y) * pitch; };
+  // At a whole factor each way the pixels are repeated: a row is made once and copied.
+  if (width % source_width == 0 && height % source_height == 0) {
+    const int across = width / source_width, down = height / source_height;
+    for (int row = 0; row < source_height; ++row) {
+      source_row(row, in.data());
+      std::uint32_t* first = line_at(row * down);
+      std::uint32_t* at = first;
+      for (const std::uint32_t p : in) at = std::fill_n(at, across, p);
+      for (int k = 1; k < down; ++k) std::copy_n(first, width, line_at(row * down + k));
+    }
+    return;
+  }
   const std::vector<Tap> columns = taps(source_width, width);
   const std::vector<Tap> rows = taps(source_height, height);
   // Source rows scaled across, each kept while the next output rows use it again. The two rows
@@ -90,17 +110,17 @@ void scale_sharp_bilinear(const std::uint32_t* source, int source_width, int sou
     const int slot = row % 2;
     std::uint32_t* line = across[slot].data();
     if (across_row[slot] == row) return line;
-    const std::uint32_t* in = source + static_cast<std::ptrdiff_t>(row) * source_width;
+    source_row(row, in.data());
     for (int x = 0; x < width; ++x) {
       const Tap& t = columns[static_cast<std::size_t>(x)];
-      line[x] = mix(in[t.a], in[t.b], t.weight);
+      line[x] = mix(in[static_cast<std::size_t>(t.a)], in[static_cast<std::size_t>(t.b)], t.weight);
     }
     across_row[slot] = row;
     return line;
   };
   for (int y = 0; y < height; ++y) {
     const Tap& t = rows[static_cast<std::size_t>(y)];
-    std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitch;
+    std::uint32_t* line = line_at(y);
     const std::uint32_t* a = scaled_row(t.a);
     if (t.weight == 0) {
       std::copy_n(a, width, line);
@@ -111,6 +131,16 @@ void scale_sharp_bilinear(const std::uint32_t* source, int source_width, int sou
   }
 }
 
+}  // namespace
+
+void scale_sharp_bilinear(const std::uint32_t* source, int source_width, int source_height,
+                          std::uint32_t* out, int width, int height, int pitch) {
+  const auto source_row = [&](int y, std::uint32_t* into) {
+    std::copy_n(source + static_cast<std::ptrdiff_t>(y) * source_width, source_width, into);
+  };
+  scale_rows(source_width, source_height, source_row, out, width, height, pitch);
+}
+
 void frame_to_rgb_scaled(const Display& display, std::uint32_t* argb, int width, int height,
                          int pitch) {
   if (display.width <= 0 || display.height <= 0 || width <= 0 || height <= 0) return;
@@ -119,10 +149,13 @@ void frame_to_rgb_scaled(const Display& display, std::uint32_t* argb, int width,
       std::fill_n(argb + static_cast<std::ptrdiff_t>(y) * pitch, width, 0xFF000000u);
     return;
   }
-  static thread_local std::vector<std::uint32_t> frame;
-  frame.resize(static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height));
-  frame_to_rgb(display, frame.data());
-  scale_sharp_bilinear(frame.data(), display.width, display.height, argb, width, height, pitch);
+  // The 256 colours once, then one table look-up a source pixel.
+  const std::array<std::uint32_t, 256> rgb = colour_table(display);
+  const auto source_row = [&](int y, std::uint32_t* into) {
+    const std::uint8_t* in = display.pixels.data() + static_cast<std::ptrdiff_t>(y) * display.width;
+    for (int x = 0; x < display.width; ++x) into[x] = rgb[in[x]];
+  };
+  scale_rows(display.width, display.height, source_row, argb, width, height, pitch);
 }
 
 void frame_to_rgb(const Display& display, std::uint32_t* argb) {

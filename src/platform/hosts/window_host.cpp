@@ -197,6 +197,7 @@ class WindowHost : public Host {
   std::chrono::steady_clock::time_point start_;
   double time_of_day_ = 0.0;
   bool fullscreen_ = false;
+  bool maximised_ = false;  // before full screen
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -378,8 +379,12 @@ void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
       (key.keysym.mod & KMOD_ALT) != 0) {
     taken_.insert(scancode);
     fullscreen_ = !fullscreen_;
-    if (window_ != nullptr)
+    if (window_ != nullptr) {
+      // Back from full screen, a window that was maximised is maximised again.
+      if (fullscreen_) maximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
       SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      if (!fullscreen_ && maximised_) SDL_MaximizeWindow(window_);
+    }
     draw_shown();
     return;
   }

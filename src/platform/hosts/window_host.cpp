@@ -230,9 +230,10 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::open_window() {
-  SDL_Rect usable{0, 0, 1 << 14, 1 << 14};
+  SDL_Rect usable{};
   const bool desktop_known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-  const int scale = window_scale(options_.scale, usable.w, usable.h);
+  const int scale = desktop_known ? window_scale(options_.scale, usable.w, usable.h)
+                                  : options_.scale > 0 ? options_.scale : 2;
   if (desktop_known && options_.scale > 0 && scale != options_.scale)
     std::fprintf(stderr, "quintral: a window at --scale %d does not fit the desktop's %dx%d; it opens at scale %d\n",
                  options_.scale, usable.w, usable.h, scale);

@@ -511,24 +511,41 @@ std::vector<TraceLine> reactions_after_idle(const std::vector<TraceLine>& trace,
   return reactions;
 }
 
-// Steps down of the article held by the bar's arrow, a second: (steps - 1) over the time from
-// the first to the last, in the reader's own clock.
-double step_rate(const std::vector<TraceLine>& trace) {
+// The steps down of the article (the bar's arrow held), at their times.
+std::vector<double> step_times(const std::vector<TraceLine>& trace) {
   std::vector<double> at;
   for (const TraceLine& line : trace)
     if (line.name == "svga_scroll_up" && line.arguments == " 0 131 639 460 5 255") at.push_back(line.ms);
+  return at;
+}
+
+// Steps a second: (steps - 1) over the time from the first to the last, in the reader's clock.
+double step_rate(const std::vector<TraceLine>& trace) {
+  const std::vector<double> at = step_times(trace);
   if (at.size() < 2) return 0.0;
   return static_cast<double>(at.size() - 1) / (at.back() - at.front()) * 1000.0;
 }
 
+// The longest time a poll took between the first step and the last (its sleep, and the showing
+// of a changed picture that a poll does first): from the poll to the call after it.
+double longest_sleep_while_stepping(const std::vector<TraceLine>& trace) {
+  const std::vector<double> at = step_times(trace);
+  double longest = 0.0;
+  for (std::size_t i = 0; i + 1 < trace.size(); ++i)
+    if (!at.empty() && trace[i].ms >= at.front() && trace[i].ms < at.back() && is_poll(trace[i]))
+      longest = std::max(longest, trace[i + 1].ms - trace[i].ms);
+  return longest;
+}
+
 // Without music nothing but input wakes the waiting reader. An instant click (pressed and let
 // go at once: made while the reader is stopped, so that it finds both events together) after
-// the reader has waited a while is acted on within a retrace of its coming,
-// whichever of the reader's two polls (keyboard, mouse) was sleeping when it came: the waits
-// before the clicks differ by a second, so that both are met. The time is the reader's own, from
-// its trace, taken from the pointer's move before each click, which the reader acts on at once:
-// the click's act, less the move's, against the time from the move to the click here. And the
-// bar's down arrow held steps at the pace the headless reader steps at.
+// the reader has waited a while is acted on within a retrace of its coming, whichever of the
+// reader's two polls (keyboard, mouse) was sleeping when it came: the waits before the clicks
+// differ by a second, so that both are met. The time is the reader's own, from its trace, taken
+// from the pointer's move before each click, which the reader acts on at once: the click's act,
+// less the move's, against the time from the move to the click here. And while the bar's down
+// arrow is held the reader does not sleep until more input comes, so that it steps at the pace
+// of the headless reader (as far as the machine keeps up; make bench measures the pace).
 TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPace) {
   Desktop desktop;
   if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
@@ -609,8 +626,15 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
     const double late = (clicked.ms - moved.ms) - (sent[2 * static_cast<std::size_t>(k) + 1] - sent[2 * static_cast<std::size_t>(k)]);
     EXPECT_LT(late, retrace_ms) << "the click was acted on " << late << " ms after it came";
   }
+  // Held, the arrow never lets the reader sleep until more input comes (a second, at most): a
+  // poll takes the time to the next retrace and the showing of a step, a few retraces in a slow
+  // build on a busy machine. Its pace is then the program's own, as the headless reader's, less
+  // what such a machine costs each step.
   const double rate = step_rate(trace);
-  EXPECT_NEAR(rate, headless_rate, headless_rate * 0.2)
+  EXPECT_LT(longest_sleep_while_stepping(trace), 9 * retrace_ms);
+  EXPECT_GT(rate, headless_rate / 3)
+      << "the arrow held stepped " << rate << " times a second, the headless reader " << headless_rate;
+  EXPECT_LT(rate, headless_rate * 1.1)
       << "the arrow held stepped " << rate << " times a second, the headless reader " << headless_rate;
 }
 

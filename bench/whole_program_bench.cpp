@@ -8,9 +8,8 @@
 //     X server's test extension, the window's pixels read back until they change);
 //   - in the reader, without and with music: an instant click (press and release at once, found
 //     together by the reader) on the bottom bar's track after 25 s of waiting, to the frame that
-//     shows the jump; and the
-//     bar's down arrow held for 5 s, in steps a second (the steps counted in the run's trace),
-//     which should be the same with and without music;
+//     shows the jump; and the bar's down arrow held for 5 s, in steps a second (the steps counted
+//     in the run's trace), which should be the same with and without music;
 //   - a headless tour against its virtual duration, and its peak resident memory;
 //   - the window host's anonymous memory at its peak over a whole run of the reader.
 //

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <string_view>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {

@@ -57,27 +57,6 @@ std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t weight) {
   return 0xFF000000u | red_blue | green;
 }
 
-}  // namespace
-
-PictureArea picture_area(int window_width, int window_height) {
-  PictureArea area;
-  if (window_width <= 0 || window_height <= 0) return area;
-  // The whole height at 4:3, its width rounded; in a window narrower than that, the whole width.
-  const long long width_at_full_height = (8LL * window_height + 3) / 6;
-  if (width_at_full_height <= window_width) {
-    area.width = static_cast<int>(width_at_full_height);
-    area.height = window_height;
-  } else {
-    area.width = window_width;
-    area.height = static_cast<int>(std::max(1LL, (6LL * window_width + 4) / 8));
-  }
-  area.x = (window_width - area.width) / 2;
-  area.y = (window_height - area.height) / 2;
-  return area;
-}
-
-namespace {
-
 // The scaling itself, over a source that gives its rows in 0xFFRRGGBB: source_row(y, into)
 // writes row y's source_width pixels into into. Each source row is read once for each run of
 // output rows that uses it.
@@ -132,6 +111,23 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
 }
 
 }  // namespace
+
+PictureArea picture_area(int window_width, int window_height) {
+  PictureArea area;
+  if (window_width <= 0 || window_height <= 0) return area;
+  // The whole height at 4:3, its width rounded; in a window narrower than that, the whole width.
+  const long long width_at_full_height = (8LL * window_height + 3) / 6;
+  if (width_at_full_height <= window_width) {
+    area.width = static_cast<int>(width_at_full_height);
+    area.height = window_height;
+  } else {
+    area.width = window_width;
+    area.height = static_cast<int>(std::max(1LL, (6LL * window_width + 4) / 8));
+  }
+  area.x = (window_width - area.width) / 2;
+  area.y = (window_height - area.height) / 2;
+  return area;
+}
 
 void scale_sharp_bilinear(const std::uint32_t* source, int source_width, int source_height,
                           std::uint32_t* out, int width, int height, int pitch) {

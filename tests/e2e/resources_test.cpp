@@ -115,6 +115,8 @@ TEST(ShippedIssue, ADamagedIssueIsNamedAtOnceBeforeTheProgramStarts) {
       {"empty", [](auto& a) { a.clear(); }, {"NOSOUND"}, "too short to hold a directory (0 bytes)"},
       {"cut_in_half", [&](auto& a) { a.resize(half); }, {"NOSOUND"},
        "entry " + first_record_past(shipped, half) + " ends past the end of the file"},
+      {"its_last_1000_bytes_cut", [&](auto& a) { a.resize(shipped.size() - 1000); }, {"NOSOUND"},
+       "entry " + first_record_past(shipped, shipped.size() - 1000) + " ends past the end of the file"},
       {"cut_in_its_directory", [](auto& a) { a.resize(archive_tools::directory_offset + 3 * archive_tools::record_size); },
        {"NOSOUND"}, "the directory of " + std::to_string(shipped[6] | shipped[7] << 8) + " entries ends past the end of the file"},
       {"no_entries", [](auto& a) { a[6] = a[7] = 0; }, {"NOSOUND"}, "the directory holds no entries"},

@@ -297,6 +297,7 @@ void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode) {
   }
   f = machine::OpenFile{fd, std::string(name), mode, machine::free_handle(), 0};
 }
+
 std::int32_t dos_get(std::int16_t number, std::int32_t position, void* buffer, std::int32_t count) {
   machine::trace("dos_get", number, position, count);
   machine::OpenFile& f = machine::open_file("read", number);

@@ -318,6 +318,7 @@ int platform_run(int argc, char** argv, void (*program)()) {
   host.reset();
   machine::restore_terminal_keyboard();
   machine::remove_working_files();
+  machine::use_run_issue(-1);
   if (private_folder) private_folder->leave();
   flush_output();
   if (!failure.empty()) report(failure);

@@ -414,12 +414,12 @@ void WindowHost::screenshot() {
     try {
       write_display_png(path.string(), shown_);
     } catch (const RunTimeFailure& failure) {
-      // A screenshot that fails must not end the reading.
-      std::fprintf(stderr, "quintral: %s\n", failure.what());
+      // A screenshot that fails does not end the reading; the run's status says so.
+      report_failure(failure.what());
     }
     return;
   }
-  std::fprintf(stderr, "quintral: no free screenshot name left in %s\n", options_.shots_dir.c_str());
+  report_failure("no free screenshot name left in " + options_.shots_dir);
 }
 
 // --- Time ---------------------------------------------------------------------------------------

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine.h"
 #include "platform/snd.h"

@@ -10,7 +10,7 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install deb clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -66,7 +66,14 @@ build-asan: deps
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) --strip
+
+# The Debian package $(BUILD)/quintral_VERSION_ARCH.deb (packaging/): the reader built for /usr and
+# stripped, its issue, the desktop entry, the icons, the manual page and the copyright.
+deb: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
 
 # The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 build-fuzz: deps

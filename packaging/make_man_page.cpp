@@ -14,8 +14,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>

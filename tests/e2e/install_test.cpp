@@ -33,7 +33,8 @@ std::string file_text(const std::string& path) {
 
 // Runs a tool to its end (at most four minutes).
 testing_support::ProgramResult run_tool(const std::string& binary, const std::vector<std::string>& arguments,
-                                        const std::string& directory, const std::vector<std::string>& environment = {}) {
+                                        const std::string& directory,
+                                        const std::vector<std::string>& environment = {}) {
   testing_support::Launch launch;
   launch.binary = binary;
   launch.arguments = arguments;
@@ -63,7 +64,8 @@ std::vector<std::string> options_of_help(const std::string& help) {
 TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   const std::string base = testing_support::make_scratch_directory("install");
   const std::string stage = base + "/stage";
-  const auto installed = run_tool(QUINTRAL_CMAKE, {"--install", QUINTRAL_BUILD_DIR, "--strip"}, base, {"DESTDIR=" + stage});
+  const auto installed =
+      run_tool(QUINTRAL_CMAKE, {"--install", QUINTRAL_BUILD_DIR, "--strip"}, base, {"DESTDIR=" + stage});
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
 
   const std::string prefix = stage + QUINTRAL_INSTALL_PREFIX;
@@ -143,14 +145,17 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
 
   // Named quintral_VERSION_ARCH.deb after its fields; the libraries the reader links are found
   // by dpkg-shlibdeps.
-  const auto fields = run_tool(QUINTRAL_DPKG_DEB, {"--field", package, "Package", "Version", "Architecture", "Depends"}, base);
+  const auto fields =
+      run_tool(QUINTRAL_DPKG_DEB, {"--field", package, "Package", "Version", "Architecture", "Depends"}, base);
   ASSERT_EQ(fields.status, 0) << fields.err;
   const std::vector<std::string> lines = testing_support::split_lines(fields.out);
   ASSERT_EQ(lines.size(), 4u) << fields.out;
   EXPECT_EQ(lines[0], "Package: quintral");
   EXPECT_EQ(lines[1], "Version: " QUINTRAL_VERSION);
-  EXPECT_EQ(fs::path(package).filename(), "quintral_" QUINTRAL_VERSION "_" + lines[2].substr(lines[2].find(' ') + 1) + ".deb");
-  for (const char* library : {"libc6", "libsdl2", "libxmp", "libpng"}) EXPECT_NE(lines[3].find(library), std::string::npos) << lines[3];
+  const std::string architecture = lines[2].substr(lines[2].find(' ') + 1);
+  EXPECT_EQ(fs::path(package).filename(), "quintral_" QUINTRAL_VERSION "_" + architecture + ".deb");
+  for (const char* library : {"libc6", "libsdl2", "libxmp", "libpng"})
+    EXPECT_NE(lines[3].find(library), std::string::npos) << lines[3];
 
   // No error and no warning: the files' places, owners and modes, the stripped and hardened
   // reader, the manual page, the desktop entry, the copyright's form, the changelog.
@@ -165,7 +170,8 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   EXPECT_EQ(testing_support::unstripped_sections(reader), std::vector<std::string>{});
   EXPECT_EQ(file_text(root + "/usr/share/quintral/quintra2.dat"), file_text(testing_support::shipped_archive_path()));
   // The changelog's latest entry is this version.
-  EXPECT_EQ(gunzipped_text(root + "/usr/share/doc/quintral/changelog.gz").rfind("quintral (" QUINTRAL_VERSION ") ", 0), 0u);
+  const std::string changelog = gunzipped_text(root + "/usr/share/doc/quintral/changelog.gz");
+  EXPECT_EQ(changelog.rfind("quintral (" QUINTRAL_VERSION ") ", 0), 0u) << changelog;
 
   // Started from an empty folder with no --issue, and no other installed copy where the desktop's
   // data folders are: the reader finds the issue beside itself and reads it to the quit dialog.
@@ -176,7 +182,8 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   const std::string script =
       testing_support::write_script("package", tour::skip_intro_script() + testing_support::quit_from_first_page);
   const auto result = run_tool(reader, {"--headless", "--script", script, "NOSOUND"}, elsewhere,
-                               {"TMPDIR=" + base, "XDG_DATA_HOME=" + base + "/no-data", "XDG_DATA_DIRS=" + base + "/no-data"});
+                               {"TMPDIR=" + base, "XDG_DATA_HOME=" + base + "/no-data",
+                                "XDG_DATA_DIRS=" + base + "/no-data"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.out.ends_with(std::string(issue_caption) + "\n")) << result.out;

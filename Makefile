@@ -3,6 +3,7 @@ BUILD      := build
 BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
 BUILD_WEB  := build-web
+BUILD_DEB  := build-deb
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
 # and the icon. The reader is built for that prefix, since it looks for its installed issue there.
@@ -10,7 +11,7 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install deb clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -66,7 +67,16 @@ build-asan: deps
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) --strip
+
+# The Debian package $(BUILD_DEB)/quintral_VERSION_ARCH.deb (packaging/): the reader built for /usr
+# and stripped, its issue, the desktop entry, the icons, the manual page and the copyright. A
+# build of its own, without the tests, so that the prefix of $(BUILD) stays as it is.
+deb: deps
+	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	cd $(BUILD_DEB) && cpack -G DEB
 
 # The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 build-fuzz: deps
@@ -84,4 +94,4 @@ web: build
 	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB)

@@ -17,7 +17,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev libbenchmark-dev
       libopenmpt-dev python3 python3-pil
       fonts-dejavu-core
-      desktop-file-utils
+      desktop-file-utils dpkg-dev lintian
       clang libclang-rt-14-dev
       xvfb xdotool imagemagick libx11-dev libxtst-dev
     )

@@ -113,7 +113,7 @@ TEST(PlatformRun, HelpAndVersionAnswerWithoutRunningTheProgram) {
   runs = 0;
   auto o = run({"--version", "--headless"}, returns);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "quintral 0.1.0\n");
+  EXPECT_EQ(o.out, "quintral " QUINTRAL_VERSION "\n");
   EXPECT_EQ(o.err, "");
   o = run({"--help"}, returns);
   EXPECT_EQ(o.status, 0);

@@ -76,6 +76,7 @@ ReaderRun run_reader(const std::string& name, const ReaderSetup& setup) {
   std::vector<std::string> args{"--headless", "--script", (base / "script.txt").string(), "--trace",
                                 (base / "trace.txt").string(), "--shots", run.shots};
   if (!setup.machine.empty()) args.insert(args.end(), {"--machine", setup.machine});
+  args.insert(args.end(), setup.options.begin(), setup.options.end());
   if (!setup.sound) args.push_back("NOSOUND");
   std::vector<std::string> environment{"TMPDIR=" + run.tmp};
   if (setup.sound) environment.push_back("ULTRASND=240,1,1,11,7");

@@ -27,6 +27,7 @@ struct ReaderSetup {
   std::string script;
   bool sound = false;              // with sound: ULTRASND chooses the first card
   std::string machine;             // --machine settings, when not empty
+  std::vector<std::string> options;  // further host options ("--open", "3/2")
   // Each shipped entry's bytes pass through change (by stored name); extra entries are added.
   std::function<void(const std::string& name, archive_tools::Bytes& data)> change;
   std::vector<archive_tools::Entry> extra;

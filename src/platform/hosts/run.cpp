@@ -45,7 +45,7 @@ const std::string& shots_directory() { return chosen.shots_dir; }
 
 namespace {
 
-constexpr const char* version_line = "quintral 0.1.0";
+constexpr const char* version_line = "quintral " QUINTRAL_VERSION;
 
 constexpr const char* usage_text =
     "Usage: quintral [host options] [words]\n"

@@ -27,6 +27,9 @@
 
 namespace {
 
+// How libxmp names its GDM loader (xmp_test_info's type).
+constexpr const char* gdm_loader_name = "General Digital Music";
+
 struct Engine {
   std::mutex lock;
   bool driver_loaded = false;
@@ -226,6 +229,12 @@ void snd_load_gdm(std::int16_t dos_handle, std::int32_t offset, std::int16_t& fl
   if (got <= 0) return;
   module.resize(static_cast<std::size_t>(got));
   std::memcpy(header.data(), module.data(), std::min(module.size(), header.size()));
+  // A GDM module and nothing else: the library reads some ninety formats, and none of its other
+  // loaders is to see bytes from outside. It answers with the loader it would take.
+  xmp_test_info test{};
+  if (xmp_test_module_from_memory(module.data(), static_cast<long>(module.size()), &test) != 0 ||
+      std::strcmp(test.type, gdm_loader_name) != 0)
+    return;
   if (e.context == nullptr) e.context = xmp_create_context();
   if (xmp_load_module_from_memory(e.context, module.data(), static_cast<long>(module.size())) != 0)
     return;

@@ -16,15 +16,30 @@ usage="usage: build-libxmp.sh wasm|fuzz DEST"
 target=${1:?$usage}
 dest=$(realpath -m "${2:?$usage}")
 case $target in
-  wasm) tools=(emconfigure emmake dpkg-source) ;;
-  fuzz) tools=(clang dpkg-source) ;;
+  wasm)
+    built_for="WebAssembly"
+    tools=(emconfigure emmake dpkg-source)
+    configure=(emconfigure ./configure --host=wasm32-unknown-emscripten)
+    make=(emmake make) ;;
+  fuzz)
+    built_for="the fuzz targets"
+    # As the fuzz build's own code (CMakeLists.txt: QUINTRAL_SANITIZE, QUINTRAL_FUZZ), but for
+    # three checks of arithmetic whose result this machine defines and that the library's mixer
+    # trips on its own: a left shift of a negative sample, and the tick size of a tempo of 0
+    # (reached through a damaged order list) as an infinite float taken for an int and doubled.
+    # The engine ends such music itself; every memory fault and the rest stay caught.
+    flags="-g -O2 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base,float-cast-overflow,signed-integer-overflow -fno-sanitize-recover=all"
+    tools=(clang dpkg-source)
+    configure=(./configure CC=clang "CFLAGS=$flags" "LDFLAGS=-fsanitize=address,undefined")
+    make=(make) ;;
   *) echo "$usage" >&2; exit 1 ;;
 esac
 package=$(dpkg-query -W -f='${source:Package}' libxmp-dev)
 version=$(dpkg-query -W -f='${source:Version}' libxmp-dev)
 prefix=$dest/prefix
 stamp=$prefix/.built-from
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$package $version $target" ] && [ -f "$prefix/lib/libxmp.a" ]; then
+built_as="$package $version for $built_for: ${configure[*]}"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$built_as" ] && [ -f "$prefix/lib/libxmp.a" ]; then
   exit 0
 fi
 
@@ -58,22 +73,11 @@ if ! apt-get -qq "${apt_options[@]}" update ||
 fi
 src=$(find "$dest/source" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
 
-case $target in
-  wasm)
-    echo "Building $package $version for WebAssembly"
-    configure=(emconfigure ./configure --host=wasm32-unknown-emscripten)
-    make=(emmake make) ;;
-  fuzz)
-    echo "Building $package $version for the fuzz targets"
-    # As the fuzz build's own code (CMakeLists.txt: QUINTRAL_SANITIZE, QUINTRAL_FUZZ).
-    flags="-g -O2 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base,float-cast-overflow,signed-integer-overflow -fno-sanitize-recover=all"
-    configure=(./configure CC=clang "CFLAGS=$flags" "LDFLAGS=-fsanitize=address,undefined")
-    make=(make) ;;
-esac
+echo "Building $package $version for $built_for"
 (
   cd "$src"
   "${configure[@]}" --prefix="$prefix" --disable-shared --enable-static >"$dest/configure.log" 2>&1
   "${make[@]}" -j "$(nproc)" >"$dest/make.log" 2>&1
   "${make[@]}" install >>"$dest/make.log" 2>&1
 ) || { echo "build-libxmp: the build failed; see $dest/configure.log and $dest/make.log" >&2; exit 1; }
-echo "$package $version $target" >"$stamp"
+echo "$built_as" >"$stamp"

@@ -91,7 +91,7 @@ FileState state_of(const fs::path& path) {
   return s;
 }
 
-// The user's files in the working folder, beside the issue, and those of the user's folder.
+// The names of the user's files in the working folder, beside the issue (make_users_files).
 const std::vector<std::string> users_names_in_work = {"Help.txt", "myphoto.pcx", "Linked.pcx",
                                                       "missing.pcx", "notes.txt"};
 
@@ -151,12 +151,13 @@ void make_users_files(Sandbox& s) {
   if (!error) fs::create_symlink("../user/made-through-a-link.pcx", s.work / "missing.pcx", error);
   if (!error) fs::create_hard_link(s.user / "notes.txt", s.work / "notes.txt", error);
   if (error) fault("cannot make the user's links: " + error.message());
+  // Those beside the issue first: a fault names the file the reader reached by its name.
+  for (const std::string& name : users_names_in_work)
+    s.users_files.emplace_back("work/" + name, state_of(s.work / name));
   for (const auto& entry : fs::directory_iterator(s.user)) {
     const std::string path = "user/" + entry.path().filename().string();
     s.users_files.emplace_back(path, state_of(s.root / path));
   }
-  for (const std::string& name : users_names_in_work)
-    s.users_files.emplace_back("work/" + name, state_of(s.work / name));
 }
 
 Sandbox& the_sandbox() {

@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(scroll_range == (line_count - 21) * 15, "scroll range " + std::to_string(scroll_range));
   expect(article_lines.size() == 541, "the line store changed its size");
   for (const std::string& line : article_lines) expect(line.size() == 80, "a stored line is not 80 characters");
+  // Every article of this issue is the input: an article link opens it again, if it can.
+  const bool links_to_a_users_file = links_to_an_entry_not_the_runs();
 
   const Outcome read = run_reader([] {
     press(key_page_down, 30);
@@ -109,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(read.ending == Ending::returned ||
              (read.ending == Ending::program_end &&
               (read.message == "Pic header load error." || read.message == "Link pic load error.")) ||
-             (read.ending == Ending::run_time_failure && links_to_an_entry_not_the_runs()),
+             (read.ending == Ending::run_time_failure && links_to_a_users_file),
          "reading the article ended with: " + read.message);
   return 0;
 }

@@ -47,12 +47,14 @@ rm -rf "$out/tmp"
 mkdir -p "$out/tmp"
 log=$out/last-run.log
 status=0
-TMPDIR=$out/tmp "$fuzzer" "${fixed_seed[@]}" "${dict[@]}" -max_len="$max_len" -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/crashes/" \
+TMPDIR=$out/tmp "$fuzzer" "${fixed_seed[@]}" "${dict[@]}" -max_len="$max_len" \
+  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$out/crashes/" \
   "$corpus" "${seeds[@]}" > "$log" 2>&1 || status=$?
 
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-# The last status line: "#RUNS DONE cov: N ft: N corp: ..."; the sizes libFuzzer kept.
+# The coverage of the last status line ("#RUNS DONE cov: N ft: N corp: ..."), and the largest
+# input the corpus holds.
 coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
 largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
 summary=$out/summary.txt

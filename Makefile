@@ -78,10 +78,18 @@ deb: deps
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	cd $(BUILD_DEB) && cpack -G DEB
 
-# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer, and
+# libxmp built the same way from Debian's source (the system's, said so, when it cannot be had).
 build-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	@status=0; scripts/build-libxmp.sh fuzz $(BUILD_FUZZ)/libxmp || status=$$?; \
+	 case $$status in \
+	   0) xmp=$$(realpath $(BUILD_FUZZ))/libxmp/prefix ;; \
+	   3) xmp=; echo "fuzz build: libxmp's source cannot be had: the system's libxmp is linked, uninstrumented" ;; \
+	   *) exit $$status ;; \
+	 esac; \
+	 CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF \
+	  -DQUINTRAL_XMP_PREFIX=$$xmp
 	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
 
 fuzz: build-fuzz

@@ -24,7 +24,7 @@ acorn=$(dpkg -L node-acorn 2>/dev/null | grep -m 1 '/acorn/package.json$' || tru
 [ -n "$acorn" ] && export NODE_PATH=$(dirname "$(dirname "$acorn")")
 
 status=0
-scripts/build-libxmp-wasm.sh "$web/libxmp" || status=$?
+scripts/build-libxmp.sh wasm "$web/libxmp" || status=$?
 [ "$status" -eq 3 ] && skip "the source of Debian's libxmp package cannot be fetched"
 [ "$status" -ne 0 ] && exit "$status"
 

@@ -1,13 +1,14 @@
 // The article reader: the input is an article, packed as every article entry of a small issue
 // (so that its article links open it again) and opened as the browser opens section 1, article
-// 10; then it is read as a reader would: to its
-// end by the keys and back, jumped to places of the bar's track, and clicked on every row of
-// the article area (a picture link, whose picture is not in this issue, ends the run with the
-// picture's message).
+// 10; then it is read as a reader would: to its end by the keys and back, jumped to places of
+// the bar's track, and clicked on every row of the article area, a key pressed for every picture
+// shown. The issue holds no picture: a picture link names an article of it (which is not a
+// picture), a file of the user's beside the issue (myphoto.pcx, Linked.pcx, ...) or nothing.
 //
 // After the opening: the working file is gone, the line store and the link table are within
 // their bounds, the range is that of the lines read; after every move the view lies between 0
-// and five pixels past the range.
+// and five pixels past the range. Reading ends in a picture's own message at most, and leaves
+// the issue and the user's files as they were.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,18 @@ void press(const std::string& key, int times) {
   }
 }
 
+// True when a link of the article leads to an article whose entry is named like a file that is
+// not the run's.
+bool links_to_an_entry_not_the_runs() {
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(link_count); ++i) {
+    const int s = link_section[i], a = link_article[i];
+    if (s >= 1 && s <= 7 && a >= 1 && a <= section_counts[static_cast<std::size_t>(s)] &&
+        names_a_file_not_the_runs(article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)]))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,10 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       entries.push_back({entry, archive_tools::Bytes(data, data + size)});
     }
-  archive_tools::Bytes archive;
-  std::string error;
-  expect(archive_tools::build_archive(entries, archive, error), "the packer refused the article: " + error);
-  write_file("quintra2.dat", archive);
+  place_issue(entries);
+  press_keys_when_waited_for();
   svga_detect_chipset();
   expect(svga_set_mode_640x480() == 1, "no 640x480 mode");
   prepare_line_store();
@@ -66,14 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   browser_shown = 1;
 
   const Outcome opened = run_reader([] { open_article(); });
-  check_nothing_outside();
+  check_nothing_else_touched("after the opening");
   expect(opened.ending == Ending::returned, "the opening failed: " + opened.message);
-  expect(working_files() == std::vector<std::string>{"quintra2.dat"}, "the article's working file was left");
+  expect(working_files().empty(), "the article's working file was left");
   expect(line_count >= 1 && line_count <= 540, "line count " + std::to_string(line_count));
   expect(link_count >= 0 && link_count <= 10, "link count " + std::to_string(link_count));
   expect(scroll_range == (line_count - 21) * 15, "scroll range " + std::to_string(scroll_range));
   expect(article_lines.size() == 541, "the line store changed its size");
   for (const std::string& line : article_lines) expect(line.size() == 80, "a stored line is not 80 characters");
+  // Every article of this issue is the input: an article link opens it again, if it can.
+  const bool links_to_a_users_file = links_to_an_entry_not_the_runs();
 
   const Outcome read = run_reader([] {
     press(key_page_down, 30);
@@ -91,10 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       link_click();
     }
   });
-  check_nothing_outside();
-  // A picture link shows its picture, which is not in this issue: the run ends with its message.
+  check_nothing_else_touched("after the reading");
+  // A picture link to what is not a picture ends the run with the picture's message. An
+  // article link to an entry named like a file that is not the run's may find that its working
+  // file cannot be made (the file stays, as checked above).
   expect(read.ending == Ending::returned ||
-             (read.ending == Ending::program_end && read.message == "Pic header load error."),
+             (read.ending == Ending::program_end &&
+              (read.message == "Pic header load error." || read.message == "Link pic load error.")) ||
+             (read.ending == Ending::run_time_failure && links_to_a_users_file),
          "reading the article ended with: " + read.message);
   return 0;
 }

@@ -22,7 +22,7 @@ bool known_result(std::int16_t r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   begin_input();
-  write_file("PICTURE.PCX", data, size);
+  extract_inputs({{"PICTURE.PCX", {data, data + size}}});
   svga_detect_chipset();
   expect(svga_set_mode_640x480() == 1, "no 640x480 mode");
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(drawn != pcx_ok || info == pcx_ok || info == pcx_no_palette,
            "a picture drawn whose header svga_pcx_info refused");
   }
-  check_nothing_outside();
+  check_nothing_else_touched();
   expect(working_files().size() == 1, "the picture's folder holds other files");
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/article_format.h"
+
 namespace tour {
 namespace {
 
@@ -57,23 +59,13 @@ int number(const std::string& field) {
   }
 }
 
+// The article as the reader reads it.
 Article read_article(const fs::path& path) {
+  const article_format::Article read = article_format::read_article(read_text(path));
   Article article;
-  const std::vector<std::string> lines = split_lines(read_text(path));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != "**LINK") {
-      article.lines.push_back(lines[i]);
-      continue;
-    }
-    const std::string record = i + 1 < lines.size() ? lines[++i] : std::string();
-    const std::size_t a = record.find(','), b = record.find(',', a + 1), c = record.find(',', b + 1);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
-    if (article.links.size() == 10) continue;
-    Link link{number(record.substr(0, a)), number(record.substr(a + 1, b - a - 1)),
-              number(record.substr(b + 1, c - b - 1)), record.substr(c + 1)};
-    link.picture.erase(0, link.picture.find_first_not_of(' '));
-    article.links.push_back(link);
-  }
+  article.lines = read.lines;
+  for (const article_format::LinkRecord& r : read.links)
+    article.links.push_back({r.line, r.section, r.article, r.picture});
   return article;
 }
 
@@ -242,17 +234,13 @@ bool link_click(const Article& article, int line, const LinkFace& face, Click& c
   const int v = click.view_offset;
   const int top = 130 + 15 * line - v;
   const std::string& text = article.lines[static_cast<std::size_t>(line - 1)];
-  // The glyphs that the line's marked runs draw in the link face: a '^' opens a run (itself in
-  // the normal face) and the next closes it (a blank of the normal face).
-  bool marked = false;
+  // The glyphs that the line's marked runs draw in the link face.
+  article_format::FaceSwitch faces;
   for (std::size_t c = 0; c < std::min<std::size_t>(text.size(), 80); ++c) {
+    const article_format::Cell cell = faces.next(text[c]);
+    if (cell.face != article_format::Face::link) continue;
     const int code = static_cast<unsigned char>(text[c]) - 32;
     const int slot = code < 0 || code > 95 ? 0 : code;
-    if (slot == '^' - 32) {
-      marked = !marked;
-      continue;
-    }
-    if (!marked) continue;
     for (int row = 0; row < 15; ++row) {
       const int y = top + row;
       // The row must lie in the article area and map back to this line.

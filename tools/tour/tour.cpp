@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "formats/article_format.h"
+#include "pcx_reader.h"
 
 namespace tour {
 namespace {
@@ -198,22 +199,12 @@ Issue read_issue(const fs::path& content_dir) {
 
 LinkFace read_link_face(const fs::path& picture) {
   const std::string bytes = read_text(picture);
-  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes.at(at)); };
-  auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
-  if (bytes.size() < 128 || byte(0) != 10 || byte(2) != 1 || byte(3) != 8 || byte(65) != 1)
-    throw std::runtime_error(picture.string() + ": not a 256-colour run-length PCX picture");
-  const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1, stride = word(66);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-  std::size_t at = 128;
-  for (std::size_t out = 0; out < pixels.size() && at < bytes.size();) {
-    std::uint8_t value = byte(at++);
-    std::size_t run = 1;
-    if (value >= 0xC0 && at < bytes.size()) {
-      run = value & 0x3Fu;
-      value = byte(at++);
-    }
-    for (; run > 0 && out < pixels.size(); --run) pixels[out++] = value;
-  }
+  pcx::Picture face_picture;
+  std::string error;
+  if (!pcx::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), face_picture, error))
+    throw std::runtime_error(picture.string() + ": " + error);
+  const int width = face_picture.width, height = face_picture.height;
+  const std::vector<std::uint8_t>& pixels = face_picture.pixels;
   LinkFace face{};
   for (int i = 0; i < 96; ++i) {
     const int left = 11 * (i % 29) + 2, top = 17 * (i / 29) + 2;
@@ -221,7 +212,7 @@ LinkFace read_link_face(const fs::path& picture) {
       for (int x = 0; x < 8; ++x) {
         const int px = left + x, py = top + y;
         face[static_cast<std::size_t>(i)][static_cast<std::size_t>(y * 8 + x)] =
-            px < width && py < height ? pixels[static_cast<std::size_t>(py * stride + px)] : 255;
+            px < width && py < height ? pixels[static_cast<std::size_t>(py * width + px)] : 255;
       }
   }
   return face;

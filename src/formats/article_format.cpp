@@ -114,15 +114,19 @@ std::vector<Face> line_faces(std::string_view text) {
   return faces;
 }
 
+std::u32string line_characters(std::string_view text) {
+  std::u32string characters;
+  characters.reserve(text.size());
+  FaceSwitch writer;
+  for (const char c : text)
+    characters += writer.next(c).blank ? U' ' : cp437::to_unicode(static_cast<std::uint8_t>(c));
+  return characters;
+}
+
 std::string line_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  FaceSwitch writer;
-  for (const char c : text) {
-    const char32_t character =
-        writer.next(c).blank ? U' ' : cp437::to_unicode(static_cast<std::uint8_t>(c));
-    cp437::append_utf8(out, character);
-  }
+  for (const char32_t c : line_characters(text)) cp437::append_utf8(out, c);
   return out;
 }
 

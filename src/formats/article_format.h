@@ -37,8 +37,8 @@
 //
 // For the web page's text: the page holds the issue archive in its in-memory file system; the
 // entry's bytes, found as the reader finds an entry, go to read_article, and then each stored
-// line gives line_text (its characters), line_faces (the face of each) and linked_runs (its
-// link words with the link records they lead to).
+// line gives line_text or line_characters (its characters), line_faces (the face of each) and
+// linked_runs (its link words with the link records they lead to).
 #pragma once
 
 #include <cstddef>
@@ -131,7 +131,10 @@ class FaceSwitch {
 // The face of each character of the text.
 std::vector<Face> line_faces(std::string_view text);
 
-// The text form of the text (see above), in UTF-8: one character for each byte.
+// The text form of the text (see above): one character for each byte.
+std::u32string line_characters(std::string_view text);
+
+// The same in UTF-8.
 std::string line_text(std::string_view text);
 
 // A run of link words: characters first .. first + length - 1 of a line, drawn in the link face

@@ -87,7 +87,8 @@ std::string stored_line(std::string_view text) {
 bool read_link_record(std::string_view record, LinkRecord& link) {
   const std::size_t first = record.find(',');
   const std::size_t second = first == std::string_view::npos ? first : record.find(',', first + 1);
-  const std::size_t third = second == std::string_view::npos ? second : record.find(',', second + 1);
+  const std::size_t third =
+      second == std::string_view::npos ? second : record.find(',', second + 1);
   if (third == std::string_view::npos) return false;
   link.line = number_field(record.substr(0, first));
   link.section = number_field(record.substr(first + 1, second - first - 1));

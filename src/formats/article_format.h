@@ -49,9 +49,9 @@
 
 namespace article_format {
 
-inline constexpr std::size_t line_width = 80;       // characters of a stored line
-inline constexpr std::size_t max_text_lines = 540;  // lines of the viewer's line store
-inline constexpr std::size_t max_link_records = 10; // slots of the viewer's link table
+inline constexpr std::size_t line_width = 80;        // characters of a stored line
+inline constexpr std::size_t max_text_lines = 540;   // lines of the viewer's line store
+inline constexpr std::size_t max_link_records = 10;  // slots of the viewer's link table
 inline constexpr std::string_view link_marker = "**LINK";
 inline constexpr char face_switch = '^';
 
@@ -59,7 +59,7 @@ struct LinkRecord {
   std::int16_t line = 0;     // the text line (1-based) that carries the link's words
   std::int16_t section = 0;  // above 0: the link opens (section, article)
   std::int16_t article = 0;
-  std::string picture;       // section 0 or less: the picture entry the link shows
+  std::string picture;  // section 0 or less: the picture entry the link shows
   bool opens_article() const { return section > 0; }
   bool operator==(const LinkRecord&) const = default;
 };

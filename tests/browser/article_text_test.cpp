@@ -49,16 +49,15 @@ TEST_P(ArticleTextTest, ViewerStoresWhatTheFormatReads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ArticleTextTest,
-    testing::Values(
-        File{"empty", ""},
-        File{"lf_ends", "one\ntwo\n\nfour\n"},
-        File{"crlf_and_lone_cr", "one\r\ntw\ro\r\n\r\nlast\r"},
-        File{"no_last_end", "one\r\n**LINK\r\n1, 2 ,1,\"pic.pcx\r\nlast"},
-        File{"link_last", "one\r\n**LINK"},
-        File{"link_then_link", "**LINK\r\n**LINK\r\n**LINK\r\n1,0,0,a.pcx\r\n"},
-        File{"bytes_of_every_kind", std::string("\x01\x7F\x82\xC4\xFF\t^x^\0z\r\n", 13)},
-        File{"long_and_many", lines(560, std::string(90, 'x'), "\r\n") +
-                                  lines(12, "**LINK\r\n3,0,0,p", ".pcx\r\n")}),
+    testing::Values(File{"empty", ""}, File{"lf_ends", "one\ntwo\n\nfour\n"},
+                    File{"crlf_and_lone_cr", "one\r\ntw\ro\r\n\r\nlast\r"},
+                    File{"no_last_end", "one\r\n**LINK\r\n1, 2 ,1,\"pic.pcx\r\nlast"},
+                    File{"link_last", "one\r\n**LINK"},
+                    File{"link_then_link", "**LINK\r\n**LINK\r\n**LINK\r\n1,0,0,a.pcx\r\n"},
+                    File{"bytes_of_every_kind",
+                         std::string("\x01\x7F\x82\xC4\xFF\t^x^\0z\r\n", 13)},
+                    File{"long_and_many", lines(560, std::string(90, 'x'), "\r\n") +
+                                              lines(12, "**LINK\r\n3,0,0,p", ".pcx\r\n")}),
     [](const testing::TestParamInfo<File>& file) { return std::string(file.param.what); });
 
 }  // namespace

@@ -19,31 +19,26 @@ TEST(ArticleFormat, FilesSplitIntoLinesAsTheLineInputReadsThem) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"", {""}},                   // an empty file is one empty line
-      {"\n", {""}},
-      {"a", {"a"}},                 // the last line needs no end
-      {"a\n", {"a"}},               // nor opens one
-      {"a\r\n", {"a"}},
-      {"a\r\nb", {"a", "b"}},
-      {"a\n\n", {"a", ""}},
-      {"a\rb\r\n", {"a\rb"}},       // a CR elsewhere is part of the line
-      {"a\r", {"a\r"}},             // also at the end of a last line without LF
+      {"", {""}},                          // an empty file is one empty line
+      {"\n", {""}},         {"a", {"a"}},  // the last line needs no end
+      {"a\n", {"a"}},                      // nor opens one
+      {"a\r\n", {"a"}},     {"a\r\nb", {"a", "b"}},
+      {"a\n\n", {"a", ""}}, {"a\rb\r\n", {"a\rb"}},  // a CR elsewhere is part of the line
+      {"a\r", {"a\r"}},                              // also at the end of a last line without LF
       {"a\r\r\n", {"a\r"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(split_lines(c.file), c.lines) << testing::PrintToString(c.file);
+  for (const Case& c : cases)
+    EXPECT_EQ(split_lines(c.file), c.lines) << testing::PrintToString(c.file);
 }
 
 TEST(ArticleFormat, EveryLineHasItsRole) {
   ArticleReader reader;
   const std::vector<std::pair<std::string, LineRole>> file = {
-      {"**LINK", LineRole::marker},
-      {"1,2,3,pic.pcx", LineRole::record},
-      {"text", LineRole::text},
-      {"**LINK ", LineRole::text},           // not exactly the marker
-      {"**LINK", LineRole::marker},
-      {"**LINK", LineRole::record_left_out},  // the record line, whatever it holds
-      {"**LINK", LineRole::marker},
-      {"1,2", LineRole::record_left_out},     // fewer than three commas
+      {"**LINK", LineRole::marker}, {"1,2,3,pic.pcx", LineRole::record},   {"text", LineRole::text},
+      {"**LINK ", LineRole::text},  // not exactly the marker
+      {"**LINK", LineRole::marker}, {"**LINK", LineRole::record_left_out},  // the record line,
+                                                                            // whatever it holds
+      {"**LINK", LineRole::marker}, {"1,2", LineRole::record_left_out},  // fewer than three commas
       {" **LINK", LineRole::text},
   };
   for (const auto& [line, role] : file) EXPECT_EQ(reader.take_line(line), role) << line;
@@ -91,11 +86,15 @@ TEST(ArticleFormat, LinkWordsLeadToTheRecordsOfTheirLine) {
     std::vector<LinkRecord> links;
     std::vector<LinkedRun> runs;
   };
-  const LinkRecord to_article{1, 2, 3, ""}, picture_1{1, 0, 0, "a.pcx"}, picture_2{1, 0, 0, "b.pcx"};
+  const LinkRecord to_article{1, 2, 3, ""}, picture_1{1, 0, 0, "a.pcx"},
+      picture_2{1, 0, 0, "b.pcx"};
   const LinkRecord elsewhere{2, 4, 1, ""};
   const std::vector<Case> cases = {
       {"one run, one record", "See ^here^.", {elsewhere, to_article}, {{5, 4, {1}}}},
-      {"runs by rank", "^one^, ^two^", {picture_1, elsewhere, picture_2}, {{1, 3, {0}}, {8, 3, {2}}}},
+      {"runs by rank",
+       "^one^, ^two^",
+       {picture_1, elsewhere, picture_2},
+       {{1, 3, {0}}, {8, 3, {2}}}},
       {"fewer records: all of them", "^a^ ^b^", {picture_1}, {{1, 1, {0}}, {5, 1, {0}}}},
       {"more records: all of them", "^a^", {picture_1, picture_2}, {{1, 1, {0, 1}}}},
       {"no record: only highlighted", "^a^", {elsewhere}, {{1, 1, {}}}},

@@ -24,11 +24,14 @@ std::string read_text(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-archive_tools::Bytes bytes(const std::string& text) { return archive_tools::Bytes(text.begin(), text.end()); }
+archive_tools::Bytes bytes(const std::string& text) {
+  return archive_tools::Bytes(text.begin(), text.end());
+}
 
 int notes_with(const edition::Report& report, const std::string& text) {
-  return static_cast<int>(std::count_if(report.notes.begin(), report.notes.end(),
-                                        [&](const std::string& n) { return n.find(text) != std::string::npos; }));
+  return static_cast<int>(
+      std::count_if(report.notes.begin(), report.notes.end(),
+                    [&](const std::string& n) { return n.find(text) != std::string::npos; }));
 }
 
 TEST(Edition, GapsOfTheArchiveAreNotedAndSaidOnThePages) {
@@ -54,28 +57,36 @@ TEST(Edition, GapsOfTheArchiveAreNotedAndSaidOnThePages) {
   std::ofstream(folder / "mine.txt") << "a file of the user's";
 
   edition::Report report;
-  ASSERT_TRUE(edition::write_edition((dir / "issue.dat").string(), folder.string(), {}, report, error)) << error;
+  ASSERT_TRUE(
+      edition::write_edition((dir / "issue.dat").string(), folder.string(), {}, report, error))
+      << error;
 
   EXPECT_EQ(report.articles, 1);
   EXPECT_EQ(report.pictures, 1);
   EXPECT_EQ(report.music, 0);
   EXPECT_EQ(notes_with(report, ": the archive has no entry"), 30 + 1 + 1 + 2)
       << "30 articles, a picture, the title picture, two modules";
-  EXPECT_EQ(notes_with(report, "\"Introduction\" (\"intro.txt\"), line 1: the picture \"missing.pcx\""), 1);
+  EXPECT_EQ(
+      notes_with(report, "\"Introduction\" (\"intro.txt\"), line 1: the picture \"missing.pcx\""),
+      1);
   EXPECT_EQ(notes_with(report, "line 1: the picture \"broken.pcx\": not a PCX version 5 file"), 1);
   EXPECT_EQ(notes_with(report, "the title picture: "), 1);
   EXPECT_EQ(notes_with(report, "the music \"8bitftw.gdm\": not a module"), 1);
   EXPECT_EQ(report.notes.size(), 30u + 6u) << testing::PrintToString(report.notes);
 
   const std::string first = read_text(folder / "article-1-1.html");
-  EXPECT_NE(first.find("<a class=\"marked\" href=\"picture-good.pcx.html\">good</a>"), std::string::npos);
-  EXPECT_NE(first.find("<a class=\"marked\" href=\"picture-good.pcx.html\">here</a>"), std::string::npos);
+  EXPECT_NE(first.find("<a class=\"marked\" href=\"picture-good.pcx.html\">good</a>"),
+            std::string::npos);
+  EXPECT_NE(first.find("<a class=\"marked\" href=\"picture-good.pcx.html\">here</a>"),
+            std::string::npos);
   EXPECT_NE(first.find("<span class=\"marked\">missing</span>"), std::string::npos);
   EXPECT_NE(first.find("<span class=\"marked\">broken</span>"), std::string::npos);
-  EXPECT_NE(first.find("<a class=\"marked\" href=\"article-1-2.html\">absent</a>"), std::string::npos)
+  EXPECT_NE(first.find("<a class=\"marked\" href=\"article-1-2.html\">absent</a>"),
+            std::string::npos)
       << "the page of an article without its text still says so";
   EXPECT_NE(first.find("<span class=\"marked\">unknown</span>"), std::string::npos);
-  EXPECT_NE(read_text(folder / "article-1-2.html").find("The text of this article is missing"), std::string::npos);
+  EXPECT_NE(read_text(folder / "article-1-2.html").find("The text of this article is missing"),
+            std::string::npos);
   EXPECT_NE(read_text(folder / "picture-good.pcx.html").find("alt=\"good\""), std::string::npos);
 
   EXPECT_TRUE(fs::exists(folder / "picture-good.pcx.png"));
@@ -91,7 +102,8 @@ TEST(Edition, AnArchiveThatCannotBeReadWritesNothing) {
   const fs::path dir = testing_support::make_scratch_directory("edition-no-archive");
   edition::Report report;
   std::string error;
-  EXPECT_FALSE(edition::write_edition((dir / "none.dat").string(), (dir / "edition").string(), {}, report, error));
+  EXPECT_FALSE(edition::write_edition((dir / "none.dat").string(), (dir / "edition").string(), {},
+                                      report, error));
   EXPECT_NE(error.find("none.dat"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "edition"));
 }

@@ -1,6 +1,8 @@
 // The tools' PCX reader: pictures of the issue's own writer come back pixel for pixel, a run
 // may cross the end of a line as the kit allows, and every damage the kit refuses is refused
 // with its reason, without reading past the file however big its header says it is.
+#include "pcx_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "pcx_reader.h"
 #include "pcx_writer.h"
 
 namespace {
@@ -22,10 +23,13 @@ std::array<std::uint8_t, 768> ramp_palette() {
 TEST(PcxReader, ReadsWhatTheWriterWrote) {
   for (const auto& [w, h] : {std::pair{1, 1}, {3, 2}, {320, 200}}) {  // odd widths are padded
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h));
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * i % 251 + (i % 9 == 0 ? 200 : 0));
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<std::uint8_t>(i * i % 251 + (i % 9 == 0 ? 200 : 0));
     pcx::Picture picture;
     std::string error;
-    ASSERT_TRUE(pcx::decode_pcx(pcx::encode_pcx(w, h, pixels.data(), ramp_palette()), picture, error)) << error;
+    ASSERT_TRUE(
+        pcx::decode_pcx(pcx::encode_pcx(w, h, pixels.data(), ramp_palette()), picture, error))
+        << error;
     EXPECT_EQ(picture.width, w);
     EXPECT_EQ(picture.height, h);
     EXPECT_EQ(picture.pixels, pixels);
@@ -66,7 +70,8 @@ TEST(PcxReader, RefusesWhatTheKitRefuses) {
       {"lines shorter than the width", [](auto& f) { f[66] = 4; }, "no pixels"},
       {"data cut short", [](auto& f) { f.erase(f.begin() + 130, f.end() - 769); }, "ends before"},
       {"a header of 65535 x 65535",
-       [](auto& f) { f[8] = f[10] = 0xFE, f[9] = f[11] = 0xFF, f[66] = f[67] = 0xFF; }, "ends before"},
+       [](auto& f) { f[8] = f[10] = 0xFE, f[9] = f[11] = 0xFF, f[66] = f[67] = 0xFF; },
+       "ends before"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> file = good;

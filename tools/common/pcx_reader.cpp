@@ -29,7 +29,8 @@ bool decode_pcx(const std::vector<std::uint8_t>& file, Picture& picture, std::st
     error = "not a 256-colour picture (8 bits per pixel in one plane)";
     return false;
   }
-  if (file.size() < header_size + 1 + palette_size || file[file.size() - 1 - palette_size] != palette_marker) {
+  if (file.size() < header_size + 1 + palette_size ||
+      file[file.size() - 1 - palette_size] != palette_marker) {
     error = "no 256-colour palette at its end";
     return false;
   }

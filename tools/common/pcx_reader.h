@@ -13,7 +13,7 @@ namespace pcx {
 
 struct Picture {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;        // width * height indices, row by row, top row first
+  std::vector<std::uint8_t> pixels;         // width * height indices, row by row, top row first
   std::array<std::uint8_t, 768> palette{};  // red, green, blue of each colour, 8 bits, as stored
 };
 

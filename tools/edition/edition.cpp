@@ -41,11 +41,20 @@ std::string escaped(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -95,8 +104,8 @@ std::string page(const std::string& title, const std::string& description,
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          title + "</title>\n<meta name=\"description\" content=\"" + description +
          "\">\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
-         "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n<header>\n" + navigation +
-         "</header>\n<main id=\"main\">\n" + main + "</main>\n<footer>\n<p>" +
+         "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n<header>\n" +
+         navigation + "</header>\n<main id=\"main\">\n" + main + "</main>\n<footer>\n<p>" +
          issue_text(issue_caption) + "</p>\n</footer>\n</body>\n</html>\n";
 }
 
@@ -119,7 +128,8 @@ std::string minutes_and_seconds(double seconds) {
   return text;
 }
 
-const char* const stylesheet = R"(/* The static edition of the issue: plain pages, the article text as the reader's screen shows
+const char* const stylesheet =
+    R"(/* The static edition of the issue: plain pages, the article text as the reader's screen shows
    it, in its two faces. */
 :root {
   color-scheme: dark;
@@ -170,8 +180,8 @@ struct ArticlePage {
 };
 
 struct PicturePage {
-  std::string entry;                 // the stored name
-  std::string words;                 // the words of the first link to it, UTF-8
+  std::string entry;  // the stored name
+  std::string words;  // the words of the first link to it, UTF-8
   std::vector<const ArticlePage*> from;
   pcx::Picture picture;
   std::string file_stem() const { return "picture-" + file_part(entry); }
@@ -193,7 +203,8 @@ class Edition {
   bool write(const fs::path& folder, std::string& error);
 
  private:
-  const Record* entry_record(const std::string& name, archive_tools::Bytes& data, std::string& why) const;
+  const Record* entry_record(const std::string& name, archive_tools::Bytes& data,
+                             std::string& why) const;
   void note(const std::string& text) { report_.notes.push_back(text); }
   std::string where(const ArticlePage& a) const;
   const PicturePage* picture_for(const std::string& name, const std::string& words,
@@ -209,7 +220,7 @@ class Edition {
   const Directory& directory_;
   const Options& options_;
   Report& report_;
-  std::vector<ArticlePage> articles_;   // in the table's order
+  std::vector<ArticlePage> articles_;            // in the table's order
   std::map<std::string, PicturePage> pictures_;  // by lookup key, those that can be shown
   std::set<std::string> refused_pictures_;       // by lookup key, those noted as not shown
   bool has_title_ = false;
@@ -253,7 +264,8 @@ void Edition::read_issue() {
       std::string why;
       if (entry_record(a.entry, data, why) != nullptr) {
         a.present = true;
-        a.article = format::read_article(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        a.article = format::read_article(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
       } else {
         note(where(a) + ": " + why);
       }
@@ -266,11 +278,13 @@ void Edition::read_issue() {
       for (const format::LinkedRun& run : format::linked_runs(a.article, n)) {
         const std::u32string characters = format::line_characters(a.article.lines[n - 1]);
         std::string words;
-        for (std::size_t c = run.first; c < run.first + run.length; ++c) cp437::append_utf8(words, characters[c]);
+        for (std::size_t c = run.first; c < run.first + run.length; ++c)
+          cp437::append_utf8(words, characters[c]);
         words.erase(words.find_last_not_of(' ') + 1);
         words.erase(0, words.find_first_not_of(' '));
         for (const std::size_t slot : run.slots)
-          if (!a.article.links[slot].opens_article()) picture_for(a.article.links[slot].picture, words, a, n);
+          if (!a.article.links[slot].opens_article())
+            picture_for(a.article.links[slot].picture, words, a, n);
       }
 
   archive_tools::Bytes data;
@@ -284,7 +298,9 @@ void Edition::read_issue() {
   }
 
   const std::vector<std::pair<std::string, std::string>> modules = {
-      {intro_music_entry, "The intro"}, {song_files[1], song_titles[1]}, {song_files[2], song_titles[2]}};
+      {intro_music_entry, "The intro"},
+      {song_files[1], song_titles[1]},
+      {song_files[2], song_titles[2]}};
   for (const auto& [name, title] : modules) {
     const Record* record = entry_record(name, data, why);
     if (record == nullptr) {
@@ -335,7 +351,8 @@ std::string Edition::run_target(const ArticlePage& a, const format::LinkedRun& r
   for (const std::size_t slot : run.slots) {
     const format::LinkRecord& r = a.article.links[slot];
     if (r.opens_article()) {
-      if (r.section <= 7 && r.article >= 1 && r.article <= section_counts[static_cast<std::size_t>(r.section)])
+      if (r.section <= 7 && r.article >= 1 &&
+          r.article <= section_counts[static_cast<std::size_t>(r.section)])
         return article_file(r.section, r.article);
       continue;
     }
@@ -346,7 +363,8 @@ std::string Edition::run_target(const ArticlePage& a, const format::LinkedRun& r
 }
 
 std::string Edition::reader_link(const std::string& place) const {
-  return link(options_.reader_page + (place.empty() ? "" : "#" + place), "Read it in the live reader");
+  return link(options_.reader_page + (place.empty() ? "" : "#" + place),
+              "Read it in the live reader");
 }
 
 // Line n of the article as HTML: its characters in their faces, the link words as links, the
@@ -376,8 +394,9 @@ std::string Edition::line_html(const ArticlePage& a, std::size_t n) const {
       std::string target;
       for (const format::LinkedRun& run : runs)
         if (run.first == at) target = run_target(a, run);
-      out += target.empty() ? "<span class=\"marked\">" + text(at, to) + "</span>"
-                            : "<a class=\"marked\" href=\"" + escaped(target) + "\">" + text(at, to) + "</a>";
+      out += target.empty()
+                 ? "<span class=\"marked\">" + text(at, to) + "</span>"
+                 : "<a class=\"marked\" href=\"" + escaped(target) + "\">" + text(at, to) + "</a>";
     }
     at = to;
   }
@@ -395,9 +414,11 @@ std::string Edition::index_page() const {
   main += "<p>" + description + "</p>\n";
   main += "<nav aria-labelledby=\"contents\">\n<h2 id=\"contents\">Contents</h2>\n";
   for (int s = 1; s <= 7; ++s) {
-    main += "<h3 id=\"section-" + std::to_string(s) + "\">Section " + std::to_string(s) + "</h3>\n<ol>\n";
+    main += "<h3 id=\"section-" + std::to_string(s) + "\">Section " + std::to_string(s) +
+            "</h3>\n<ol>\n";
     for (const ArticlePage& a : articles_)
-      if (a.section == s) main += "<li>" + link(article_file(a.section, a.number), issue_text(a.title)) + "</li>\n";
+      if (a.section == s)
+        main += "<li>" + link(article_file(a.section, a.number), issue_text(a.title)) + "</li>\n";
     main += "</ol>\n";
   }
   main += "</nav>\n";
@@ -405,9 +426,9 @@ std::string Edition::index_page() const {
     main += "<section aria-labelledby=\"music\">\n<h2 id=\"music\">Music</h2>\n";
     for (const Music& m : music_)
       main += "<figure>\n<figcaption>" + issue_text(m.title) + " (" +
-              minutes_and_seconds(m.rendered.seconds) + ")</figcaption>\n<audio controls preload=\"none\" src=\"" +
-              escaped(m.file()) + "\">" + link(m.file(), "The music as an Ogg Vorbis file") +
-              "</audio>\n</figure>\n";
+              minutes_and_seconds(m.rendered.seconds) +
+              ")</figcaption>\n<audio controls preload=\"none\" src=\"" + escaped(m.file()) +
+              "\">" + link(m.file(), "The music as an Ogg Vorbis file") + "</audio>\n</figure>\n";
     main += "</section>\n";
   }
   if (!pictures_.empty()) {
@@ -430,16 +451,18 @@ std::string Edition::article_page(std::size_t i) const {
   std::vector<std::string> links{link("index.html", issue_name)};
   if (i > 0) {
     const ArticlePage& p = articles_[i - 1];
-    links.push_back(link(article_file(p.section, p.number), "Previous: " + issue_text(p.title), "prev"));
+    links.push_back(
+        link(article_file(p.section, p.number), "Previous: " + issue_text(p.title), "prev"));
   }
   if (i + 1 < articles_.size()) {
     const ArticlePage& n = articles_[i + 1];
-    links.push_back(link(article_file(n.section, n.number), "Next: " + issue_text(n.title), "next"));
+    links.push_back(
+        link(article_file(n.section, n.number), "Next: " + issue_text(n.title), "next"));
   }
   if (!options_.reader_page.empty()) links.push_back(reader_link(place));
 
-  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>Section " + std::to_string(a.section) +
-                     ", article " + std::to_string(a.number) + "</p>\n";
+  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>Section " +
+                     std::to_string(a.section) + ", article " + std::to_string(a.number) + "</p>\n";
   if (!a.present) {
     main += "<p>The text of this article is missing: the issue archive has no entry " +
             escaped(archive_tools::shown_name(a.entry)) + " that the reader could read.</p>\n";
@@ -450,29 +473,36 @@ std::string Edition::article_page(std::size_t i) const {
     main += "</pre>\n";
   }
   const std::string description = issue_text(a.title) + ", section " + std::to_string(a.section) +
-                                  ", article " + std::to_string(a.number) + " of " + issue_name + ".";
+                                  ", article " + std::to_string(a.number) + " of " + issue_name +
+                                  ".";
   return page(issue_text(a.title) + " \u2013 " + issue_name, description, navigation(links), main);
 }
 
 std::string Edition::picture_page(const PicturePage& p) const {
   const ArticlePage& first = *p.from.front();
-  std::vector<std::string> links{link("index.html", issue_name),
-                                 link(article_file(first.section, first.number), "Back to: " + issue_text(first.title))};
+  std::vector<std::string> links{
+      link("index.html", issue_name),
+      link(article_file(first.section, first.number), "Back to: " + issue_text(first.title))};
   if (!options_.reader_page.empty())
-    links.push_back(reader_link(std::to_string(first.section) + "/" + std::to_string(first.number)));
+    links.push_back(
+        reader_link(std::to_string(first.section) + "/" + std::to_string(first.number)));
   const long shown_width = std::lround(p.picture.width * picture_scale);
   const long shown_height = std::lround(p.picture.height * picture_scale * picture_pixel_aspect);
   std::string from;
   for (const ArticlePage* a : p.from)
-    from += (from.empty() ? "" : ", ") + link(article_file(a->section, a->number), issue_text(a->title));
+    from += (from.empty() ? "" : ", ") +
+            link(article_file(a->section, a->number), issue_text(a->title));
   const std::string main =
       "<h1>Picture: " + escaped(p.words) + "</h1>\n<figure>\n<img class=\"pixels\" src=\"" +
-      escaped(p.file_stem() + ".png") + "\" width=\"" + std::to_string(shown_width) + "\" height=\"" +
-      std::to_string(shown_height) + "\" alt=\"" + escaped(p.words) + "\">\n<figcaption>" +
-      escaped(p.entry) + ", " + std::to_string(p.picture.width) + " by " +
-      std::to_string(p.picture.height) + " pixels, linked from " + from + ".</figcaption>\n</figure>\n";
-  const std::string description = "A picture of " + issue_text(first.title) + ", " + issue_name + ".";
-  return page("Picture: " + escaped(p.words) + " \u2013 " + issue_name, description, navigation(links), main);
+      escaped(p.file_stem() + ".png") + "\" width=\"" + std::to_string(shown_width) +
+      "\" height=\"" + std::to_string(shown_height) + "\" alt=\"" + escaped(p.words) +
+      "\">\n<figcaption>" + escaped(p.entry) + ", " + std::to_string(p.picture.width) + " by " +
+      std::to_string(p.picture.height) + " pixels, linked from " + from +
+      ".</figcaption>\n</figure>\n";
+  const std::string description =
+      "A picture of " + issue_text(first.title) + ", " + issue_name + ".";
+  return page("Picture: " + escaped(p.words) + " \u2013 " + issue_name, description,
+              navigation(links), main);
 }
 
 bool Edition::write(const fs::path& folder, std::string& error) {
@@ -483,8 +513,8 @@ bool Edition::write(const fs::path& folder, std::string& error) {
     return false;
   }
   auto put = [&](const std::string& name, const std::string& text) {
-    return archive_tools::write_file_atomically((folder / name).string(),
-                                                archive_tools::Bytes(text.begin(), text.end()), error);
+    return archive_tools::write_file_atomically(
+        (folder / name).string(), archive_tools::Bytes(text.begin(), text.end()), error);
   };
   auto put_bytes = [&](const std::string& name, const archive_tools::Bytes& bytes) {
     return archive_tools::write_file_atomically((folder / name).string(), bytes, error);
@@ -492,11 +522,13 @@ bool Edition::write(const fs::path& folder, std::string& error) {
   if (!put("style.css", stylesheet) || !put("index.html", index_page())) return false;
   if (has_title_ && !put_bytes("title.png", picture_png(title_))) return false;
   for (std::size_t i = 0; i < articles_.size(); ++i) {
-    if (!put(article_file(articles_[i].section, articles_[i].number), article_page(i))) return false;
+    if (!put(article_file(articles_[i].section, articles_[i].number), article_page(i)))
+      return false;
     if (articles_[i].present) ++report_.articles;
   }
   for (const auto& [name, p] : pictures_) {
-    if (!put(p.file_stem() + ".html", picture_page(p)) || !put_bytes(p.file_stem() + ".png", picture_png(p.picture)))
+    if (!put(p.file_stem() + ".html", picture_page(p)) ||
+        !put_bytes(p.file_stem() + ".png", picture_png(p.picture)))
       return false;
     ++report_.pictures;
   }

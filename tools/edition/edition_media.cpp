@@ -84,7 +84,8 @@ Bytes picture_png(const pcx::Picture& picture) {
   Bytes out;
   std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
   auto* pixels = const_cast<png_bytep>(picture.pixels.data());
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels + y * static_cast<std::size_t>(picture.width);
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = pixels + y * static_cast<std::size_t>(picture.width);
   png_color colours[256];
   for (std::size_t i = 0; i < 256; ++i)
     colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
@@ -96,9 +97,9 @@ Bytes picture_png(const pcx::Picture& picture) {
     throw std::runtime_error("the PNG encoder failed");
   }
   png_set_write_fn(png, &out, append_png, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
-               8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, 256);
   png_write_info(png, info);
   png_write_image(png, rows.data());
@@ -114,7 +115,8 @@ bool render_music(const Bytes& module, const std::string& title, RenderedMusic& 
     error = "the music player cannot start";
     return false;
   }
-  if (xmp_load_module_from_memory(xmp.context, module.data(), static_cast<long>(module.size())) != 0) {
+  if (xmp_load_module_from_memory(xmp.context, module.data(), static_cast<long>(module.size())) !=
+      0) {
     error = "not a module the music player can load";
     return false;
   }

@@ -16,9 +16,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes picture_png(const pcx::Picture& picture);
 
 struct RenderedMusic {
-  Bytes ogg;                // Ogg Vorbis, stereo, 44100 Hz
-  double seconds = 0.0;     // how long it plays
-  bool cut_short = false;   // the song had not ended by longest_render_seconds
+  Bytes ogg;               // Ogg Vorbis, stereo, 44100 Hz
+  double seconds = 0.0;    // how long it plays
+  bool cut_short = false;  // the song had not ended by longest_render_seconds
 };
 
 // Renders a module once through its song: libxmp plays it from its first position, at the

@@ -11,7 +11,7 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install deb clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web edition install deb clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -100,6 +100,12 @@ fuzz: build-fuzz
 # The reader as a web page in $(BUILD_WEB)/site (skipped, saying why, without emscripten).
 web: build
 	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
+
+# The issue as plain web pages, without scripts, in $(BUILD)/edition (make web puts it beside the
+# page, in site/text/).
+edition: build
+	rm -rf $(BUILD)/edition
+	$(BUILD)/quintral-dat edition $(BUILD)/issue/quintra2.dat $(BUILD)/edition
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB)

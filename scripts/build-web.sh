@@ -31,4 +31,7 @@ scripts/build-libxmp.sh wasm "$web/libxmp" || status=$?
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DQUINTRAL_NATIVE_BUILD="$native" \
   -DQUINTRAL_XMP_PREFIX="$web/libxmp/prefix" >/dev/null
 cmake --build "$web" -j "$(nproc)"
+# The static edition beside the page, its pages linking to the reader at the same place.
+rm -rf "$web/site/text"
+"$native/quintral-dat" edition --reader ../quintral.html "$native/issue/quintra2.dat" "$web/site/text"
 echo "web page: $web/site (serve it with any static web server, open quintral.html)"

@@ -6,9 +6,10 @@
 // picture), a file of the user's beside the issue (myphoto.pcx, Linked.pcx, ...) or nothing.
 //
 // After the opening: the working file is gone, the line store and the link table are within
-// their bounds, the range is that of the lines read; after every move the view lies between 0
-// and five pixels past the range. Reading ends in a picture's own message at most, and leaves
-// the issue and the user's files as they were.
+// their bounds and hold what the article format reads from the same bytes (the text of the
+// edition and the page), the range is that of the lines read; after every move the view lies
+// between 0 and five pixels past the range. Reading ends in a picture's own message at most, and
+// leaves the issue and the user's files as they were.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "browser/browser.h"
 #include "browser/scrolling.h"
 #include "browser/table_of_contents.h"
+#include "formats/article_format.h"
 #include "fuzz_machine.h"
 #include "platform/svga.h"
 #include "shell/state.h"
@@ -50,6 +52,32 @@ bool links_to_an_entry_not_the_runs() {
       return true;
   }
   return false;
+}
+
+// The article as the text forms read it: the viewer's tables, and link words within their line
+// leading to records of that line.
+void check_text_forms(const std::uint8_t* data, std::size_t size) {
+  namespace format = article_format;
+  const format::Article article =
+      format::read_article(std::string_view(reinterpret_cast<const char*>(data), size));
+  expect(static_cast<int>(article.lines.size()) == line_count, "the format reads another line count");
+  expect(static_cast<int>(article.links.size()) == link_count, "the format reads another link count");
+  for (std::size_t n = 1; n <= article.lines.size(); ++n) {
+    expect(article.lines[n - 1] == article_lines[n], "the format reads line " + std::to_string(n) + " otherwise");
+    expect(format::line_characters(article.lines[n - 1]).size() == 80, "a text form is not 80 characters");
+    for (const format::LinkedRun& run : format::linked_runs(article, n)) {
+      expect(run.length > 0 && run.first + run.length <= 80, "link words outside their line");
+      for (const std::size_t slot : run.slots)
+        expect(slot < article.links.size() && article.links[slot].line == static_cast<std::int16_t>(n),
+               "link words lead to a record of another line");
+    }
+  }
+  for (std::size_t slot = 1; slot <= article.links.size(); ++slot) {
+    const format::LinkRecord& r = article.links[slot - 1];
+    expect(r.line == link_line[slot] && r.section == link_section[slot] && r.article == link_article[slot] &&
+               r.picture == link_picture[slot],
+           "the format reads link " + std::to_string(slot) + " otherwise");
+  }
 }
 
 }  // namespace
@@ -85,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(scroll_range == (line_count - 21) * 15, "scroll range " + std::to_string(scroll_range));
   expect(article_lines.size() == 541, "the line store changed its size");
   for (const std::string& line : article_lines) expect(line.size() == 80, "a stored line is not 80 characters");
+  check_text_forms(data, size);
   // Every article of this issue is the input: an article link opens it again, if it can.
   const bool links_to_a_users_file = links_to_an_entry_not_the_runs();
 

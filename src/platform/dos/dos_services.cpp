@@ -3,9 +3,11 @@
 // and the end of the program.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,10 +25,17 @@ constexpr double seconds_per_tick = 65536.0 / 1193182.0;
 // Far memory given back to DOS since the reset.
 long memory_released = 0;
 
+// A line on the text screen. Output that cannot be written (a closed pipe, a full disk) ends the
+// run with the run time's line, as any other file that cannot be written does.
 void print_text_line(std::string_view line) {
+  note_text_line(line);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int error = errno;
+    std::clearerr(stdout);
+    run_time_failure("write to", "standard output", std::strerror(error != 0 ? error : EIO));
+  }
 }
 
 // The command split into words at blanks, in lower case, with the blanks around '=' taken out

@@ -496,12 +496,12 @@ void WindowHost::screenshot() {
       const std::filesystem::path full = std::filesystem::absolute(path, ignored);
       std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", full.string().c_str());
     } catch (const RunTimeFailure& failure) {
-      // A screenshot that fails must not end the reading.
-      std::fprintf(stderr, "quintral: %s\n", failure.what());
+      // A screenshot that fails does not end the reading; the run's status says so.
+      report_failure(failure.what());
     }
     return;
   }
-  std::fprintf(stderr, "quintral: no free screenshot name left in %s\n", options_.shots_dir.c_str());
+  report_failure("no free screenshot name left in " + options_.shots_dir);
 }
 
 // --- Time ---------------------------------------------------------------------------------------

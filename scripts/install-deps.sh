@@ -20,7 +20,7 @@ case "${1:-}" in
       fonts-dejavu-core
       desktop-file-utils dpkg-dev lintian
       clang libclang-rt-14-dev
-      xvfb xdotool imagemagick libx11-dev libxtst-dev
+      xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev
     )
     ;;
   *) echo "usage: install-deps.sh [--web | --browser]" >&2; exit 2 ;;

@@ -1,8 +1,6 @@
 // The DOS services other than files and the keyboard: far memory, the command line and the
 // environment, the command interpreter (which knows one command), the clock, the text screen
 // and the end of the program.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -170,13 +168,16 @@ double machine::clock_next_change(double t) {
 
 // --- Text screen ----------------------------------------------------------------------------
 
-// The text screen is the terminal; when standard output is a file or a pipe there is no screen
-// to clear and nothing is written.
+// The text screen is the terminal the reader was started from (or the file or pipe standard
+// output goes to). Its clear is not sent there: what the person had on the terminal stays in
+// its scrollback, and the reader's lines follow it. The web page's text panel is the reader's
+// own screen and is cleared.
 void dos_clear_text_screen() {
   machine::trace("dos_clear_text_screen");
-  if (::isatty(STDOUT_FILENO) == 0) return;
+#ifdef __EMSCRIPTEN__
   std::fputs("\x1b[H\x1b[2J", stdout);
   std::fflush(stdout);
+#endif
 }
 
 void dos_print_line(std::string_view line) {

@@ -230,9 +230,11 @@ void mouse_button(int button, bool down) {
   }
 }
 
-// The status poll has news when its answer would differ from the one it gave last.
+// The status poll has news when its answer would differ from the one it gave last: a button
+// pressed and let go since then still reads as down.
 double mouse_status_next_change(double t) {
-  const int x = handling ? driver.x : 0, y = handling ? driver.y : 0, b = handling ? driver.buttons : 0;
+  const int x = handling ? driver.x : 0, y = handling ? driver.y : 0;
+  const int b = handling ? driver.buttons | driver.pressed_since_status : 0;
   const bool same = x == reported_x && y == reported_y && b == reported_buttons;
   return same ? std::numeric_limits<double>::infinity() : t;
 }

@@ -47,6 +47,7 @@ void HeadlessHost::apply(const ScriptEvent& event) {
     case ScriptAction::move: mouse_moved(event.x, event.y); break;
     case ScriptAction::press: mouse_button(event.button, true); break;
     case ScriptAction::release: mouse_button(event.button, false); break;
+    case ScriptAction::wheel: wheel_turned(event.notches); break;
     case ScriptAction::close: request_close(); break;
     case ScriptAction::shot: {
       std::filesystem::path path(event.text);

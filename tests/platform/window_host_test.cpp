@@ -331,9 +331,9 @@ bool rows_move() {
   return false;
 }
 
-TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
-  const std::string dir = testing_support::make_scratch_directory("window-audio-lost");
-  const testing_support::InDirectory in_dir(dir);
+// The first driver image and the intro's module loaded from the shipped issue, as the program
+// loads them.
+void load_the_intro_music() {
   write_shipped_entry("SOUND.DRV");
   write_shipped_entry("Q2INTRO.GDM");
   std::int16_t port = -1, irq = 255, dma = 255, flags = 0;
@@ -343,6 +343,12 @@ TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
   snd_load_gdm(dos_file_handle(1), 0, flags, header);
   dos_close(1);
   ASSERT_EQ(flags, 1);
+}
+
+TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
+  const std::string dir = testing_support::make_scratch_directory("window-audio-lost");
+  const testing_support::InDirectory in_dir(dir);
+  ASSERT_NO_FATAL_FAILURE(load_the_intro_music());
   snd_start_output(8, 0);
   snd_start_music();
   SDL_AudioDeviceID device = 0;
@@ -368,14 +374,7 @@ TEST_F(Window, WithoutAnAudioDeviceOneLineSaysTheMusicIsOffAndItsRowsStillMove) 
   const std::string dir = testing_support::make_scratch_directory("window-no-audio");
   const testing_support::InDirectory in_dir(dir);
   setenv("SDL_AUDIODRIVER", "none-such", 1);
-  write_shipped_entry("SOUND.DRV");
-  write_shipped_entry("Q2INTRO.GDM");
-  std::int16_t port = -1, irq = 255, dma = 255, flags = 0;
-  ASSERT_EQ(snd_load_driver("SOUND.DRV", 0, 45, 4096, port, irq, dma), 1);
-  dos_open(1, "q2intro.gdm", DosOpenMode::input);
-  ModuleHeader header{};
-  snd_load_gdm(dos_file_handle(1), 0, flags, header);
-  dos_close(1);
+  ASSERT_NO_FATAL_FAILURE(load_the_intro_music());
   testing::internal::CaptureStderr();
   snd_start_output(8, 0);
   snd_stop_output();

@@ -3,6 +3,7 @@ BUILD      := build
 BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
 BUILD_WEB  := build-web
+BUILD_DEB  := build-deb
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
 # and the icon. The reader is built for that prefix, since it looks for its installed issue there.
@@ -10,7 +11,7 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web install clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web edition install deb clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -67,12 +68,29 @@ build-asan: deps
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) --strip
 
-# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+# The Debian package $(BUILD_DEB)/quintral_VERSION_ARCH.deb (packaging/): the reader built for /usr
+# and stripped, its issue, the desktop entry, the icons, the manual page and the copyright. A
+# build of its own, without the tests, so that the prefix of $(BUILD) stays as it is.
+deb: deps
+	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	cd $(BUILD_DEB) && cpack -G DEB
+
+# The fuzz targets (fuzz/README.md): clang, AddressSanitizer and UndefinedBehaviorSanitizer, and
+# libxmp built the same way from Debian's source (the system's, said so, when it cannot be had).
 build-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	@status=0; scripts/build-libxmp.sh fuzz $(BUILD_FUZZ)/libxmp || status=$$?; \
+	 case $$status in \
+	   0) xmp=$$(realpath $(BUILD_FUZZ))/libxmp/prefix ;; \
+	   3) xmp=; echo "fuzz build: libxmp's source cannot be had: the system's libxmp is linked, uninstrumented" ;; \
+	   *) exit $$status ;; \
+	 esac; \
+	 CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF \
+	  -DQUINTRAL_XMP_PREFIX=$$xmp
 	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
 
 fuzz: build-fuzz
@@ -84,5 +102,11 @@ fuzz: build-fuzz
 web: build
 	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
 
+# The issue as plain web pages, without scripts, in $(BUILD)/edition (make web puts it beside the
+# page, in site/text/).
+edition: build
+	rm -rf $(BUILD)/edition
+	$(BUILD)/quintral-dat edition $(BUILD)/issue/quintra2.dat $(BUILD)/edition
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB)

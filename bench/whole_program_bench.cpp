@@ -6,6 +6,10 @@
 //     has something there that waits), without and with music;
 //   - the time from a key to the frame that shows its effect (the scene, keys sent through the
 //     X server's test extension, the window's pixels read back until they change);
+//   - in the reader, without and with music: an instant click (press and release at once, found
+//     together by the reader) on the bottom bar's track after 25 s of waiting, to the frame that
+//     shows the jump; and the bar's down arrow held for 5 s, in steps a second (the steps counted
+//     in the run's trace), which should be the same with and without music;
 //   - a headless tour against its virtual duration, and its peak resident memory;
 //   - the window host's anonymous memory at its peak over a whole run of the reader.
 //
@@ -13,11 +17,6 @@
 //   --tour FILE   the headless tour's input script (default: bench/tours/intro.txt)
 //   --words ...   the program's command-line words for the tour (default: none)
 //   --runs N      timed headless runs, the fastest counts (default: 5)
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,6 +39,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::Background;
 using testing_support::VirtualX;
+using testing_support::XClient;
+using WindowId = XClient::WindowId;
 
 constexpr double retrace_ms = 1000.0 / 60.0;  // 640x480 refreshes at 60 Hz
 constexpr int scale = 2;                      // every window run uses --scale 2
@@ -55,7 +56,7 @@ struct Figure {
   std::string name;
   std::optional<double> value;  // empty: not measured (note says why)
   std::string unit;
-  double goal = 0;
+  double goal = 0;  // 0: no goal of its own (a figure that another one compares)
   bool higher_is_better = false;
   std::string note;
 };
@@ -71,10 +72,15 @@ void print_table(const std::vector<Figure>& figures) {
   for (const Figure& f : figures) w = std::max(w, static_cast<int>(f.name.size()));
   std::printf("\n%-*s %12s %12s %8s\n", w, "figure", "measured", "goal", "ratio");
   for (const Figure& f : figures) {
-    const std::string goal = (f.higher_is_better ? ">= " : "< ") + number(f.goal) + " " + f.unit;
+    const std::string goal = f.goal == 0 ? std::string("-") : (f.higher_is_better ? ">= " : "< ") + number(f.goal) + " " + f.unit;
     if (!f.value) {
       std::printf("%-*s %12s %12s %8s  not measured: %s\n", w, f.name.c_str(), "-", goal.c_str(), "-",
                   f.note.c_str());
+      continue;
+    }
+    if (f.goal == 0) {
+      std::printf("%-*s %12s %12s %8s  %s\n", w, f.name.c_str(), (number(*f.value) + " " + f.unit).c_str(), "-",
+                  "-", f.note.c_str());
       continue;
     }
     const double ratio = *f.value / f.goal;
@@ -170,94 +176,6 @@ void headless_figures(const Paths& paths, const std::string& tour, const std::ve
 
 // --- The X server's side --------------------------------------------------------------------------
 
-// A client of the virtual X server: finds the reader's window, reads its pixels back and types
-// on the keyboard through the test extension (real key events, as a person's).
-class XClient {
- public:
-  explicit XClient(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
-    // A window that goes away while it is read (the run ended) is not a failure of this client.
-    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-  }
-  ~XClient() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  // The viewable window called "Quintral", or 0.
-  Window find_window() {
-    return search(DefaultRootWindow(display_));
-  }
-  Window wait_for_window(Background& process, double seconds) {
-    const auto start = Clock::now();
-    while (seconds_since(start) < seconds && process.running()) {
-      if (const Window w = find_window()) return w;
-      sleep_for(0.01);
-    }
-    return 0;
-  }
-
-  // The window's pixels in the rectangle as 0xRRGGBB; empty when it cannot be read.
-  std::vector<std::uint32_t> pixels(Window w, int x, int y, int width, int height) {
-    std::vector<std::uint32_t> out;
-    XImage* image = XGetImage(display_, w, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image == nullptr) return out;
-    out.reserve(static_cast<std::size_t>(width * height));
-    for (int j = 0; j < height; ++j)
-      for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF));
-    XDestroyImage(image);
-    return out;
-  }
-
-  void focus(Window w) {
-    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
-  void key(KeySym sym, bool down) {
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
-    XFlush(display_);
-  }
-  // Asks the window to close, as its close button does.
-  void close(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &e);
-    XFlush(display_);
-  }
-  void tap(KeySym sym) {
-    key(sym, true);
-    sleep_for(0.03);
-    key(sym, false);
-  }
-
- private:
-  Window search(Window w) {
-    char* name = nullptr;
-    if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
-      const bool match = std::string(name) == "Quintral";
-      XFree(name);
-      XWindowAttributes a{};
-      if (match && XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable) return w;
-    }
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display_, w, &root, &parent, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = search(children[i]);
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-
-  ::Display* display_;
-};
-
 // The processor use of a process over a stretch of real time, in % of one core.
 double cpu_percent(pid_t pid, double seconds) {
   const double before = testing_support::process_cpu_seconds(pid);
@@ -286,7 +204,7 @@ void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::
   const std::string dir = issue_folder(paths, "scene");
   Background scene({paths.scene, "--scale", std::to_string(scale)}, dir, window_settings(x),
                    dir + "/out.txt", dir + "/err.txt");
-  const Window w = client.wait_for_window(scene, 20);
+  const WindowId w = client.wait_for_window(scene, 20);
   if (w == 0) return give_up("the scene's window did not appear (see " + dir + "/err.txt)");
   sleep_for(1.0);
   waiting.value = cpu_percent(scene.pid(), 5.0);
@@ -301,7 +219,7 @@ void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::
   for (int i = 0; i < 40; ++i) {
     const auto before = client.pixels(w, 10 * scale, 10 * scale, 1, 1);
     if (before.empty()) break;
-    client.key(XK_space, true);
+    client.key("space", true);
     const auto pressed = Clock::now();
     for (;;) {
       const auto now = client.pixels(w, 10 * scale, 10 * scale, 1, 1);
@@ -309,7 +227,7 @@ void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::
       if (seconds_since(pressed) > 1.0) break;
     }
     times.push_back(seconds_since(pressed) * 1000.0);
-    client.key(XK_space, false);
+    client.key("space", false);
     sleep_for(pause(random));
   }
   // Closed as a person closes it (the reader's runs end the same way).
@@ -328,7 +246,7 @@ void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::
 // In the first line of the intro, held: some pixel of the line shows a grey of the text's ramp
 // (equal components, neither black nor white). Fading in, the text is never grey; fading out,
 // only at its first step.
-bool line_held(XClient& client, Window w) {
+bool line_held(XClient& client, WindowId w) {
   const auto band = client.pixels(w, 150 * scale, 225 * scale, 340 * scale, 24 * scale);
   for (std::uint32_t p : band) {
     const std::uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -337,18 +255,34 @@ bool line_held(XClient& client, Window w) {
   return false;
 }
 
+// The steps down of an article (the area's pixels moved up by five) in a run's trace.
+int step_downs(const std::string& trace) {
+  std::ifstream in(trace);
+  const std::string step = " svga_scroll_up 0 131 639 460 5 255";
+  int count = 0;
+  for (std::string line; std::getline(in, line);)
+    count += line.size() > step.size() && line.compare(line.size() - step.size(), step.size(), step) == 0;
+  return count;
+}
+
 // The reader in the window: its processor use while it holds the intro's first line and while
 // it waits for input after the intro (once there is something that waits), and its anonymous
 // memory at the peak of the whole run.
 void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool music,
-                    std::vector<Figure>& figures) {
+                    std::vector<Figure>& figures, Figure& arrow_rate) {
   const std::string kind = music ? "music playing" : "NOSOUND";
   Figure held{"window: the reader holding an intro line (" + kind + ")", {}, "% core", 1.0, false, {}};
   Figure waiting{"window: the reader waiting after its intro (" + kind + ")", {}, "% core", 1.0, false, {}};
   Figure anon{"window: the reader's anonymous memory (" + kind + ")", {}, "MB", 40, false, {}};
-  auto done = [&] { figures.insert(figures.end(), {held, waiting, anon}); };
+  Figure click{"window: an instant click after 25 s idle, to its frame (" + kind + ")", {}, "ms", retrace_ms, false, {}};
+  Figure arrow{"window: the bar's down arrow held 5 s (" + kind + ")", {}, "steps/s", 0, true, {}};
+  auto done = [&] {
+    figures.insert(figures.end(), {held, waiting, anon, click});
+    arrow_rate = arrow;
+  };
   const std::string dir = issue_folder(paths, music ? "reader-music" : "reader-quiet");
-  std::vector<std::string> args{paths.reader, "--scale", std::to_string(scale)};
+  // The trace counts the steps of the arrow held.
+  std::vector<std::string> args{paths.reader, "--scale", std::to_string(scale), "--trace", dir + "/trace.txt"};
   if (!music) args.push_back("NOSOUND");
   Background reader(args, dir, window_settings(x), dir + "/out.txt", dir + "/err.txt");
   long peak_kb = 0;
@@ -360,15 +294,21 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
       sleep_for(0.01);
     } while (seconds_since(from) < seconds && reader.running());
   };
+  double held_seconds = 0;
   auto finish = [&] {
     const int status = reader.wait(30);
     if (status != 0) anon.note = "the run ended with status " + std::to_string(status);
     if (peak_kb > 0) anon.value = static_cast<double>(peak_kb) / 1024.0;
     else anon.note = "could not be read";
+    if (held_seconds > 0) {
+      const int steps = step_downs(dir + "/trace.txt");
+      arrow.value = steps / held_seconds;
+      arrow.note = std::to_string(steps) + " steps in " + number(held_seconds) + " s";
+    }
     done();
   };
 
-  const Window w = client.wait_for_window(reader, 20);
+  const WindowId w = client.wait_for_window(reader, 20);
   if (w == 0) {
     held.note = waiting.note = "the window did not appear (see " + dir + "/err.txt)";
     return finish();
@@ -387,9 +327,9 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   // waits for input once its picture has stood still for a second and a half and is not one
   // colour (the blank screen of the shutdown, the white of the hand-over).
   client.focus(w);
-  client.tap(XK_space);
+  client.tap("space");
   sampling_sleep(0.5);
-  client.tap(XK_space);
+  client.tap("space");
   auto one_colour = [](const std::vector<std::uint32_t>& p) {
     return std::all_of(p.begin(), p.end(), [&](std::uint32_t c) { return c == p.front(); });
   };
@@ -412,7 +352,48 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
       waiting.value = percent, waiting.note = "over 3 s, the picture unchanged";
   }
   if (!reader.running()) return finish();
-  sampling_sleep(0.1);
+
+  // The long article 3/2 (some 350 lines), opened with its keys: section 3, its second row.
+  click.note = arrow.note = "not reached: the reader ended";
+  client.tap("3");
+  sampling_sleep(1.0);
+  client.tap("Down");
+  sampling_sleep(0.3);
+  client.tap("Return");
+  sampling_sleep(2.0);
+
+  // The instant click: the pointer put on the bottom bar's track, 25 s of waiting, then a
+  // press and a release at once; the article area's left edge is read back until the jump
+  // shows. (The window is at its place: the picture fills it at the whole scale.)
+  client.move(w, 200 * scale, 474 * scale);
+  sampling_sleep(25.0);
+  const auto area = [&] { return client.pixels(w, 4 * scale, 131 * scale, 36 * scale, 329 * scale); };
+  const auto before = area();
+  if (!reader.running() || before.empty()) return finish();
+  // Stopped meanwhile, the reader finds the press and the release waiting together.
+  reader.stop();
+  client.instant_click(1);
+  sleep_for(0.05);
+  reader.go_on();
+  const auto clicked = Clock::now();
+  bool shown = false;
+  while (!shown && seconds_since(clicked) < 5.0) {
+    const auto now = area();
+    shown = !now.empty() && now != before;
+  }
+  if (shown) click.value = seconds_since(clicked) * 1000.0, click.note.clear();
+  else click.note = "the jump never showed";
+
+  // The down arrow held: the reader steps once a pass of its loop.
+  client.move(w, 615 * scale, 474 * scale);
+  sampling_sleep(1.0);
+  if (!reader.running()) return finish();
+  client.button(1, true);
+  const auto pressed = Clock::now();
+  sampling_sleep(5.0);
+  client.button(1, false);
+  held_seconds = seconds_since(pressed);
+  sampling_sleep(0.5);
   client.close(w);
   finish();
 }
@@ -456,8 +437,18 @@ int main(int argc, char** argv) {
       figures.push_back({"window figures", {}, "", 1, false, "cannot connect to " + x.display()});
     } else {
       scene_figures(paths, x, client, figures);
-      reader_figures(paths, x, client, false, figures);
-      reader_figures(paths, x, client, true, figures);
+      Figure quiet_arrow, music_arrow;
+      reader_figures(paths, x, client, false, figures, quiet_arrow);
+      reader_figures(paths, x, client, true, figures, music_arrow);
+      // The held arrow's pace is the loop's own, music or not: the two rates side by side, and
+      // how far apart they are.
+      Figure apart{"window: the held arrow's rate, music against NOSOUND", {}, "% apart", 10, false, {}};
+      if (quiet_arrow.value && music_arrow.value && *quiet_arrow.value > 0) {
+        apart.value = std::abs(*music_arrow.value - *quiet_arrow.value) / *quiet_arrow.value * 100.0;
+      } else {
+        apart.note = "a rate was not measured";
+      }
+      figures.insert(figures.end(), {quiet_arrow, music_arrow, apart});
     }
   }
   print_table(figures);

@@ -1,7 +1,7 @@
 # The web page (make web): the same program as WebAssembly, with the web host beneath it and a
 # page of its own, in ${CMAKE_BINARY_DIR}/site, a folder any static web server can serve.
 # Configured with emcmake; the native build gives the kit's font and the issue archive, and
-# scripts/build-libxmp-wasm.sh the music player.
+# scripts/build-libxmp.sh the music player.
 set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font, issue archive, icons and reader (for the cover) the page uses")
 set(QUINTRAL_XMP_PREFIX "" CACHE PATH "Where libxmp built for WebAssembly is installed")
 set(native_reader ${QUINTRAL_NATIVE_BUILD}/quintral)

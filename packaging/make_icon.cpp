@@ -1,9 +1,11 @@
 // make_icon: the reader's icon, cut from the issue's own logo picture.
-//   make_icon LOGO.PCX SIZE OUTPUT.png
+//   make_icon LOGO.PCX SIZE OUTPUT.png    the icon file of the desktop's icon theme
+//   make_icon LOGO.PCX SIZE OUTPUT.inc    the icon built into the window: SIZE x SIZE numbers
+//                                         0xAARRGGBB, row by row, separated by commas
 // Reads the logo (PCX version 5, run-length encoded, 8 bits per pixel with its 256-colour
 // palette at the end), takes the square around the title's first letter with the sunset glow
-// behind it, and writes it as a SIZE x SIZE RGB PNG, each pixel the average of the logo's pixels
-// it covers.
+// behind it, and writes it at SIZE x SIZE, each pixel the average of the logo's pixels it
+// covers.
 #include <png.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -94,17 +97,33 @@ std::vector<std::uint8_t> scaled_crop(const Picture& p, int size) {
   return rgb;
 }
 
+// The pixels as the numbers of a C++ array's initializer, opaque, eight to a line.
+void write_pixel_numbers(const std::vector<std::uint8_t>& rgb, const std::string& path) {
+  std::ofstream out(path);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0xFF%02X%02X%02X,", rgb[i], rgb[i + 1], rgb[i + 2]);
+    out << number << ((i / 3) % 8 == 7 ? "\n" : " ");
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_icon LOGO.PCX SIZE OUTPUT.png\n");
+    std::fprintf(stderr, "usage: make_icon LOGO.PCX SIZE OUTPUT.png|OUTPUT.inc\n");
     return 2;
   }
   try {
     const int size = std::stoi(argv[2]);
     if (size < 16 || size > 512) throw std::runtime_error("the size must lie in 16..512");
     const std::vector<std::uint8_t> rgb = scaled_crop(read_pcx(argv[1]), size);
+    const std::string_view output = argv[3];
+    if (output.size() > 4 && output.substr(output.size() - 4) == ".inc") {
+      write_pixel_numbers(rgb, argv[3]);
+      return 0;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(size);

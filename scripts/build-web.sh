@@ -24,11 +24,14 @@ acorn=$(dpkg -L node-acorn 2>/dev/null | grep -m 1 '/acorn/package.json$' || tru
 [ -n "$acorn" ] && export NODE_PATH=$(dirname "$(dirname "$acorn")")
 
 status=0
-scripts/build-libxmp-wasm.sh "$web/libxmp" || status=$?
+scripts/build-libxmp.sh wasm "$web/libxmp" || status=$?
 [ "$status" -eq 3 ] && skip "the source of Debian's libxmp package cannot be fetched"
 [ "$status" -ne 0 ] && exit "$status"
 
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DQUINTRAL_NATIVE_BUILD="$native" \
   -DQUINTRAL_XMP_PREFIX="$web/libxmp/prefix" >/dev/null
 cmake --build "$web" -j "$(nproc)"
+# The static edition beside the page, its pages linking to the reader at the same place.
+rm -rf "$web/site/text"
+"$native/quintral-dat" edition --reader ../quintral.html "$native/issue/quintra2.dat" "$web/site/text"
 echo "web page: $web/site (serve it with any static web server, open quintral.html)"

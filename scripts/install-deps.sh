@@ -14,12 +14,13 @@ case "${1:-}" in
     packages=(
       build-essential cmake pkg-config
       libsdl2-dev libxmp-dev libpng-dev libfreetype-dev zlib1g-dev
+      libvorbis-dev libogg-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      libopenmpt-dev python3 python3-pil
+      libopenmpt-dev python3 python3-pil python3-html5lib sox
       fonts-dejavu-core
-      desktop-file-utils
+      desktop-file-utils dpkg-dev lintian
       clang libclang-rt-14-dev
-      xvfb xdotool imagemagick libx11-dev libxtst-dev
+      xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev
     )
     ;;
   *) echo "usage: install-deps.sh [--web | --browser]" >&2; exit 2 ;;

@@ -1,7 +1,9 @@
-// make_fuzz_seeds OUT: the fuzzers' first inputs, small valid files made with the issue's own
-// writers (the archive, the font, the PCX and the GDM writers, the driver image encoder), one
-// folder per fuzz target under OUT. Targets whose seeds are committed (fuzz/seeds/<target>/)
-// have no folder here.
+// make_fuzz_seeds OUT [ISSUE]: the fuzzers' first inputs, one folder per fuzz target under OUT:
+// small valid files made with the issue's own writers (the archive, the font, the PCX and the
+// GDM writers, the driver image encoder), and with ISSUE (the shipped issue archive) the issue
+// itself and its entries for the targets that read them: its pictures, head.fnt, SOUND.DRV,
+// its modules and its articles. Targets whose seeds are committed (fuzz/seeds/<target>/) have
+// no folder here.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -132,15 +134,39 @@ Bytes archive(const std::vector<archive_tools::Entry>& entries) {
   return bytes;
 }
 
+// The shipped issue for the archive target, and every entry for the target of its kind: the
+// articles are the entries that are none of the others.
+void split_issue(const std::string& path) {
+  Bytes issue;
+  std::string error;
+  archive_tools::Directory directory;
+  if (!archive_tools::read_file(path, issue, error) || !archive_tools::read_directory(issue, directory, error))
+    throw std::runtime_error(error);
+  write("archive", "shipped-issue.dat", issue);
+  for (const archive_tools::Record& record : directory.records) {
+    Bytes entry;
+    if (!archive_tools::entry_data(issue, record, entry, error)) throw std::runtime_error(error);
+    const std::string& name = record.name;
+    const std::string extension = name.find('.') == std::string::npos ? "" : name.substr(name.find('.'));
+    const char* target = extension == ".PCX"   ? "pcx"
+                         : extension == ".GDM" ? "module"
+                         : name == "HEAD.FNT"  ? "head_font"
+                         : name == "SOUND.DRV" ? "sound_driver"
+                                               : "article";
+    write(target, name, entry);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_fuzz_seeds OUT\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: make_fuzz_seeds OUT [ISSUE]\n", stderr);
     return 2;
   }
   out = argv[1];
   try {
+    if (argc == 3) split_issue(argv[2]);
     const Bytes small_font = font("ab ", 4);
     write("head_font", "three-glyphs.fnt", small_font);
     write("head_font", "one-line.fnt", font("x", 1));

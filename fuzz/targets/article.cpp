@@ -1,13 +1,15 @@
 // The article reader: the input is an article, packed as every article entry of a small issue
 // (so that its article links open it again) and opened as the browser opens section 1, article
-// 10; then it is read as a reader would: to its
-// end by the keys and back, jumped to places of the bar's track, and clicked on every row of
-// the article area (a picture link, whose picture is not in this issue, ends the run with the
-// picture's message).
+// 10; then it is read as a reader would: to its end by the keys and back, jumped to places of
+// the bar's track, and clicked on every row of the article area, a key pressed for every picture
+// shown. The issue holds no picture: a picture link names an article of it (which is not a
+// picture), a file of the user's beside the issue (myphoto.pcx, Linked.pcx, ...) or nothing.
 //
 // After the opening: the working file is gone, the line store and the link table are within
-// their bounds, the range is that of the lines read; after every move the view lies between 0
-// and five pixels past the range.
+// their bounds and hold what the article format reads from the same bytes (the text of the
+// edition and the page), the range is that of the lines read; after every move the view lies
+// between 0 and five pixels past the range. Reading ends in a picture's own message at most, and
+// leaves the issue and the user's files as they were.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "browser/browser.h"
 #include "browser/scrolling.h"
 #include "browser/table_of_contents.h"
+#include "formats/article_format.h"
 #include "fuzz_machine.h"
 #include "platform/svga.h"
 #include "shell/state.h"
@@ -39,6 +42,44 @@ void press(const std::string& key, int times) {
   }
 }
 
+// True when a link of the article leads to an article whose entry is named like a file that is
+// not the run's.
+bool links_to_an_entry_not_the_runs() {
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(link_count); ++i) {
+    const int s = link_section[i], a = link_article[i];
+    if (s >= 1 && s <= 7 && a >= 1 && a <= section_counts[static_cast<std::size_t>(s)] &&
+        names_a_file_not_the_runs(article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)]))
+      return true;
+  }
+  return false;
+}
+
+// The article as the text forms read it: the viewer's tables, and link words within their line
+// leading to records of that line.
+void check_text_forms(const std::uint8_t* data, std::size_t size) {
+  namespace format = article_format;
+  const format::Article article =
+      format::read_article(std::string_view(reinterpret_cast<const char*>(data), size));
+  expect(static_cast<int>(article.lines.size()) == line_count, "the format reads another line count");
+  expect(static_cast<int>(article.links.size()) == link_count, "the format reads another link count");
+  for (std::size_t n = 1; n <= article.lines.size(); ++n) {
+    expect(article.lines[n - 1] == article_lines[n], "the format reads line " + std::to_string(n) + " otherwise");
+    expect(format::line_characters(article.lines[n - 1]).size() == 80, "a text form is not 80 characters");
+    for (const format::LinkedRun& run : format::linked_runs(article, n)) {
+      expect(run.length > 0 && run.first + run.length <= 80, "link words outside their line");
+      for (const std::size_t slot : run.slots)
+        expect(slot < article.links.size() && article.links[slot].line == static_cast<std::int16_t>(n),
+               "link words lead to a record of another line");
+    }
+  }
+  for (std::size_t slot = 1; slot <= article.links.size(); ++slot) {
+    const format::LinkRecord& r = article.links[slot - 1];
+    expect(r.line == link_line[slot] && r.section == link_section[slot] && r.article == link_article[slot] &&
+               r.picture == link_picture[slot],
+           "the format reads link " + std::to_string(slot) + " otherwise");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,10 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       entries.push_back({entry, archive_tools::Bytes(data, data + size)});
     }
-  archive_tools::Bytes archive;
-  std::string error;
-  expect(archive_tools::build_archive(entries, archive, error), "the packer refused the article: " + error);
-  write_file("quintra2.dat", archive);
+  place_issue(entries);
+  press_keys_when_waited_for();
   svga_detect_chipset();
   expect(svga_set_mode_640x480() == 1, "no 640x480 mode");
   prepare_line_store();
@@ -66,14 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   browser_shown = 1;
 
   const Outcome opened = run_reader([] { open_article(); });
-  check_nothing_outside();
+  check_nothing_else_touched("after the opening");
   expect(opened.ending == Ending::returned, "the opening failed: " + opened.message);
-  expect(working_files() == std::vector<std::string>{"quintra2.dat"}, "the article's working file was left");
+  expect(working_files().empty(), "the article's working file was left");
   expect(line_count >= 1 && line_count <= 540, "line count " + std::to_string(line_count));
   expect(link_count >= 0 && link_count <= 10, "link count " + std::to_string(link_count));
   expect(scroll_range == (line_count - 21) * 15, "scroll range " + std::to_string(scroll_range));
   expect(article_lines.size() == 541, "the line store changed its size");
   for (const std::string& line : article_lines) expect(line.size() == 80, "a stored line is not 80 characters");
+  check_text_forms(data, size);
+  // Every article of this issue is the input: an article link opens it again, if it can.
+  const bool links_to_a_users_file = links_to_an_entry_not_the_runs();
 
   const Outcome read = run_reader([] {
     press(key_page_down, 30);
@@ -91,10 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       link_click();
     }
   });
-  check_nothing_outside();
-  // A picture link shows its picture, which is not in this issue: the run ends with its message.
+  check_nothing_else_touched("after the reading");
+  // A picture link to what is not a picture ends the run with the picture's message. An
+  // article link to an entry named like a file that is not the run's may find that its working
+  // file cannot be made (the file stays, as checked above).
   expect(read.ending == Ending::returned ||
-             (read.ending == Ending::program_end && read.message == "Pic header load error."),
+             (read.ending == Ending::program_end &&
+              (read.message == "Pic header load error." || read.message == "Link pic load error.")) ||
+             (read.ending == Ending::run_time_failure && links_to_a_users_file),
          "reading the article ended with: " + read.message);
   return 0;
 }

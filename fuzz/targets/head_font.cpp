@@ -21,13 +21,13 @@ constexpr const char* invalid_font = "Invalid Vantor FNT file";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   begin_input();
-  write_file("HEAD.FNT", data, size);
+  extract_inputs({{"HEAD.FNT", {data, data + size}}});
   svga_detect_chipset();
   expect(svga_set_mode_640x480() == 1, "no 640x480 mode");
   svga_screen_off();
 
   const Outcome loaded = run_reader([] { load_head_font(); });
-  check_nothing_outside();
+  check_nothing_else_touched();
   if (loaded.ending == Ending::program_end) {
     expect(loaded.message == invalid_font, "the loader ended the run with '" + loaded.message + "'");
     expect(size == 0 || data[0] != 'M', "a font with its marker was refused");

@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_clear_message(message, "the script's error");
     expect(message.rfind(std::string(script_name) + ":", 0) == 0, "the error names no line: " + message);
   }
-  check_nothing_outside();
+  check_nothing_else_touched();
   return 0;
 }

@@ -29,8 +29,7 @@ std::vector<std::uint8_t> driver_image() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   begin_input();
   static const std::vector<std::uint8_t> driver = driver_image();
-  write_file("SOUND.DRV", driver);
-  write_file("MUSIC.GDM", data, size);
+  extract_inputs({{"SOUND.DRV", driver}, {"MUSIC.GDM", {data, data + size}}});
   std::int16_t port = -1, irq = 255, dma = 255;
   expect(snd_load_driver("SOUND.DRV", 0, 45, 4096, port, irq, dma) == 1, "the driver did not load");
 
@@ -54,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   snd_stop_output();
   snd_unload_module();
   snd_free_driver();
-  check_nothing_outside();
+  check_nothing_else_touched();
   return 0;
 }

@@ -14,7 +14,7 @@ using namespace fuzz_support;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   begin_input();
-  write_file("SOUND.DRV", data, size);
+  extract_inputs({{"SOUND.DRV", {data, data + size}}});
   for (std::size_t card = 1; card < driver_offsets.size(); ++card) {
     std::int16_t port = -1, irq = 255, dma = 255;
     const std::int16_t loaded = snd_load_driver("SOUND.DRV", driver_offsets[card], 45, 4096, port, irq, dma);
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     snd_stop_output();
     snd_free_driver();
   }
-  check_nothing_outside();
+  check_nothing_else_touched();
   return 0;
 }

@@ -1,17 +1,12 @@
 // The article viewer: one article of the issue as a column of fixed-font lines in the article
 // area (0,131)-(639,460), scrolled by pixels, with links to other articles and to pictures.
 //
-// An article is a text file of lines ending in CR LF (the last may have none). Every line is a
-// text line except one that is exactly "**LINK": the line after it is a link record, four
-// fields separated by commas: the number of the text line that carries the link's words (text
-// lines counted from 1, records not counted), a section and an article (a section above 0
-// opens that article), and a picture entry (shown when the section is 0 or less), which runs
-// from the third comma to the end of the line and may be written in double quotes. Inside a
-// text line, '^' switches the fixed font between its faces; link words are marked that way.
+// An article is a text file of text lines and link records, and '^' in a text line switches the
+// fixed font between its faces; its rules, and the bounds for a file that breaks them, are the
+// article format's (formats/article_format.h).
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 // The view state of the open article; it stays until the next article is opened.
 extern std::int16_t line_count;    // text lines of the article, at most 540
@@ -33,7 +28,3 @@ void open_article();
 // store (0..540) draws the blank line: the view never shows anything but the article.
 void draw_article_line(int n, int y);
 
-// Reads one link record into the next free slot of the link table (part of open_article; the
-// record's line is given without its line end). A record with fewer than three commas is not a
-// link and is left out, as is every record after the tenth.
-void read_link_record(std::string_view record);

@@ -19,7 +19,8 @@
 enum class DosOpenMode {
   input,        // text lines, read only; the file must exist
   binary_read,  // raw bytes, read only; the file must exist
-  output,       // raw bytes, write; an existing file is replaced by an empty one
+  output,       // raw bytes, write, a new file: the run's own file of that name is replaced
+                // by it, and any other file of that name is left alone ("access denied")
 };
 
 // True for a plain DOS file name: not empty, not "." or "..", and no '/', '\', ':' or byte
@@ -27,7 +28,8 @@ enum class DosOpenMode {
 bool dos_is_plain_file_name(std::string_view name);
 // The lowest file number (1..255) not in use.
 std::int16_t dos_free_file_number();
-// True when a plain file of this name exists in the current directory.
+// True when a plain file of this name exists in the current directory: in a reader's run, the
+// issue archive or one of the run's own working files.
 bool dos_file_exists(std::string_view name);
 // Opens the file under the file number. A failure is the run time's diagnostic.
 void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode);

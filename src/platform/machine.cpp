@@ -1,9 +1,13 @@
 // The emulated PC: profile, display, clock and host, the break handler and the trace.
 #include "platform/machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -37,7 +41,13 @@ bool close_pending = false;
 bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
-std::ofstream trace_file;
+// The trace file and its path; -1 while none is open.
+int trace_fd = -1;
+std::string trace_path;
+
+std::string failed_call;
+bool text_line_empty = true;
+bool failure_reported = false;
 
 long long retrace_index(double t) {
   // The small bias keeps a time that lies exactly on a retrace (as one computed from the epoch
@@ -261,6 +271,19 @@ void run_time_failure(std::string_view operation, std::string_view file, std::st
                        std::string(reason));
 }
 
+void note_failed_call(std::string why) { failed_call = std::move(why); }
+const std::string& failed_call_note() { return failed_call; }
+bool last_text_line_empty() { return text_line_empty; }
+void note_text_line(std::string_view line) { text_line_empty = line.empty(); }
+
+void report_failure(const std::string& what) {
+  failure_reported = true;
+  std::fflush(stdout);
+  std::fprintf(stderr, "quintral: %s\n", printable(what).c_str());
+  std::fflush(stderr);
+}
+bool failures_reported() { return failure_reported; }
+
 std::string printable(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -290,6 +313,9 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   poll_count = 0;
   last_poll_of = {};
   news_given = acting_on_news = false;
+  failed_call.clear();
+  text_line_empty = true;
+  failure_reported = false;
   reset_kit();
   reset_xms();
   reset_mouse();
@@ -306,14 +332,39 @@ const std::vector<std::string>& command_words() { return current_command_words; 
 // --- Trace --------------------------------------------------------------------------------------
 
 void open_trace(const std::string& path) {
-  trace_file.open(path, std::ios::out | std::ios::trunc);
-  if (!trace_file) throw std::runtime_error("cannot write the trace file " + path);
+  close_trace();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) run_time_failure("write the trace file", path, std::strerror(errno));
+  trace_fd = fd;
+  trace_path = path;
 }
+
 void close_trace() {
-  if (trace_file.is_open()) trace_file.close();
+  if (trace_fd < 0) return;
+  ::close(trace_fd);
+  trace_fd = -1;
 }
-bool tracing() { return trace_file.is_open(); }
-void write_trace_line(const std::string& line) { trace_file << line << '\n'; }
+
+bool tracing() { return trace_fd >= 0; }
+
+// One write a line: nothing waits in the process for a later flush.
+void write_trace_line(std::string line) {
+  if (trace_fd < 0) return;
+  line += '\n';
+  const char* bytes = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t put = ::write(trace_fd, bytes, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const std::string reason = put < 0 ? std::strerror(errno) : "nothing written";
+      close_trace();
+      run_time_failure("write the trace file", trace_path, reason);
+    }
+    bytes += put;
+    left -= static_cast<std::size_t>(put);
+  }
+}
 
 }  // namespace machine
 

@@ -159,8 +159,8 @@ bool close_requested();
 // True once the break handler ran because of a close (the window, the script, a signal).
 bool ended_by_close();
 
-// Thrown where time moves, or where a wait on the terminal wakes, when Ctrl+C, SIGTERM or SIGHUP
-// arrived and there is no break handler to end through (the text screen, or a second signal
+// Thrown where time moves, or where a wait on the terminal wakes, when Ctrl+C, Ctrl+\, SIGTERM or
+// SIGHUP arrived and there is no break handler to end through (the text screen, or a second signal
 // during the shutdown); caught where the run began, which ends the process by that signal.
 struct Interrupted {
   int signal;
@@ -187,6 +187,21 @@ struct RunTimeFailure : std::runtime_error {
 // quoting outside input stays one line and moves no cursor.
 std::string printable(std::string_view text);
 
+// Why the last failed call of a kit failed ("cannot draw the picture X: ..."), for a run that the
+// program ends with a non-zero status and no message of its own (an empty last line): the run's
+// end prints it on standard error. Empty when nothing failed since the reset.
+void note_failed_call(std::string why);
+const std::string& failed_call_note();
+// True when the program's last line on the text screen was empty, or it printed none.
+bool last_text_line_empty();
+void note_text_line(std::string_view line);  // dos_services.cpp, for every line it prints
+
+// A failure that does not end the run (a screenshot that cannot be written, the music file that
+// cannot be finished): its line goes to standard error at once as "quintral: <what>", and the
+// run's exit status is 3 where it would have been 0.
+void report_failure(const std::string& what);
+bool failures_reported();
+
 // --- Reset ----------------------------------------------------------------------------------------
 
 // Puts every device back into its power-on state for this profile, with the given command line
@@ -208,11 +223,14 @@ void reset_sound();        // snd_engine.cpp: driver, module, output
 // --- Trace ------------------------------------------------------------------------------------
 
 // When a trace file is open, every operation of the platform writes one line:
-// "<virtual ms> <name> <arguments...>".
+// "<virtual ms> <name> <arguments...>", each handed to the file system as it is made, so that
+// a run that crashes leaves its trace up to the crash. open_trace throws RunTimeFailure when the
+// file cannot be made; a line that cannot be written (a full disk) closes the trace and throws
+// RunTimeFailure naming the file, which ends the run.
 void open_trace(const std::string& path);
 void close_trace();
 bool tracing();
-void write_trace_line(const std::string& line);
+void write_trace_line(std::string line);
 
 inline void trace_argument(std::ostringstream& out, std::string_view text) {
   out << " \"";

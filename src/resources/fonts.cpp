@@ -24,6 +24,7 @@
 #include <array>
 
 #include "browser/shutdown.h"
+#include "formats/article_format.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
 #include "resources/archive.h"
@@ -39,7 +40,6 @@ constexpr std::size_t glyph_store_words = 19201;
 constexpr std::int16_t background_colour = 195;
 constexpr std::int16_t fixed_glyph_width = 8;
 constexpr std::size_t glyph_slot_words = 63;  // 126 bytes: an 8x15 block and 2 spare bytes
-constexpr int caret_slot = '^' - 32;
 
 std::uint8_t recolour(std::uint8_t c) {
   if (c >= 16 && c <= 31) c = static_cast<std::uint8_t>(c + 32);
@@ -125,18 +125,15 @@ void draw_text_prop(std::string_view text, std::int16_t x, std::int16_t y) {
 
 void draw_text_2face(std::string_view text, std::int16_t x, std::int16_t y) {
   pen_x = x;
-  bool alternate = false;
+  // The faces follow the article format's "^" rule: a "^" that starts a run of the alternate
+  // face is drawn as itself, the one that ends it as a blank of the normal face.
+  article_format::FaceSwitch faces;
   for (const char character : text) {
-    int c = glyph_slot(character);
-    // A "^" that ends an alternate run is drawn as a blank of the normal face.
-    if (c == caret_slot && alternate) {
-      c = 0;
-      alternate = false;
-    }
-    const std::vector<std::int16_t>& sheet = alternate ? glyph_sheet_1 : glyph_sheet_0;
+    const article_format::Cell cell = faces.next(character);
+    const int c = cell.blank ? 0 : glyph_slot(character);
+    const std::vector<std::int16_t>& sheet =
+        cell.face == article_format::Face::link ? glyph_sheet_1 : glyph_sheet_0;
     svga_block_put(1, pen_x, y, &sheet[glyph_slot_words * static_cast<std::size_t>(c)]);
-    // A "^" that starts one is drawn as itself; what follows is in the alternate face.
-    if (c == caret_slot) alternate = true;
     pen_x = static_cast<std::int16_t>(pen_x + fixed_glyph_width);
   }
 }

@@ -1,13 +1,20 @@
 // A linked picture whose return to the browser's mode fails: a card that gives the 640x480 mode
 // once and then refuses it cannot be made from the command line, so the machine here is put in
-// that mode by hand and refuses every switch to it.
+// that mode by hand and refuses every switch to it. And the picture names that reach no working
+// file of the run: the issue itself (which can be a picture too), a user's file.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "browser/linked_picture.h"
+#include "platform/dos/dos_files.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
@@ -28,8 +35,10 @@ std::vector<std::uint8_t> small_picture() {
   file[10] = 1;  // ymax
   file[65] = 1;  // planes
   file[66] = 2;  // bytes per line
-  file.insert(file.end(), {0xC4, 7, 12});
-  file.resize(file.size() + 768, 40);
+  file.resize(128 + 3 + 768, 40);
+  file[128] = 0xC4;  // a run of 4
+  file[129] = 7;
+  file[130] = 12;  // the palette's marker
   return file;
 }
 
@@ -63,6 +72,57 @@ TEST(LinkedPicture, AFailedReturnTo640x480EndsTheRunAndKeepsTheSavedScreen) {
   EXPECT_FALSE(std::filesystem::exists("PIC.PCX")) << "the picture was shown, so its file is gone";
   ASSERT_NE(saved_screen, 0);
   EXPECT_EQ(svga_xms_free(saved_screen), 1) << "the saved screen is still held";
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The run's issue handed over as a reader's run has it, beside it a user's picture. Neither is
+// ever anything but read: the issue's name as a picture is shown (an archive can be a picture
+// too) and then refused its deletion, and a picture the issue lacks is not taken from the user.
+TEST(LinkedPicture, APictureNameReachesNothingButTheRunsOwnFilesAndTheIssue) {
+  struct Case {
+    const char* name;
+    const char* ending;  // the run time's line, or the program's message
+  };
+  const Case cases[] = {
+      {"quintra2.dat", "cannot delete quintra2.dat: access denied (the issue is only read)"},
+      {"MINE.PCX", "Pic header load error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::MachineFixture fixture;
+    const std::string dir = testing_support::make_scratch_directory(std::string("linked-picture-reach-") + c.name);
+    const testing_support::InDirectory here(dir);
+    const std::vector<std::uint8_t> picture = small_picture();
+    for (const char* file : {"../quintra2.dat", "MINE.PCX"})
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+    const int issue = ::open("../quintra2.dat", O_RDONLY);
+    machine::use_run_issue(issue);
+    allocate_tables();
+    no_sound = 1;
+    exit_message.clear();
+    machine::set_video_mode(machine::VideoMode::vga640x480);
+    machine::reset_clip_window();
+    machine::key_down("x");
+    machine::key_up("x");
+    std::string ending;
+    try {
+      show_linked_picture(c.name);
+    } catch (const machine::ProgramEnd&) {
+      ending = exit_message;
+    } catch (const machine::RunTimeFailure& failure) {
+      ending = failure.what();
+    }
+    EXPECT_EQ(ending, c.ending);
+    EXPECT_EQ(bytes_of("../quintra2.dat"), picture);
+    EXPECT_EQ(bytes_of("MINE.PCX"), picture);
+    machine::reset_files();
+    ::close(issue);
+  }
 }
 
 }  // namespace

@@ -154,13 +154,6 @@ const ReaderRun& plain_run(bool sound) {
   return sound ? loud : quiet;
 }
 
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -257,7 +250,8 @@ TEST(IntroRun, ReachesTheHandOverAndEndsWithTheCaption) {
     EXPECT_EQ(fade_steps(run).size(), 5u * 17) << "two lines faded in and out, the third in";
     EXPECT_EQ(count_calls(run.calls, "svga_block_put", run.intro.tiles, run.intro.hand_over),
               static_cast<std::size_t>(tile_count));
-    EXPECT_EQ(files_in(run.work), std::vector<std::string>{"quintra2.dat"});
+    EXPECT_EQ(run.files_left(), std::vector<std::string>{});
+    EXPECT_EQ(run.left_by_program(), std::vector<std::string>{});
   }
 }
 
@@ -535,7 +529,9 @@ struct FailureCase {
   const char* logo_damage;  // "" = the logo as shipped; see damage_logo
   std::string last_line;
   std::size_t tiles_shown;
-  std::vector<std::string> files_left;
+  std::vector<std::string> files_left;  // by the program (the run's end removes them)
+  // The run time's line on what failed, when the program ends without a message of its own.
+  std::string why;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -564,31 +560,37 @@ TEST_P(IntroFailures, EndTheRunThroughTheShutdown) {
   const ReaderRun run = run_reader(std::string("failure-") + c.name, setup);
   EXPECT_EQ(run.result.out, startup_report + c.last_line + "\n");
   EXPECT_EQ(run.result.status, 1);
-  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.result.err, c.why.empty() ? "" : "quintral: " + c.why + "\n");
   ASSERT_NE(run.intro.begin, none);
   EXPECT_EQ(count_calls(run.calls, "svga_block_put", run.intro.begin, run.calls.size()), c.tiles_shown);
   // The run ends in the intro: the mouse is never entered, the interface never loaded.
   EXPECT_EQ(find_call(run.calls, "svga_mouse_enter", run.intro.begin), none);
-  std::vector<std::string> expected_files = c.files_left;
-  expected_files.push_back("quintra2.dat");
-  std::sort(expected_files.begin(), expected_files.end());
-  EXPECT_EQ(files_in(run.work), expected_files);
+  EXPECT_EQ(run.left_by_program(), c.files_left);
+  EXPECT_EQ(run.files_left(), std::vector<std::string>{}) << "the run's end takes them";
 }
 
 // The extended-memory copies are counted together, puts then gets: 192 puts store the logo.
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntroFailures,
     ::testing::Values(
-        FailureCase{"first_store", "xms-fail-copy=1", "", "", 0, {}},
-        FailureCase{"last_store", "xms-fail-copy=192", "", "", 0, {}},
-        FailureCase{"first_fetch", "xms-fail-copy=193", "", "", 0, {}},
-        FailureCase{"fetch_of_tile_58", "xms-fail-copy=250", "", "", 57, {}},
-        FailureCase{"no_intro_block", "xms-fail-alloc=1", "", "", 0, {}},
+        FailureCase{"first_store", "xms-fail-copy=1", "", "", 0, {},
+                    "cannot copy into extended memory (handle 1): the copy failed"},
+        FailureCase{"last_store", "xms-fail-copy=192", "", "", 0, {},
+                    "cannot copy into extended memory (handle 1): the copy failed"},
+        FailureCase{"first_fetch", "xms-fail-copy=193", "", "", 0, {},
+                    "cannot copy out of extended memory (handle 1): the copy failed"},
+        FailureCase{"fetch_of_tile_58", "xms-fail-copy=250", "", "", 57, {},
+                    "cannot copy out of extended memory (handle 1): the copy failed"},
+        FailureCase{"no_intro_block", "xms-fail-alloc=1", "", "", 0, {},
+                    "cannot copy into extended memory (handle 0): no block was allocated for it"},
         FailureCase{"free_refused", "xms-fail-free=1", "", "Unable to free XMS handle for some reason.",
-                    tile_count, {}},
-        FailureCase{"logo_header_cut", "", "header", "", 0, {"QUINTRA2.PCX"}},
-        FailureCase{"logo_marker_lost", "", "marker", "", 0, {"QUINTRA2.PCX"}},
-        FailureCase{"logo_data_cut", "", "data", "", 0, {"QUINTRA2.PCX"}}),
+                    tile_count, {}, ""},
+        FailureCase{"logo_header_cut", "", "header", "", 0, {"QUINTRA2.PCX"},
+                    "cannot read the picture quintra2.pcx: its header is cut short"},
+        FailureCase{"logo_marker_lost", "", "marker", "", 0, {"QUINTRA2.PCX"},
+                    "cannot read the picture quintra2.pcx: no 256-colour palette at its end"},
+        FailureCase{"logo_data_cut", "", "data", "", 0, {"QUINTRA2.PCX"},
+                    "cannot draw the picture quintra2.pcx: its data ends before the picture is complete"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 // --- The hand-over ------------------------------------------------------------------------------

@@ -440,7 +440,8 @@ struct Failure {
   std::string machine;
   std::string picture;
   const char* message;
-  std::vector<std::string> left;  // working files left
+  std::vector<std::string> left;  // working files the program left (the run's end removes them)
+  std::vector<archive_tools::Entry> beside = {};  // the user's files beside the issue
 };
 
 TEST(LinkedPicture, EachFailureEndsTheRunWithItsMessage) {
@@ -471,6 +472,11 @@ TEST(LinkedPicture, EachFailureEndsTheRunWithItsMessage) {
       {"a path", "", outside.string(), "Pic header load error.", {}},
       {"a drive", "", "C:FULL.PCX", "Pic header load error.", {}},
       {"the folder above", "", "..", "Pic header load error.", {}},
+      // A picture the issue lacks is never taken from the user's folder, nor is the issue itself
+      // ever anything but read.
+      {"a user's file of that name beside the issue", "", "myphoto.pcx", "Pic header load error.", {},
+       {{"MyPhoto.pcx", picture_file("FULL.PCX")}}},
+      {"the issue itself", "", "quintra2.dat", "Pic header load error.", {}},
       {"data cut short", "", "cut.pcx", "Link pic load error.", {"CUT.PCX"}},
       {"the screen cannot be put back",
        "xms-fail-copy=" + std::to_string(put_back),
@@ -483,11 +489,14 @@ TEST(LinkedPicture, EachFailureEndsTheRunWithItsMessage) {
     ReaderSetup setup =
         setup_with(rest + click_on(spot(1)) + "wait 300\nkey Esc\nwait 300\n", c.picture);
     setup.machine = c.machine;
+    setup.beside = c.beside;
     const ReaderRun run = testing_support::run_reader(
         std::string("pictures-fail-") + std::to_string(&c - cases), setup);
+    EXPECT_EQ(run.users_files_changed(), std::vector<std::string>{});
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.last_line(), c.message);
-    EXPECT_EQ(run.files_left(), c.left);
+    EXPECT_EQ(run.left_by_program(), c.left);
+    EXPECT_EQ(run.files_left(), std::vector<std::string>{}) << "the run's end takes them";
   }
   EXPECT_TRUE(fs::exists(outside));
 }

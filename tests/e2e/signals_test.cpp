@@ -1,10 +1,13 @@
-// Ctrl+C, SIGTERM and SIGHUP sent to a running reader. On the text screen (the sound set-up
-// menu waiting for a key on a terminal) the run ends at once by that signal, with the terminal
-// put back and its private folder gone. With the window open (the window host on SDL's dummy
-// drivers) the signal is a close: the shutdown runs as after an answered quit.
+// Ctrl+C, Ctrl+\\, SIGTERM and SIGHUP sent to a running reader. On the text screen (the sound
+// set-up menu waiting for a key on a terminal) the run ends at once by that signal, with the
+// terminal put back and its private folder gone. With the window open (the window host on SDL's
+// dummy drivers) the signal is a close: the shutdown runs as after an answered quit. A closed
+// output pipe ends the run with one line; a killed run's folder is removed by the next start,
+// and its trace holds every call up to the kill.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,8 +89,12 @@ TEST_P(OnTheTextScreen, TheRunEndsByTheSignalWithTheTerminalPutBackAndNothingLef
   struct stat info {};
   ASSERT_EQ(::stat((tmp + "/" + made[0]).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(names_in(tmp + "/" + made[0]), std::vector<std::string>{"quintra2.dat"});
+  // The issue is read where it is: the folder holds the working files only.
+  EXPECT_TRUE(names_in(tmp + "/" + made[0]).empty());
 
+  // Ctrl+\ ends it as it would have ended without a handler, without its core.
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
   reader.send(c.signal);
   const auto result = reader.finish(60);
   EXPECT_FALSE(result.killed);
@@ -98,8 +106,8 @@ TEST_P(OnTheTextScreen, TheRunEndsByTheSignalWithTheTerminalPutBackAndNothingLef
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OnTheTextScreen,
-                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"term", SIGTERM},
-                                           SignalCase{"hangup", SIGHUP}),
+                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
+                                           SignalCase{"term", SIGTERM}, SignalCase{"hangup", SIGHUP}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 class WithTheWindowOpen : public ::testing::TestWithParam<SignalCase> {};
@@ -130,14 +138,15 @@ class FileWatch {
 TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
   const SignalCase& c = GetParam();
   const std::string base = make_scratch_directory(std::string("signal-window-") + c.name);
-  const std::string start = base + "/start";
+  const std::string start = base + "/start", tmp = base + "/tmp";
   fs::create_directories(start);
+  fs::create_directories(tmp);
   testing_support::copy_issue(start);
 
   testing_support::Launch launch;
   launch.arguments = {"--trace", base + "/trace.txt"};
   launch.directory = start;
-  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "BLASTER=T6"};
+  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "BLASTER=T6", "TMPDIR=" + tmp};
   testing_support::RunningProgram reader(launch);
   // The break handler is set once the graphics mode is: from then on a signal is a close.
   FileWatch handler_set(base + "/trace.txt", "dos_set_break_handler 1\n");
@@ -150,6 +159,7 @@ TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.rfind(report, 0), 0u) << result.out;
   EXPECT_EQ(names_in(start), std::vector<std::string>{"quintra2.dat"});
+  EXPECT_TRUE(names_in(tmp).empty());
   // The shutdown ran in the intro, at the signal: the interface that follows the intro was never
   // loaded.
   FileWatch shutdown_ran(base + "/trace.txt", "dos_set_break_handler 0\n");
@@ -159,7 +169,74 @@ TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WithTheWindowOpen,
-                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"term", SIGTERM}),
+                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
+                                           SignalCase{"term", SIGTERM}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {
+  const std::string base = make_scratch_directory("signal-pipe");
+  const std::string start = base + "/start", tmp = base + "/tmp";
+  fs::create_directories(start);
+  fs::create_directories(tmp);
+  testing_support::copy_issue(base);
+  // As `quintral ... | head -1` in a shell: the reader's status and standard error come back.
+  testing_support::Launch launch;
+  launch.binary = "/bin/bash";
+  launch.arguments = {"-c", std::string(QUINTRAL_BINARY) + " --headless --issue " + base + "/quintra2.dat --script " +
+                                testing_support::write_script("signal-pipe", "wait 60000\n") +
+                                " NOSOUND | head -1; echo \"status ${PIPESTATUS[0]}\""};
+  launch.directory = start;
+  launch.environment = {"TMPDIR=" + tmp};
+  const auto result = testing_support::RunningProgram(launch).finish(240);
+  EXPECT_EQ(result.out, report.substr(0, report.find('\n') + 1) + "status 3\n");
+  EXPECT_EQ(result.err, "quintral: cannot write to standard output: Broken pipe\n");
+  EXPECT_TRUE(names_in(tmp).empty());
+  EXPECT_TRUE(names_in(start).empty());
+}
+
+// A reader waiting in the set-up menu for a key from a pipe that stays open.
+testing_support::Launch waiting_reader(const std::string& issue, const std::string& tmp, const std::string& trace) {
+  testing_support::Launch launch;
+  launch.arguments = {"--headless", "--issue", issue, "--trace", trace, "SETUP"};
+  launch.directory = fs::path(tmp).parent_path().string();
+  launch.environment = {"TMPDIR=" + tmp};
+  launch.keep_input_open = true;
+  return launch;
+}
+
+TEST(Signals, AKilledRunsFolderGoesAtTheNextStartALiveOnesStaysAndTheTraceHoldsEveryCallUpToTheKill) {
+  const std::string base = make_scratch_directory("signal-kill");
+  const std::string tmp = base + "/tmp", issue = base + "/quintra2.dat";
+  fs::create_directories(tmp);
+  testing_support::copy_issue(base);
+
+  testing_support::RunningProgram alive(waiting_reader(issue, tmp, base + "/alive.txt"));
+  ASSERT_TRUE(alive.wait_for_output("0) Abort\n", 60)) << alive.out();
+  ASSERT_TRUE(alive.wait_until([&] { return names_in(tmp).size() == 1; }, 60));
+  const std::string alive_folder = names_in(tmp)[0];
+  {
+    testing_support::RunningProgram killed(waiting_reader(issue, tmp, base + "/killed.txt"));
+    ASSERT_TRUE(killed.wait_for_output("0) Abort\n", 60)) << killed.out();
+    ASSERT_TRUE(killed.wait_until([&] { return names_in(tmp).size() == 2; }, 60));
+    killed.send(SIGKILL);
+    EXPECT_EQ(killed.finish(60).signal, SIGKILL);
+  }
+  EXPECT_EQ(names_in(tmp).size(), 2u) << "a killed run cannot remove its folder";
+  std::ifstream trace(base + "/killed.txt");
+  const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("dos_print_line \"0) Abort\"\n"), std::string::npos) << "the trace as the run went";
+  const std::string last_call = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  EXPECT_NE(last_call.find(" dos_read_key\n"), std::string::npos) << "its last call, the wait for a key: " << last_call;
+
+  const auto next = testing_support::run_program(
+      {"--headless", "--issue", issue, "--script", testing_support::write_script("signal-kill", "wait 60000\n"), "NOSOUND"},
+      base, {"TMPDIR=" + tmp});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(names_in(tmp), std::vector<std::string>{alive_folder});
+
+  alive.send(SIGTERM);
+  EXPECT_EQ(alive.finish(60).signal, SIGTERM);
+  EXPECT_TRUE(names_in(tmp).empty());
+}
 
 }  // namespace

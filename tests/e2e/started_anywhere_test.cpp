@@ -1,23 +1,30 @@
-// The reader started outside the folder of its issue: it finds the issue, works in a private
-// folder of its own when the current one is not its issue's or may not be written, and leaves
-// nothing behind but what the user asked for. Each case has a start folder (where the reader is
-// started) and a temporary folder of its own (TMPDIR), and both are looked at after the run.
+// The reader started anywhere: it finds the issue, works in a private folder of its own, reads
+// nothing of the user's but the issue, changes nothing and leaves nothing behind but what the
+// user asked for. Each case has a start folder (where the reader is started) and a temporary
+// folder of its own (TMPDIR), and both are looked at after the run.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "issue_texts.inc"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "tour.h"
 
 namespace {
 
@@ -151,7 +158,12 @@ TEST(StartedAnywhere, AFailingRunTakesItsWorkingFilesAwayWithThePrivateFolder) {
 }
 
 TEST(StartedAnywhere, AMissingOrUnreadableIssueIsOneLineThatSaysWhereItLooked) {
-  const std::string installed = QUINTRAL_INSTALLED_ISSUE;
+  // The installed places: beside the reader, the XDG folders (the case's own, empty), the
+  // build's prefix.
+  const std::string installed =
+      (fs::canonical(QUINTRAL_BINARY).parent_path() / "../share/quintral/quintra2.dat").lexically_normal().string() +
+      ", %/xdg-home/quintral/quintra2.dat, %/xdg-a/quintral/quintra2.dat, %/xdg-b/quintral/quintra2.dat, "
+      QUINTRAL_INSTALLED_ISSUE;
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -173,22 +185,188 @@ TEST(StartedAnywhere, AMissingOrUnreadableIssueIsOneLineThatSaysWhereItLooked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "nowhere" && fs::exists(installed)) {
-      std::cout << "The reader is installed for this build's prefix (" << installed
-                << "), so a run finds an issue anywhere: the case 'nowhere' is not run.\n";
+    if (std::string(c.name) == "nowhere" && (fs::exists(QUINTRAL_INSTALLED_ISSUE) ||
+                                              fs::exists(installed.substr(0, installed.find(','))))) {
+      std::cout << "The reader is installed for this build's prefix or beside it, so a run finds an "
+                   "issue anywhere: the case 'nowhere' is not run.\n";
       continue;
     }
     const Place p = make_place(std::string("missing-") + c.name);
     if (c.folder_in_start != nullptr) fs::create_directory(p.start + "/" + c.folder_in_start);
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), "--headless");
-    const auto result = testing_support::run_program(arguments, p.start, {"TMPDIR=" + p.tmp});
+    const auto result = testing_support::run_program(
+        arguments, p.start,
+        {"TMPDIR=" + p.tmp, "XDG_DATA_HOME=" + p.base + "/xdg-home", "XDG_DATA_DIRS=" + p.base + "/xdg-a:" + p.base + "/xdg-b"});
     std::string err = c.err;
     err.replace(err.find('@'), 1, p.start);
+    for (auto at = err.find('%'); at != std::string::npos; at = err.find('%', at + p.base.size()))
+      err.replace(at, 1, p.base);
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(everything_in(p.start).size(), c.folder_in_start != nullptr ? 1u : 0u);
+    EXPECT_TRUE(everything_in(p.tmp).empty());
+  }
+}
+
+// --- Nothing of the user's -----------------------------------------------------------------
+
+// What a path is: the file itself (a link is not followed), and what it holds or points to.
+struct Seen {
+  ino_t inode = 0;
+  std::string bytes;  // or a link's target
+};
+
+bool operator==(const Seen& a, const Seen& b) { return a.inode == b.inode && a.bytes == b.bytes; }
+void PrintTo(const Seen& s, std::ostream* out) { *out << "inode " << s.inode << ", " << s.bytes.size() << " bytes"; }
+
+std::map<std::string, Seen> everything_seen(const std::vector<std::string>& dirs) {
+  std::map<std::string, Seen> seen;
+  for (const std::string& dir : dirs)
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      Seen s;
+      struct stat info {};
+      ::lstat(e.path().c_str(), &info);
+      s.inode = info.st_ino;
+      if (e.is_symlink()) {
+        s.bytes = "-> " + fs::read_symlink(e.path()).string();
+      } else if (e.is_regular_file()) {
+        std::ifstream in(e.path(), std::ios::binary);
+        s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      seen[e.path().string()] = s;
+    }
+  return seen;
+}
+
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The folder of the issue as `make run` has it (the reader started in it), with the user's own
+// files beside the issue, some named like the issue's entries, links among them; and a folder
+// outside it where links point. The reader reads the help (F1) and the first article, then its
+// quit dialog ends it. Nothing in either folder is read, changed, made or removed: the same
+// files with the same bytes, the issue among them, and the reader reads the issue as it is.
+TEST(StartedAnywhere, InTheIssuesOwnFolderNothingOfTheUsersIsTouched) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& start, const std::string& outside)> make;
+  };
+  const Case cases[] = {
+      {"files_named_like_entries",
+       [](const std::string& start, const std::string&) {
+         write(start + "/Help.txt", "my own help");
+         write(start + "/intro.txt", "my own intro");
+         write(start + "/HEAD.FNT", "not a font");
+         write(start + "/sound.drv", "mine");
+       }},
+      {"links_named_like_entries",
+       [](const std::string& start, const std::string& outside) {
+         fs::create_symlink(outside + "/target.txt", start + "/HEAD.FNT");
+         fs::create_symlink(outside + "/not-there.pcx", start + "/QUIN2MS1.PCX");
+         fs::create_symlink("quintra2.dat", start + "/fontn1.pcx");
+         fs::create_hard_link(start + "/quintra2.dat", start + "/FONTN0.PCX");
+         fs::create_hard_link(outside + "/target.txt", start + "/help.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Place p = make_place(std::string("users-") + c.name);
+    const std::string outside = p.base + "/outside";
+    fs::create_directories(outside);
+    write(outside + "/target.txt", "the user's file elsewhere");
+    testing_support::copy_issue(p.start);
+    c.make(p.start, outside);
+    const auto before = everything_seen({p.start, outside});
+    const std::string script = whole_run_script(
+        std::string("users-") + c.name,
+        tour::skip_intro_script() + "key F1\nwait 2000\nkey Esc\nwait 300\nkey 1\nwait 2000\n" +
+            "key Esc\nwait 300\nkey Esc\nwait 300\nkey y\n");
+    const auto result = testing_support::run_program(
+        {"--headless", "--script", script, "--trace", p.base + "/trace.txt", "NOSOUND"}, p.start, {"TMPDIR=" + p.tmp});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, report + caption);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(everything_seen({p.start, outside}), before);
+    EXPECT_TRUE(everything_in(p.tmp).empty());
+    // It did read the help and the first article, from the issue.
+    std::ifstream trace(p.base + "/trace.txt");
+    const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("dos_delete \"help.txt\""), std::string::npos);
+    EXPECT_NE(text.find("dos_delete \"intro.txt\""), std::string::npos);
+  }
+}
+
+TEST(StartedAnywhere, TwoReadersInOneFolderBothReadToTheQuitDialog) {
+  const Place p = make_place("two");
+  testing_support::copy_issue(p.start);
+  const std::string script = whole_run_script(
+      "two", tour::skip_intro_script() + "key 2\nwait 2000\nkey Enter\nwait 2000\nkey Esc\nwait 300\nkey Esc\nwait 300\nkey y\n");
+  std::vector<std::unique_ptr<testing_support::RunningProgram>> readers;
+  for (const char* trace : {"one.txt", "two.txt"}) {
+    testing_support::Launch launch;
+    launch.arguments = {"--headless", "--script", script, "--trace", p.base + "/" + trace, "NOSOUND"};
+    launch.directory = p.start;
+    launch.environment = {"TMPDIR=" + p.tmp};
+    readers.push_back(std::make_unique<testing_support::RunningProgram>(launch));
+  }
+  for (const auto& reader : readers) {
+    const auto result = reader->finish(240);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, report + caption);
+    EXPECT_EQ(result.status, 0);
+  }
+  for (const char* trace : {"one.txt", "two.txt"}) {
+    std::ifstream in(p.base + "/" + trace);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("dos_delete \"metaball.txt\""), std::string::npos) << trace;
+  }
+  EXPECT_EQ(everything_in(p.start), std::vector<std::string>{"quintra2.dat"});
+  EXPECT_TRUE(everything_in(p.tmp).empty());
+}
+
+// A file the user named that cannot be written ends the run with one line naming it, status 3:
+// on a full disk, where a small one can be made (a tmpfs, as root). The trace is written as the
+// run goes, so it holds what fitted.
+TEST(StartedAnywhere, AFileThatCannotBeWrittenOnAFullDiskIsOneLineAndStatus3) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;  // "@" stands for the full disk
+    bool filled_first;                   // the disk full before the run begins
+    std::string err;
+    std::uintmax_t written_at_least;     // of the file
+  };
+  const Case cases[] = {
+      {"trace", {"--trace", "@/trace.txt", "NOSOUND"}, false,
+       "cannot write the trace file @/trace.txt: No space left on device", 60000},
+      {"audio", {"--audio-out", "@/music.wav"}, false, "cannot write the audio file @/music.wav: No space left on device", 0},
+      {"shot", {"--shots", "@", "NOSOUND"}, true, "cannot write the picture @/s.png: No space left on device", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Place p = make_place(std::string("full-disk-") + c.name);
+    const std::string disk = p.base + "/disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "no small disk to fill: mounting a tmpfs failed (" << std::strerror(errno) << ")";
+    if (c.filled_first) {
+      std::ofstream filler(disk + "/filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+    std::vector<std::string> arguments = {"--headless", "--issue", p.issue, "--script",
+                                          whole_run_script(std::string("full-disk-") + c.name, "wait 3000\nshot s.png\n")};
+    for (std::string a : c.arguments) arguments.push_back(a[0] == '@' ? disk + a.substr(1) : a);
+    const auto result = testing_support::run_program(arguments, p.start, {"TMPDIR=" + p.tmp, "ULTRASND=240,1,1,11,7"});
+    std::string err = "quintral: " + c.err + "\n";
+    err.replace(err.find('@'), 1, disk);
+    const std::string file = c.err.substr(c.err.find('@') + 1, c.err.find(':') - c.err.find('@') - 1);
+    const std::uintmax_t written = fs::exists(disk + file) ? fs::file_size(disk + file) : 0;
+    ::umount(disk.c_str());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_GE(written, c.written_at_least);
+    EXPECT_TRUE(everything_in(p.start).empty());
     EXPECT_TRUE(everything_in(p.tmp).empty());
   }
 }

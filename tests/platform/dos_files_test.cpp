@@ -2,6 +2,8 @@
 // file numbers and handles, and the run time's failures. Each test runs in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,13 +106,35 @@ TEST_F(DosFiles, PositionsAreOneBasedAndReadingPastTheEndGivesNothing) {
   EXPECT_EQ(dos_get_next(1, next, 8), 0);
 }
 
-TEST_F(DosFiles, OutputReplacesAnExistingFile) {
-  write_host_file("OLD.DAT", "a much longer earlier content");
+// A working file is made afresh. The run's own of that name is replaced whole; any other file
+// of that name, a link among them, is left as it is and the run ends.
+TEST_F(DosFiles, OutputMakesANewFileAndReplacesOnlyTheRunsOwn) {
+  dos_open(3, "old.dat", DosOpenMode::output);
+  dos_put(3, 1, "a much longer earlier content", 29);
+  dos_close(3);
   dos_open(3, "old.dat", DosOpenMode::output);
   EXPECT_EQ(dos_file_length(3), 0);
   dos_put(3, 1, "new", 3);
   dos_close(3);
   EXPECT_EQ(host_file("OLD.DAT"), "new");
+
+  write_host_file("THEIRS.DAT", "the user's");
+  write_host_file("../target.txt", "outside");
+  fs::create_symlink("../target.txt", "LINK.DAT");
+  fs::create_symlink("../nothing.txt", "DANGLING.DAT");
+  for (const char* name : {"theirs.dat", "link.dat", "dangling.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failure_of([&] { dos_open(4, name, DosOpenMode::output); }),
+              std::string("cannot create ") + name +
+                  ": access denied (a file of that name is there that this run did not make)");
+  }
+  EXPECT_EQ(failure_of([] { dos_open(4, "Quintra2.Dat", DosOpenMode::output); }),
+            "cannot create Quintra2.Dat: access denied (the issue is only read)");
+  EXPECT_EQ(host_file("THEIRS.DAT"), "the user's");
+  EXPECT_EQ(host_file("../target.txt"), "outside");
+  EXPECT_FALSE(fs::exists("../nothing.txt"));
+  EXPECT_EQ(names_in("."), (std::vector<std::string>{"DANGLING.DAT", "LINK.DAT", "OLD.DAT", "THEIRS.DAT"}));
+  EXPECT_EQ(dos_free_file_number(), 1) << "a refused open leaves the number free";
 }
 
 TEST_F(DosFiles, LetterCaseDoesNotMatter) {
@@ -128,11 +152,10 @@ TEST_F(DosFiles, LetterCaseDoesNotMatter) {
 
   // A file already there in lower case is the one every spelling reaches.
   write_host_file("lower.txt", "old");
-  dos_open(1, "LOWER.TXT", DosOpenMode::output);
-  dos_put(1, 1, "new", 3);
+  dos_open(1, "LOWER.TXT", DosOpenMode::input);
+  EXPECT_EQ(get(1, 1, 3), "old");
   dos_close(1);
-  EXPECT_EQ(names_in("."), std::vector<std::string>{"lower.txt"});
-  EXPECT_EQ(host_file("lower.txt"), "new");
+  EXPECT_TRUE(dos_file_exists("Lower.Txt"));
 }
 
 TEST_F(DosFiles, NamesThatAreNotPlainNeverReachTheFileSystem) {
@@ -270,25 +293,108 @@ TEST_F(DosFiles, DeleteRemovesTheFile) {
   EXPECT_EQ(failure_of([] { dos_delete("work.pcx"); }), "cannot delete work.pcx: file not found");
 }
 
-// After a close in the middle of a step: the files the run made and has not deleted go, open or
-// not; whatever else is in the folder stays, the issue too (even when an entry bears its name).
+// At the end of a run: the files the run made and has not deleted go, open or not; whatever else
+// is in the folder stays, the issue too.
 TEST_F(DosFiles, TheWorkingFilesLeftByARunAreRemovedAndNothingElse) {
   write_host_file("quintra2.dat", "issue");
   write_host_file("NOTES.TXT", "the user's");
-  write_host_file("OLD.PCX", "left by an earlier run");
   dos_open(1, "fontn0.pcx", DosOpenMode::output);
   dos_close(1);
-  dos_open(1, "old.pcx", DosOpenMode::output);  // overwritten: this run's now
   dos_open(2, "Q2INTRO.GDM", DosOpenMode::output);
   dos_close(2);
   dos_delete("q2intro.gdm");
   dos_open(3, "head.fnt", DosOpenMode::output);
   dos_close(3);
   dos_open(3, "head.fnt", DosOpenMode::input);  // still open
-  dos_open(4, "QUINTRA2.DAT", DosOpenMode::output);
+  // A working file that something else took the place of is no longer the run's.
+  dos_open(4, "swapped.pcx", DosOpenMode::output);
+  dos_close(4);
+  fs::remove("SWAPPED.PCX");
+  write_host_file("SWAPPED.PCX", "put there since");
   machine::remove_working_files();
-  EXPECT_EQ(names_in("."), (std::vector<std::string>{"NOTES.TXT", "quintra2.dat"}));
+  EXPECT_EQ(names_in("."), (std::vector<std::string>{"NOTES.TXT", "SWAPPED.PCX", "quintra2.dat"}));
   EXPECT_EQ(dos_free_file_number(), 1);
+}
+
+// With the run's issue handed over, the DOS services reach the archive through its descriptor
+// and keep to the run's own files: every other name is a missing file, for reading and
+// deleting, and is never created over; nothing in the folder but the run's own is read,
+// changed or removed (the same bytes, the same file).
+TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
+  write_host_file("../issue.dat", "ISSUE");
+  const int issue = ::open("../issue.dat", O_RDONLY);
+  ASSERT_GE(issue, 0);
+  machine::use_run_issue(issue);
+
+  write_host_file("HELP.TXT", "the user's help");
+  write_host_file("../target.txt", "outside");
+  fs::create_symlink("../target.txt", "LINK.PCX");
+  fs::create_hard_link("../issue.dat", "HEAD.FNT");
+  dos_open(1, "swap.txt", DosOpenMode::output);  // the run's, until something takes its place
+  dos_close(1);
+  fs::remove("SWAP.TXT");
+  write_host_file("SWAP.TXT", "put there since");
+  auto inode_of = [](const char* path) {
+    struct stat info {};
+    ::lstat(path, &info);
+    return info.st_ino;
+  };
+  struct Kept {
+    const char* path;
+    std::string bytes;
+    ino_t inode;
+  };
+  std::vector<Kept> kept;
+  for (const char* path : {"HELP.TXT", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
+    kept.push_back({path, host_file(path), inode_of(path)});
+
+  EXPECT_TRUE(dos_file_exists("QUINTRA2.DAT"));
+  dos_open(1, "quintra2.dat", DosOpenMode::binary_read);
+  EXPECT_EQ(get(1, 1, 10), "ISSUE");
+  EXPECT_EQ(dos_file_length(1), 5);
+  dos_close(1);
+  std::vector<std::uint8_t> whole;
+  EXPECT_TRUE(machine::read_whole_file("Quintra2.dat", whole));
+  EXPECT_EQ(std::string(whole.begin(), whole.end()), "ISSUE");
+  EXPECT_EQ(failure_of([] { dos_delete("QUINTRA2.DAT"); }), "cannot delete QUINTRA2.DAT: access denied (the issue is only read)");
+  EXPECT_EQ(failure_of([] { dos_open(1, "quintra2.dat", DosOpenMode::output); }),
+            "cannot create quintra2.dat: access denied (the issue is only read)");
+
+  for (const char* name : {"help.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string n = name;
+    EXPECT_FALSE(dos_file_exists(name));
+    EXPECT_FALSE(machine::read_whole_file(name, whole));
+    for (DosOpenMode mode : {DosOpenMode::input, DosOpenMode::binary_read})
+      EXPECT_EQ(failure_of([&] { dos_open(1, name, mode); }), "cannot open " + n + ": file not found");
+    EXPECT_EQ(failure_of([&] { dos_delete(name); }), "cannot delete " + n + ": file not found");
+    if (n != "missing.txt") {
+      EXPECT_NE(failure_of([&] { dos_open(1, name, DosOpenMode::output); }).find("access denied"), std::string::npos);
+    }
+  }
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.path);
+    EXPECT_EQ(host_file(k.path), k.bytes);
+    EXPECT_EQ(inode_of(k.path), k.inode);
+  }
+
+  // The run's own file is read, replaced and deleted as any DOS file.
+  dos_open(2, "work.txt", DosOpenMode::output);
+  dos_put(2, 1, "first", 5);
+  dos_close(2);
+  EXPECT_TRUE(dos_file_exists("WORK.TXT"));
+  dos_open(2, "work.txt", DosOpenMode::output);
+  dos_put(2, 1, "2nd", 3);
+  dos_close(2);
+  dos_open(2, "Work.Txt", DosOpenMode::input);
+  std::string line;
+  EXPECT_TRUE(dos_line_input(2, line));
+  EXPECT_EQ(line, "2nd");
+  dos_close(2);
+  dos_delete("work.txt");
+  EXPECT_EQ(failure_of([] { dos_delete("work.txt"); }), "cannot delete work.txt: file not found");
+  machine::reset_files();
+  ::close(issue);
 }
 
 }  // namespace

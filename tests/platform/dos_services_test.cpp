@@ -2,7 +2,12 @@
 // in ticks, far memory, command line, environment, text screen and the end of the program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -161,6 +166,38 @@ TEST(DosTextScreen, LinesGoToStandardOutputAndAPipeIsNeverCleared) {
   dos_print_line("");
   dos_print_line("last line");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\n\nlast line\n");
+}
+
+TEST(DosTextScreen, ATerminalIsNeverClearedSoThatItsScrollbackStays) {
+  testing_support::MachineFixture fixture;
+  // Standard output on a pseudo-terminal for the length of the test.
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(screen, 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(screen, STDOUT_FILENO);
+  ASSERT_EQ(isatty(STDOUT_FILENO), 1);
+  dos_print_line("a line of the person's");
+  dos_clear_text_screen();
+  dos_print_line("the reader's");
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(screen);
+  std::string shown;
+  char buffer[256];
+  pollfd ready{terminal, POLLIN, 0};
+  while (poll(&ready, 1, 100) > 0) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  EXPECT_EQ(shown, "a line of the person's\r\nthe reader's\r\n");
 }
 
 TEST(DosEndProgram, ThrowsTheEndWithItsStatus) {

@@ -50,7 +50,7 @@ class Headless : public testing::Test {
 constexpr double text_retrace = 1.0 / 70.0;
 
 TEST_F(Headless, EventsArriveAtTheirTimesAndOnlyWhenTimeReachesThem) {
-  start("wait 100\nkey a\nwait 50\nkey Enter\nkey F12\nclick left 30 40");
+  start("wait 100\nkey a\nwait 50\nkey Enter\nkey F12\nwheel up\nclick left 30 40");
   EXPECT_EQ(machine::now(), 0.0);
   EXPECT_EQ(host_->time_of_day_at_start(), 36000.0);
   machine::pump();
@@ -63,6 +63,8 @@ TEST_F(Headless, EventsArriveAtTheirTimesAndOnlyWhenTimeReachesThem) {
   EXPECT_DOUBLE_EQ(machine::now(), 10.0);
   EXPECT_EQ(next_key(), "\r");
   EXPECT_EQ(next_key(), std::string("\0\x86", 2));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(next_key(), std::string("\0H", 2));  // a notch: three Up keys
+  EXPECT_EQ(next_key(), "");
   ASSERT_NE(svga_mouse_enter(), 0);
   std::int16_t x = 0, y = 0, releases = 0, buttons = 0;
   svga_mouse_release_info(1, x, y, releases, buttons);

@@ -92,19 +92,17 @@ TEST_F(Idle, AKeyTypedWhileTheMousePollSleepsIsTakenAtOnce) {
   EXPECT_EQ(host_.last(), never);
 }
 
-TEST_F(Idle, AClickThatCameAndWentWhileTheKeyPollSleepsIsNewsForTheMousePoll) {
-  // A tap: its press and release arrive together. The mouse's next status read reports the
-  // press (the mouse keeps it), so the host must not sleep on the keyboard's poll before it.
+TEST_F(Idle, AClickMadeWhileTheMousePollSleepsIsTakenAtOnce) {
+  // Pressed and let go while the mouse's poll sleeps: the button is still to be reported as
+  // down, so the keyboard's poll that comes first must not sleep until more input comes.
+  std::int16_t x = 0, y = 0, buttons = 0;
+  svga_mouse_status(x, y, buttons);
   machine::mouse_button(1, true);
   machine::mouse_button(1, false);
   dos_read_key();
   EXPECT_EQ(host_.last(), 0.0);
-  std::int16_t x = 0, y = 0, buttons = 0;
   svga_mouse_status(x, y, buttons);
   EXPECT_EQ(buttons, 1);
-  pass();
-  pass();
-  EXPECT_EQ(host_.last(), never);
 }
 
 TEST_F(Idle, AKeyTypedForTheReaderIsDueAtTheProgramsNextLook) {
@@ -140,16 +138,15 @@ TEST_F(Idle, AMovedMouseIsNewsAndAReleaseWakesOnlyTheButtonPolled) {
   pass();  // the keyboard's poll right after it does not sleep
   EXPECT_EQ(host_.sleeps[host_.sleeps.size() - 2], 0.0);
 
-  // A right click waits unread while the program waits for a left release. (Its press is news
-  // for the status poll made just before, which counts for a few polls more: the host wakes
-  // for those, then sleeps.)
+  // A right click waits unread while the program waits for a left release: once the status
+  // poll of the last pass no longer counts (it would report the click), nothing wakes the host.
   machine::mouse_button(2, true);
   machine::mouse_button(2, false);
   std::int16_t x = 0, y = 0, releases = 0, buttons = 0;
-  svga_mouse_release_info(1, x, y, releases, buttons);
-  EXPECT_EQ(releases, 0);
-  for (int i = 0; i < 10; ++i) svga_mouse_release_info(1, x, y, releases, buttons);
-  EXPECT_EQ(releases, 0);
+  for (int i = 0; i < 10; ++i) {
+    svga_mouse_release_info(1, x, y, releases, buttons);
+    EXPECT_EQ(releases, 0);
+  }
   EXPECT_EQ(host_.last(), never);
   machine::mouse_button(1, true);
   machine::mouse_button(1, false);

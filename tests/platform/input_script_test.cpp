@@ -30,6 +30,8 @@ TEST(InputScript, EachCommandActsAtTheRunningScriptTime) {
       "click right\n"
       "click left 639 479\n"
       "key #\n"
+      "wheel down\n"
+      "wheel UP 3\n"
       "shot pictures/one.png\n"
       "close\n"
       "wait 2500",
@@ -38,27 +40,29 @@ TEST(InputScript, EachCommandActsAtTheRunningScriptTime) {
     std::int64_t time_ms;
     ScriptAction action;
     std::string text;
-    int x, y, button, line;
+    int x, y, button, notches, line;
   };
   const Expected expected[] = {
-      {100, ScriptAction::key_down, "y", 0, 0, 0, 4},
-      {100, ScriptAction::key_up, "y", 0, 0, 0, 4},
-      {100, ScriptAction::key_down, "\x1b", 0, 0, 0, 5},
-      {100, ScriptAction::key_up, "\x1b", 0, 0, 0, 5},
-      {150, ScriptAction::key_down, std::string("\0P", 2), 0, 0, 0, 7},
-      {750, ScriptAction::key_up, std::string("\0P", 2), 0, 0, 0, 9},
-      {750, ScriptAction::move, "", 10, -3, 0, 10},
-      {750, ScriptAction::press, "", 0, 0, 1, 11},
-      {750, ScriptAction::release, "", 0, 0, 2, 12},
-      {750, ScriptAction::press, "", 0, 0, 2, 13},
-      {750, ScriptAction::release, "", 0, 0, 2, 13},
-      {750, ScriptAction::move, "", 639, 479, 0, 14},
-      {750, ScriptAction::press, "", 0, 0, 1, 14},
-      {750, ScriptAction::release, "", 0, 0, 1, 14},
-      {750, ScriptAction::key_down, "#", 0, 0, 0, 15},
-      {750, ScriptAction::key_up, "#", 0, 0, 0, 15},
-      {750, ScriptAction::shot, "pictures/one.png", 0, 0, 0, 16},
-      {750, ScriptAction::close, "", 0, 0, 0, 17},
+      {100, ScriptAction::key_down, "y", 0, 0, 0, 0, 4},
+      {100, ScriptAction::key_up, "y", 0, 0, 0, 0, 4},
+      {100, ScriptAction::key_down, "\x1b", 0, 0, 0, 0, 5},
+      {100, ScriptAction::key_up, "\x1b", 0, 0, 0, 0, 5},
+      {150, ScriptAction::key_down, std::string("\0P", 2), 0, 0, 0, 0, 7},
+      {750, ScriptAction::key_up, std::string("\0P", 2), 0, 0, 0, 0, 9},
+      {750, ScriptAction::move, "", 10, -3, 0, 0, 10},
+      {750, ScriptAction::press, "", 0, 0, 1, 0, 11},
+      {750, ScriptAction::release, "", 0, 0, 2, 0, 12},
+      {750, ScriptAction::press, "", 0, 0, 2, 0, 13},
+      {750, ScriptAction::release, "", 0, 0, 2, 0, 13},
+      {750, ScriptAction::move, "", 639, 479, 0, 0, 14},
+      {750, ScriptAction::press, "", 0, 0, 1, 0, 14},
+      {750, ScriptAction::release, "", 0, 0, 1, 0, 14},
+      {750, ScriptAction::key_down, "#", 0, 0, 0, 0, 15},
+      {750, ScriptAction::key_up, "#", 0, 0, 0, 0, 15},
+      {750, ScriptAction::wheel, "", 0, 0, 0, 1, 16},
+      {750, ScriptAction::wheel, "", 0, 0, 0, -3, 17},
+      {750, ScriptAction::shot, "pictures/one.png", 0, 0, 0, 0, 18},
+      {750, ScriptAction::close, "", 0, 0, 0, 0, 19},
   };
   ASSERT_EQ(script.events.size(), std::size(expected));
   for (std::size_t i = 0; i < script.events.size(); ++i) {
@@ -70,6 +74,7 @@ TEST(InputScript, EachCommandActsAtTheRunningScriptTime) {
     EXPECT_EQ(e.x, expected[i].x);
     EXPECT_EQ(e.y, expected[i].y);
     EXPECT_EQ(e.button, expected[i].button);
+    EXPECT_EQ(e.notches, expected[i].notches);
     EXPECT_EQ(e.line, expected[i].line);
   }
   // The last wait counts: the script ends 2.5 s after the close.
@@ -104,6 +109,11 @@ TEST(InputScript, ABadLineIsNamedByFileAndLine) {
       {"release", "'release' needs left or right"},
       {"click left 10", "'click' needs left or right, then X and Y if it moves"},
       {"click left 10 x", "'click' needs whole numbers for X and Y"},
+      {"wheel", "'wheel' needs up or down, then how many notches (1..100) if more than one"},
+      {"wheel left", "'wheel' needs up or down"},
+      {"wheel down 0", "'wheel' needs up or down"},
+      {"wheel down 101", "'wheel' needs up or down"},
+      {"wheel up 2 3", "'wheel' needs up or down"},
       {"shot", "'shot' needs one file name"},
       {"close now", "'close' takes nothing after it"},
       // Control bytes quoted from the line are shown, so that the message stays one line.

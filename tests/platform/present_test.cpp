@@ -1,9 +1,15 @@
-// The frame scaled for the window: every output pixel shows the source pixel under its centre,
-// at whole factors and at 320x200's 4:3, through the colour table, black while blanked, and
-// nothing written past a row's width.
+// The frame scaled for the window: the 4:3 area of a window of any size; at whole factors every
+// output pixel shows the source pixel under its centre; at other sizes the picture is scaled up
+// by the next whole factor and then bilinearly down (checked against the same sampling worked in
+// floating point), so that every source row keeps an even share and edges stay one pixel wide;
+// black while blanked, and nothing written past a row's width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/hosts/present.h"
@@ -22,7 +28,52 @@ machine::Display frame(machine::VideoMode mode, int width, int height) {
   return d;
 }
 
-TEST(ScaledFrame, EachPixelShowsTheSourcePixelUnderItsCentre) {
+struct Scaled {
+  int pitch = 0;
+  std::vector<std::uint32_t> plain;  // the frame at its own size
+  std::vector<std::uint32_t> out;    // scaled, rows of pitch pixels
+};
+
+// The frame scaled to width x height in rows wider than that, the rest of each row marked.
+Scaled scale(const machine::Display& d, int width, int height) {
+  Scaled s;
+  s.pitch = width + 3;
+  s.plain.resize(static_cast<std::size_t>(d.width * d.height));
+  machine::frame_to_rgb(d, s.plain.data());
+  s.out.assign(static_cast<std::size_t>(s.pitch * height), 0x12345678u);
+  machine::frame_to_rgb_scaled(d, s.out.data(), width, height, s.pitch);
+  return s;
+}
+
+int untouched_past_rows(const Scaled& s, int width, int height) {
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = width; x < s.pitch; ++x) wrong += s.out[static_cast<std::size_t>(y * s.pitch + x)] != 0x12345678u;
+  return wrong;
+}
+
+TEST(PictureArea, IsTheLargestFourByThreeAreaCentred) {
+  struct Case {
+    int window_width, window_height;
+    machine::PictureArea area;
+  };
+  const Case cases[] = {
+      {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1200, {160, 0, 1600, 1200}},  // full screen: bars at the sides
+      {1000, 1000, {0, 125, 1000, 750}},   // bars above and below
+      {641, 480, {0, 0, 640, 480}},
+      {1001, 751, {0, 0, 1001, 751}},      // 4:3 to the nearest pixel
+      {0, 480, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const machine::PictureArea a = machine::picture_area(c.window_width, c.window_height);
+    EXPECT_EQ(std::vector<int>({a.x, a.y, a.width, a.height}),
+              std::vector<int>({c.area.x, c.area.y, c.area.width, c.area.height}))
+        << c.window_width << "x" << c.window_height;
+  }
+}
+
+TEST(ScaledFrame, AtAWholeFactorEachPixelShowsTheSourcePixelUnderItsCentre) {
   struct Case {
     machine::VideoMode mode;
     int width, height, out_width, out_height;
@@ -30,36 +81,125 @@ TEST(ScaledFrame, EachPixelShowsTheSourcePixelUnderItsCentre) {
   const Case cases[] = {
       {machine::VideoMode::vga640x480, 640, 480, 640, 480},
       {machine::VideoMode::vga640x480, 640, 480, 1920, 1440},
-      {machine::VideoMode::vga320x200, 320, 200, 640, 480},   // 4:3, rows of 2 and 3
-      {machine::VideoMode::vga320x200, 320, 200, 1280, 960},
+      {machine::VideoMode::vga320x200, 320, 200, 1280, 800},
+      {machine::VideoMode::vga320x200, 320, 200, 640, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
                  std::to_string(c.out_width) + "x" + std::to_string(c.out_height));
-    const machine::Display d = frame(c.mode, c.width, c.height);
-    std::vector<std::uint32_t> plain(static_cast<std::size_t>(c.width * c.height));
-    machine::frame_to_rgb(d, plain.data());
-    const int pitch = c.out_width + 3;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * c.out_height), 0x12345678u);
-    machine::frame_to_rgb_scaled(d, out.data(), c.out_width, c.out_height, pitch);
+    const Scaled s = scale(frame(c.mode, c.width, c.height), c.out_width, c.out_height);
     int wrong = 0;
     for (int y = 0; y < c.out_height; ++y) {
-      const int sy = static_cast<int>((y + 0.5) * c.height / c.out_height);
+      const int sy = y * c.height / c.out_height;
       for (int x = 0; x < c.out_width; ++x) {
-        const int sx = static_cast<int>((x + 0.5) * c.width / c.out_width);
-        wrong += out[static_cast<std::size_t>(y * pitch + x)] != plain[static_cast<std::size_t>(sy * c.width + sx)];
+        const int sx = x * c.width / c.out_width;
+        wrong += s.out[static_cast<std::size_t>(y * s.pitch + x)] != s.plain[static_cast<std::size_t>(sy * c.width + sx)];
       }
-      for (int x = c.out_width; x < pitch; ++x) wrong += out[static_cast<std::size_t>(y * pitch + x)] != 0x12345678u;
     }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(untouched_past_rows(s, c.out_width, c.out_height), 0);
+  }
+}
+
+// One component of output pixel (x, y) as sharp bilinear gives it, worked in floating point: the
+// place of the pixel's centre in the picture scaled up by the next whole factor, and the two
+// source pixels on either side of it in each direction.
+struct Sample {
+  int a, b;
+  double share_of_b;
+};
+Sample sample(int i, int source, int out) {
+  const int k = std::max(1, static_cast<int>(std::ceil(static_cast<double>(out) / source)));
+  const double at = (i + 0.5) * source * k / out - 0.5;
+  const int left = static_cast<int>(std::floor(at));
+  const int right = std::min(left + 1, source * k - 1);
+  return {left / k, right / k, at - left};
+}
+
+TEST(ScaledFrame, OtherwiseItIsScaledUpByTheNextWholeFactorAndSmoothlyDown) {
+  struct Case {
+    machine::VideoMode mode;
+    int width, height, out_width, out_height;
+  };
+  const Case cases[] = {
+      {machine::VideoMode::vga320x200, 320, 200, 1280, 960},   // x4 across, 4.8 down
+      {machine::VideoMode::vga320x200, 320, 200, 640, 480},    // x2 across, 2.4 down
+      {machine::VideoMode::vga640x480, 640, 480, 1600, 1200},  // full screen on 1920x1200
+      {machine::VideoMode::vga640x480, 640, 480, 1001, 751},
+      {machine::VideoMode::vga640x480, 640, 480, 400, 300},    // smaller than the frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                 std::to_string(c.out_width) + "x" + std::to_string(c.out_height));
+    const Scaled s = scale(frame(c.mode, c.width, c.height), c.out_width, c.out_height);
+    int off = 0;
+    for (int y = 0; y < c.out_height; ++y) {
+      const Sample v = sample(y, c.height, c.out_height);
+      for (int x = 0; x < c.out_width; ++x) {
+        const Sample h = sample(x, c.width, c.out_width);
+        const std::uint32_t got = s.out[static_cast<std::size_t>(y * s.pitch + x)];
+        for (int shift : {0, 8, 16}) {
+          auto component = [&](int sx, int sy) {
+            return static_cast<double>((s.plain[static_cast<std::size_t>(sy * c.width + sx)] >> shift) & 0xFF);
+          };
+          const double top = component(h.a, v.a) * (1 - h.share_of_b) + component(h.b, v.a) * h.share_of_b;
+          const double bottom = component(h.a, v.b) * (1 - h.share_of_b) + component(h.b, v.b) * h.share_of_b;
+          const double want = top * (1 - v.share_of_b) + bottom * v.share_of_b;
+          // Shares in 256ths and a rounding in each direction: at most 3 steps of 255 apart.
+          const double d = std::abs(static_cast<double>((got >> shift) & 0xFF) - want);
+          off += d > 3.0;
+        }
+        off += (got >> 24) != 0xFF;
+      }
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(untouched_past_rows(s, c.out_width, c.out_height), 0);
+  }
+}
+
+TEST(ScaledFrame, EveryRowOf320x200GetsAnEvenShareAndOneBlendedRowAtMost) {
+  // Rows of alternating black and white: an output row is either one source row's colour or a
+  // blend of two. Each source row gets the same number of whole output rows, give or take one,
+  // and between two source rows there is never more than one blended row.
+  machine::Display d = frame(machine::VideoMode::vga320x200, 320, 200);
+  for (int y = 0; y < 200; ++y) std::fill_n(d.pixels.begin() + y * 320, 320, static_cast<std::uint8_t>(y % 2 ? 15 : 0));
+  d.colours = {};
+  for (int k = 0; k < 3; ++k) d.colours[3 * 15 + k] = 63;
+  for (int height : {480, 720, 768, 960, 1080, 1200}) {
+    SCOPED_TRACE("320x200 at height " + std::to_string(height));
+    const int width = height * 4 / 3;
+    const Scaled s = scale(d, width, height);
+    std::vector<int> whole_rows;
+    int run = 0, blended_in_a_row = 0, most_blended = 0;
+    std::uint32_t previous = 0;
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t p = s.out[static_cast<std::size_t>(y * s.pitch)];
+      const bool pure = p == 0xFF000000u || p == 0xFFFFFFFFu;
+      blended_in_a_row = pure ? 0 : blended_in_a_row + 1;
+      most_blended = std::max(most_blended, blended_in_a_row);
+      if (pure && y > 0 && p == previous) {
+        ++run;
+      } else if (pure) {
+        if (run > 0) whole_rows.push_back(run);
+        run = 1;
+      }
+      if (pure) previous = p;
+    }
+    whole_rows.push_back(run);
+    // The first and last rows sit at the picture's edges: the rows between them are compared.
+    ASSERT_GT(whole_rows.size(), 2u);
+    const auto [fewest, most] = std::minmax_element(whole_rows.begin() + 1, whole_rows.end() - 1);
+    EXPECT_LE(*most - *fewest, 1);
+    EXPECT_LE(most_blended, 1);
+    EXPECT_EQ(whole_rows.size(), 200u);
   }
 }
 
 TEST(ScaledFrame, IsBlackWhileBlanked) {
   machine::Display d = frame(machine::VideoMode::vga640x480, 640, 480);
   d.blanked = true;
-  std::vector<std::uint32_t> out(1280 * 960, 1);
-  machine::frame_to_rgb_scaled(d, out.data(), 1280, 960, 1280);
+  std::vector<std::uint32_t> out(1600 * 1200, 1);
+  machine::frame_to_rgb_scaled(d, out.data(), 1600, 1200, 1600);
   for (std::uint32_t p : out) ASSERT_EQ(p, 0xFF000000u);
 }
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/svga.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine.h"
 #include "platform/hosts/run.h"
+#include "support/issue_copy.h"
 #include "support/run_program.h"
 
 namespace {
@@ -27,10 +29,10 @@ struct Outcome {
 };
 
 // Runs platform_run in this process with the arguments after the program name, in a folder
-// that holds an issue (an empty one: these programs never read it).
+// that holds the shipped issue (the run checks it before the program starts).
 Outcome run(std::vector<std::string> arguments, void (*program)()) {
   const std::string here = make_scratch_directory("run-here");
-  std::ofstream(here + "/quintra2.dat").flush();
+  testing_support::copy_issue(here);
   const testing_support::InDirectory in_here(here);
   std::vector<char*> argv;
   std::string name = "quintral";
@@ -65,6 +67,24 @@ void polls_forever() {
   record();
   for (;;) machine::idle();
 }
+void says_why_and_ends_with_1() {
+  record();
+  dos_print_line("Pic header load error.");
+  throw machine::ProgramEnd{1};
+}
+// A picture that is not there, and the program's end with an empty line.
+void fails_without_a_word() {
+  record();
+  std::int16_t width = 0, height = 0, colours = 0;
+  PaletteText palette{};
+  svga_pcx_info("missing.pcx", width, height, colours, palette);
+  dos_print_line("");
+  throw machine::ProgramEnd{1};
+}
+void reports_a_failure_and_returns() {
+  record();
+  machine::report_failure("cannot write the picture x.png: No space left on device");
+}
 void end_with_9() { throw machine::ProgramEnd{9}; }
 void installs_break_handler_and_polls() {
   record();
@@ -93,7 +113,7 @@ TEST(PlatformRun, HelpAndVersionAnswerWithoutRunningTheProgram) {
   runs = 0;
   auto o = run({"--version", "--headless"}, returns);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "quintral 0.1.0\n");
+  EXPECT_EQ(o.out, "quintral " QUINTRAL_VERSION "\n");
   EXPECT_EQ(o.err, "");
   o = run({"--help"}, returns);
   EXPECT_EQ(o.status, 0);
@@ -156,7 +176,11 @@ TEST(PlatformRun, TheEndOfTheProgramGivesTheExitStatus) {
   };
   const Case cases[] = {
       {returns, 0, ""},
-      {ends_with_5, 5, ""},
+      // A failure that the program ends on without a word of its own says what failed.
+      {ends_with_5, 5, "quintral: the run ended with status 5 and no message\n"},
+      {says_why_and_ends_with_1, 1, ""},
+      {fails_without_a_word, 1, "quintral: cannot read the picture missing.pcx: file not found\n"},
+      {reports_a_failure_and_returns, 3, "quintral: cannot write the picture x.png: No space left on device\n"},
       {fails_in_run_time, 3, "quintral: cannot open foo.txt: gone\n"},
       {throws_std, 3, "quintral: out of luck\n"},
       {polls_forever, 3,
@@ -176,7 +200,7 @@ TEST(PlatformRun, TheScriptsCloseRunsTheBreakHandlerAndTheTraceIsWritten) {
   const auto o = run({"--headless", "--script", dir + "/tour.txt", "--trace", dir + "/trace.txt"},
                      installs_break_handler_and_polls);
   EXPECT_EQ(o.status, 9);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, "quintral: the run ended with status 9 and no message\n");
   EXPECT_DOUBLE_EQ(machine::now(), 0.0);  // the host is gone
   std::ifstream trace(dir + "/trace.txt");
   std::string first;

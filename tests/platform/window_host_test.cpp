@@ -1,12 +1,15 @@
-// The window host on SDL's dummy video driver: no window in text mode, the keyboard's key
-// strings from physical keys with Shift, Caps Lock and Num Lock, the host's own keys (F12,
-// Alt+Enter) kept from the program, the mouse in pixels of the mode, a window close, and an
-// audio device that goes away.
+// The window host on SDL's dummy video driver (a desktop of 1024x768): no window in text mode,
+// a resizable window of a scale that fits the desktop, the keyboard's key strings from the text
+// each key types on the person's layout and the other keys by their place, the host's own keys
+// (F12, Alt+Enter) kept from the program, the mouse in pixels of the mode through the picture's
+// area, the wheel, a window close, and an audio device that is missing or goes away.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,7 +35,7 @@ class Window : public testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     shots_ = testing_support::make_scratch_directory("window-host");
     machine::WindowOptions options;
-    options.scale = 2;
+    options.scale = 1;
     options.shots_dir = shots_;
     std::string error;
     host_ = machine::make_window_host(options, error);
@@ -52,17 +55,26 @@ class Window : public testing::Test {
       if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
     return nullptr;
   }
-  static void push_key(SDL_Scancode scancode, bool down, Uint16 mod = KMOD_NONE) {
+  // A key as SDL reports it: its place, the layout's key code, the modifiers, and the text the
+  // key typed (an event of its own, right after the key's).
+  static void push_key(SDL_Scancode scancode, bool down, Uint16 mod = KMOD_NONE, SDL_Keycode sym = 0,
+                       const char* text = "") {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = sym;
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
+    if (!down || *text == '\0') return;
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+    SDL_PushEvent(&typed);
   }
-  static void tap(SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
-    push_key(scancode, true, mod);
-    push_key(scancode, false, mod);
+  static void tap(SDL_Scancode scancode, Uint16 mod = KMOD_NONE, SDL_Keycode sym = 0, const char* text = "") {
+    push_key(scancode, true, mod, sym, text);
+    push_key(scancode, false, mod, sym);
   }
   static std::string keys() {
     machine::pump();
@@ -70,11 +82,26 @@ class Window : public testing::Test {
     while (machine::take_buffered_key(key)) all += key + "|";
     return all;
   }
+  // A button press and release at window pixel (x, y).
+  static void click(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    machine::pump();
+  }
   std::string shots_;
   std::unique_ptr<machine::Host> host_;
 };
 
-TEST_F(Window, OpensAtTheFirstGraphicsModeAndHidesInTextMode) {
+TEST_F(Window, OpensResizableAtTheFirstGraphicsModeAndHidesInTextMode) {
   EXPECT_EQ(window(), nullptr);
   machine::set_video_mode(machine::VideoMode::vga320x200);
   machine::wait_until(machine::retrace_end(2));
@@ -82,50 +109,113 @@ TEST_F(Window, OpensAtTheFirstGraphicsModeAndHidesInTextMode) {
   ASSERT_NE(w, nullptr);
   int width = 0, height = 0;
   SDL_GetWindowSize(w, &width, &height);
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 960);
-  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, SDL_WINDOW_SHOWN);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(SDL_GetWindowFlags(w) & (SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE),
+            SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   machine::set_video_mode(machine::VideoMode::vga640x480);
   machine::idle();
   SDL_GetWindowSize(w, &width, &height);
-  EXPECT_EQ(width, 1280);  // the window stays put when the mode changes
+  EXPECT_EQ(width, 640);  // the window stays put when the mode changes
   machine::set_video_mode(machine::VideoMode::text);
   EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, 0u);
 }
 
-TEST_F(Window, KeysGiveTheStringsOfAUsKeyboard) {
+TEST(WindowScale, FitsTheDesktopAndByDefaultFillsAboutThreeQuartersOfItsHeight) {
+  struct Case {
+    int asked, usable_width, usable_height, scale;
+  };
+  const Case cases[] = {
+      {0, 1920, 1170, 2},  // 1920x1200 with a panel: 960 of 1170 lines
+      {0, 1920, 1053, 2},  // 1920x1080
+      {0, 1366, 738, 1},   // a small laptop
+      {0, 2560, 1400, 2},  // 1440 lines: 960 is nearer three quarters than 1440
+      {0, 3840, 2120, 3},  // 2160 lines
+      {0, 1024, 768, 1},
+      {3, 1920, 1170, 2},  // 1440 lines do not fit: clamped
+      {8, 1024, 768, 1},
+      {2, 2560, 1400, 2},
+      {4, 3840, 2120, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(machine::window_scale(c.asked, c.usable_width, c.usable_height), c.scale)
+        << "asked " << c.asked << " on " << c.usable_width << "x" << c.usable_height;
+}
+
+TEST(WindowScaleLine, SaysWhenAskedScaleIsMadeSmaller) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  machine::WindowOptions options;
+  options.scale = 3;  // 1920x1440 on the dummy desktop's 1024x768
+  std::string error;
+  std::unique_ptr<machine::Host> host = machine::make_window_host(options, error);
+  ASSERT_NE(host, nullptr) << error;
+  machine::set_host(host.get());
+  machine::reset(machine::Profile{});
+  testing::internal::CaptureStderr();
   machine::set_video_mode(machine::VideoMode::vga640x480);
-  tap(SDL_SCANCODE_A);
-  tap(SDL_SCANCODE_A, KMOD_LSHIFT);
-  tap(SDL_SCANCODE_A, KMOD_CAPS);
-  tap(SDL_SCANCODE_A, KMOD_CAPS | KMOD_RSHIFT);
-  tap(SDL_SCANCODE_1, KMOD_LSHIFT);
-  tap(SDL_SCANCODE_SLASH, KMOD_RSHIFT);
-  EXPECT_EQ(keys(), "a|A|A|a|!|?|");  // in batches: the key buffer holds 16
-  tap(SDL_SCANCODE_RETURN);
-  tap(SDL_SCANCODE_KP_ENTER);
-  tap(SDL_SCANCODE_ESCAPE);
-  tap(SDL_SCANCODE_BACKSPACE);
-  tap(SDL_SCANCODE_TAB);
-  tap(SDL_SCANCODE_SPACE);
-  tap(SDL_SCANCODE_KP_PLUS);
-  tap(SDL_SCANCODE_KP_8, KMOD_NUM);
-  tap(SDL_SCANCODE_KP_8);
-  tap(SDL_SCANCODE_F1);
-  tap(SDL_SCANCODE_PAGEDOWN);
-  tap(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);  // no string of its own
-  const char expected[] = "\r|\r|\x1b|\b|\t| |+|8|\0H|\0;|\0Q|";
-  EXPECT_EQ(keys(), std::string(expected, sizeof expected - 1));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "quintral: a window at --scale 3 does not fit the desktop's 1024x768; it opens at scale 1\n");
+  machine::reset(machine::Profile{});
+  machine::set_host(nullptr);
+  host.reset();
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(Window, PrintableKeysFollowTheLayoutAndTheOthersGoByTheirPlace) {
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  struct Case {
+    const char* what;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    SDL_Keycode sym;
+    const char* text;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"US: a", SDL_SCANCODE_A, KMOD_NONE, SDLK_a, "a", "a"},
+      {"US: Shift+a", SDL_SCANCODE_A, KMOD_LSHIFT, SDLK_a, "A", "A"},
+      {"US: Shift+= types +", SDL_SCANCODE_EQUALS, KMOD_LSHIFT, SDLK_EQUALS, "+", "+"},
+      {"US: Shift+1", SDL_SCANCODE_1, KMOD_LSHIFT, SDLK_1, "!", "!"},
+      {"German: the key marked Y, where US has Z", SDL_SCANCODE_Z, KMOD_NONE, SDLK_y, "y", "y"},
+      {"German: the key marked Z", SDL_SCANCODE_Y, KMOD_NONE, SDLK_z, "z", "z"},
+      {"German: + unshifted, right of P", SDL_SCANCODE_RIGHTBRACKET, KMOD_NONE, SDLK_PLUS, "+", "+"},
+      {"German: - where US has /", SDL_SCANCODE_SLASH, KMOD_NONE, SDLK_MINUS, "-", "-"},
+      {"German: a letter outside ASCII", SDL_SCANCODE_SEMICOLON, KMOD_NONE, 0xF6, "\xC3\xB6", ""},
+      {"French: the top row's 1 types & unshifted", SDL_SCANCODE_1, KMOD_NONE, SDLK_AMPERSAND, "&", "1"},
+      {"French: Shift+the top row's 1", SDL_SCANCODE_1, KMOD_LSHIFT, SDLK_AMPERSAND, "1", "1"},
+      {"Ctrl+y types nothing: the layout's letter", SDL_SCANCODE_Z, KMOD_LCTRL, SDLK_y, "", "y"},
+      {"Caps Lock, nothing typed", SDL_SCANCODE_Q, KMOD_CAPS | KMOD_LCTRL, SDLK_q, "", "Q"},
+      {"Space by its place", SDL_SCANCODE_SPACE, KMOD_NONE, SDLK_SPACE, " ", " "},
+      {"Enter", SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN, "", "\r"},
+      {"the keypad's Enter", SDL_SCANCODE_KP_ENTER, KMOD_NONE, SDLK_KP_ENTER, "", "\r"},
+      {"Esc", SDL_SCANCODE_ESCAPE, KMOD_NONE, SDLK_ESCAPE, "", "\x1b"},
+      {"Backspace", SDL_SCANCODE_BACKSPACE, KMOD_NONE, SDLK_BACKSPACE, "", "\b"},
+      {"Tab", SDL_SCANCODE_TAB, KMOD_NONE, SDLK_TAB, "", "\t"},
+      {"the keypad's +", SDL_SCANCODE_KP_PLUS, KMOD_NONE, SDLK_KP_PLUS, "+", "+"},
+      {"the keypad's 8 with Num Lock", SDL_SCANCODE_KP_8, KMOD_NUM, SDLK_KP_8, "8", "8"},
+      {"the keypad's 8 without", SDL_SCANCODE_KP_8, KMOD_NONE, SDLK_KP_8, "", std::string("\0H", 2)},
+      {"F1", SDL_SCANCODE_F1, KMOD_NONE, SDLK_F1, "", std::string("\0;", 2)},
+      {"PgDn", SDL_SCANCODE_PAGEDOWN, KMOD_NONE, SDLK_PAGEDOWN, "", std::string("\0Q", 2)},
+      {"Shift itself", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, "", ""},
+  };
+  for (const Case& c : cases) {
+    tap(c.scancode, c.mod, c.sym, c.text);
+    EXPECT_EQ(keys(), c.key.empty() ? "" : c.key + "|") << c.what;
+  }
 }
 
 TEST_F(Window, AKeyGoesUpAsItWentDownAndTheHostsRepeatIsIgnored) {
   machine::set_video_mode(machine::VideoMode::vga640x480);
-  push_key(SDL_SCANCODE_1, true, KMOD_LSHIFT);
+  push_key(SDL_SCANCODE_1, true, KMOD_LSHIFT, SDLK_1, "!");
   SDL_Event repeat{};
   repeat.type = SDL_KEYDOWN;
   repeat.key.repeat = 1;
   repeat.key.keysym.scancode = SDL_SCANCODE_1;
   SDL_PushEvent(&repeat);
+  SDL_Event repeated_text{};
+  repeated_text.type = SDL_TEXTINPUT;
+  std::strcpy(repeated_text.text.text, "!");
+  SDL_PushEvent(&repeated_text);
   push_key(SDL_SCANCODE_1, false);  // Shift was let go first
   EXPECT_EQ(keys(), "!|");
   // Released, the key makes no typematic repeat however long the program waits.
@@ -133,48 +223,55 @@ TEST_F(Window, AKeyGoesUpAsItWentDownAndTheHostsRepeatIsIgnored) {
   EXPECT_EQ(keys(), "");
 }
 
-TEST_F(Window, F12WritesAShotAndAltEnterSwitchesFullScreenWithoutReachingTheProgram) {
+TEST_F(Window, F12WritesAShotAndSaysWhereAndAltEnterSwitchesFullScreenWithoutReachingTheProgram) {
   machine::set_video_mode(machine::VideoMode::vga320x200);
   machine::display().pixels[0] = 9;
   machine::display().changed = true;
   machine::wait_until(machine::retrace_end(2));
+  testing::internal::CaptureStderr();
   tap(SDL_SCANCODE_F12);
   tap(SDL_SCANCODE_RETURN, KMOD_LALT);
   EXPECT_EQ(keys(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quintral: the picture on the screen is saved as " + shots_ + "/quintral-001.png\n");
   const auto shot = testing_support::read_png(shots_ + "/quintral-001.png");
   ASSERT_TRUE(shot.ok);
   EXPECT_EQ(shot.width, 320);
   EXPECT_EQ(shot.pixels[0], 9);
   EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  testing::internal::CaptureStderr();
   tap(SDL_SCANCODE_F12);
   keys();
+  testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::filesystem::exists(shots_ + "/quintral-002.png"));
 }
 
-TEST_F(Window, TheMouseIsInPixelsOfTheModeAndClosingTheWindowAsksForTheEnd) {
+TEST_F(Window, TheMouseIsInPixelsOfTheModeThroughThePictureAreaAndClosingTheWindowAsksForTheEnd) {
   machine::set_video_mode(machine::VideoMode::vga320x200);
   ASSERT_NE(svga_mouse_enter(), 0);
   SDL_Window* w = window();
   ASSERT_NE(w, nullptr);
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONUP;
-  e.button.windowID = SDL_GetWindowID(w);
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = SDL_RELEASED;
-  // Window pixel (201, 100) at scale 2 is logical (100, 50), which is (50, 20) in 320x200.
-  e.button.x = 201;
-  e.button.y = 100;
-  SDL_Event down = e;
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.state = SDL_PRESSED;
-  SDL_PushEvent(&down);
-  SDL_PushEvent(&e);
-  machine::pump();
-  std::int16_t x = 0, y = 0, releases = 0, buttons = 0;
-  svga_mouse_release_info(1, x, y, releases, buttons);
-  EXPECT_EQ(releases, 1);
-  EXPECT_EQ(x, 50);
-  EXPECT_EQ(y, 20);
+  // Made wider: the 4:3 picture, 1280x960, stands in the middle with bars of 160 at its sides.
+  SDL_SetWindowSize(w, 1600, 960);
+  machine::display().changed = true;
+  machine::wait_until(machine::retrace_end(2));
+  struct Case {
+    int window_x, window_y, x, y;
+  };
+  const Case cases[] = {
+      {160 + 201, 100, 50, 20},  // 4 window pixels a pixel across, 4.8 down
+      {160, 0, 0, 0},
+      {10, 500, 0, 104},         // on the left bar: the picture's left edge
+      {1599, 959, 319, 199},
+  };
+  for (const Case& c : cases) {
+    click(c.window_x, c.window_y);
+    std::int16_t x = 0, y = 0, releases = 0, buttons = 0;
+    svga_mouse_release_info(1, x, y, releases, buttons);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(std::vector<int>({x, y}), std::vector<int>({c.x, c.y}))
+        << "window pixel " << c.window_x << "," << c.window_y;
+  }
 
   EXPECT_FALSE(machine::close_requested());
   SDL_Event close{};
@@ -184,6 +281,27 @@ TEST_F(Window, TheMouseIsInPixelsOfTheModeAndClosingTheWindowAsksForTheEnd) {
   SDL_PushEvent(&close);
   machine::pump();
   EXPECT_TRUE(machine::close_requested());
+}
+
+TEST_F(Window, TheWheelGivesThreeArrowKeysANotch) {
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  auto turn = [](int y, float precise, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.preciseY = precise;
+    e.wheel.direction = direction;
+    SDL_PushEvent(&e);
+  };
+  const std::string down("\0P", 2), up("\0H", 2);
+  turn(-1, -1.0f);  // toward the person
+  EXPECT_EQ(keys(), down + "|" + down + "|" + down + "|");
+  turn(2, 0.0f);  // away, two notches, without a precise amount
+  EXPECT_EQ(keys(), up + "|" + up + "|" + up + "|" + up + "|" + up + "|" + up + "|");
+  turn(0, 0.5f, SDL_MOUSEWHEEL_FLIPPED);  // half a notch of a touchpad, flipped: toward
+  EXPECT_EQ(keys(), "");
+  turn(0, 0.5f, SDL_MOUSEWHEEL_FLIPPED);
+  EXPECT_EQ(keys(), down + "|" + down + "|" + down + "|");
 }
 
 // Writes an entry of the shipped issue into the current folder under its stored name.
@@ -213,9 +331,9 @@ bool rows_move() {
   return false;
 }
 
-TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
-  const std::string dir = testing_support::make_scratch_directory("window-audio-lost");
-  const testing_support::InDirectory in_dir(dir);
+// The first driver image and the intro's module loaded from the shipped issue, as the program
+// loads them.
+void load_the_intro_music() {
   write_shipped_entry("SOUND.DRV");
   write_shipped_entry("Q2INTRO.GDM");
   std::int16_t port = -1, irq = 255, dma = 255, flags = 0;
@@ -225,6 +343,12 @@ TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
   snd_load_gdm(dos_file_handle(1), 0, flags, header);
   dos_close(1);
   ASSERT_EQ(flags, 1);
+}
+
+TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
+  const std::string dir = testing_support::make_scratch_directory("window-audio-lost");
+  const testing_support::InDirectory in_dir(dir);
+  ASSERT_NO_FATAL_FAILURE(load_the_intro_music());
   snd_start_output(8, 0);
   snd_start_music();
   SDL_AudioDeviceID device = 0;
@@ -240,6 +364,26 @@ TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
   SDL_PushEvent(&removed);
   machine::pump();
   EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED) << "the lost device was kept";
+  EXPECT_TRUE(rows_move());
+  snd_stop_music();
+  snd_stop_output();
+}
+
+TEST_F(Window, WithoutAnAudioDeviceOneLineSaysTheMusicIsOffAndItsRowsStillMove) {
+  // Set before the fixture's host starts its audio: a driver SDL does not have.
+  const std::string dir = testing_support::make_scratch_directory("window-no-audio");
+  const testing_support::InDirectory in_dir(dir);
+  setenv("SDL_AUDIODRIVER", "none-such", 1);
+  ASSERT_NO_FATAL_FAILURE(load_the_intro_music());
+  testing::internal::CaptureStderr();
+  snd_start_output(8, 0);
+  snd_stop_output();
+  snd_start_output(8, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("quintral: no audio device could be opened ("), 0u) << said;
+  EXPECT_EQ(said.find("): the music is off\n"), said.size() - 20) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  snd_start_music();
   EXPECT_TRUE(rows_move());
   snd_stop_music();
   snd_stop_output();

@@ -147,15 +147,26 @@ TEST_F(ArchiveTest, PositionOneIsTheFirstByteOfTheArchive) {
   EXPECT_EQ(read_file("HEAD.BIN"), Bytes(archive.begin(), archive.begin() + 8));
 }
 
-TEST_F(ArchiveTest, AnOlderFileOfTheSameNameIsReplacedWhole) {
-  write_file("NOTE.TXT", pattern(50000, 3));
-  write_file("note.txt", pattern(30000, 4));  // the same DOS name in another case
+// The run's own working file of that name, left by an earlier step, is replaced whole. Any other
+// file of that name is never written: the run ends with the run time's line.
+TEST_F(ArchiveTest, AnOlderFileOfTheSameNameIsReplacedWholeWhenItIsTheRunsOwn) {
+  write_file("quintra2.dat", make_archive({{"NOTE.TXT"}}, {pattern(50000, 3)}));
+  extract_entry("note.txt");
   const Bytes data = pattern(77);
   write_file("quintra2.dat", make_archive({{"NOTE.TXT"}}, {data}));
   extract_entry("NOTE.TXT");
-  // One of the two spellings now holds exactly the entry; nothing of the old bytes follows.
-  const bool upper = read_file("NOTE.TXT") == data, lower = read_file("note.txt") == data;
-  EXPECT_TRUE(upper || lower);
+  EXPECT_EQ(read_file("NOTE.TXT"), data) << "nothing of the old bytes follows";
+
+  write_file("OTHER.TXT", pattern(30000, 4));
+  write_file("quintra2.dat", make_archive({{"OTHER.TXT"}}, {data}));
+  try {
+    extract_entry("other.txt");
+    ADD_FAILURE() << "a file that is not the run's was written";
+  } catch (const machine::RunTimeFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "cannot create OTHER.TXT: access denied (a file of that name is there that this run did not make)");
+  }
+  EXPECT_EQ(read_file("OTHER.TXT"), pattern(30000, 4));
 }
 
 TEST_F(ArchiveTest, MissingArchiveOrCountOfZeroOrLessHasNoEntries) {

@@ -60,6 +60,23 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// A module of another format that the player library plays: four-channel ProTracker, one
+// sample of a square wave, one note.
+Bytes protracker_module() {
+  Bytes m(1084 + 1024 + 64, 0);
+  const std::size_t sample = 20;  // the first of 31 sample headers of 30 bytes
+  m[sample + 22] = 0;             // length in words, big-endian
+  m[sample + 23] = 32;
+  m[sample + 25] = 64;  // volume
+  m[sample + 29] = 1;   // loop length 1 word: no loop
+  m[950] = 1;           // one order, pattern 0
+  std::copy_n("M.K.", 4, m.begin() + 1080);
+  const std::uint8_t note[4] = {0x01, 0xAC, 0x10, 0x00};  // period 428, sample 1
+  std::copy_n(note, 4, m.begin() + 1084);
+  for (std::size_t i = 0; i < 64; ++i) m[1084 + 1024 + i] = i % 16 < 8 ? 0x60 : 0xA0;
+  return m;
+}
+
 // A host that records the output format the engine starts.
 class AudioHost : public testing_support::VirtualHost {
  public:
@@ -384,6 +401,8 @@ const std::vector<DamageCase> module_damage{
        m[136] = 255;
        m[127] = 255;
      }},
+    // The player would play it; the engine plays GDM modules only.
+    {"another_format", [](Bytes& m) { m = protracker_module(); }},
 };
 
 class DamagedModule : public MusicTest, public ::testing::WithParamInterface<DamageCase> {};

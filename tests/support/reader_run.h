@@ -27,22 +27,39 @@ struct ReaderSetup {
   std::string script;
   bool sound = false;              // with sound: ULTRASND chooses the first card
   std::string machine;             // --machine settings, when not empty
+  std::vector<std::string> options;  // further host options ("--open", "3/2")
   // Each shipped entry's bytes pass through change (by stored name); extra entries are added.
   std::function<void(const std::string& name, archive_tools::Bytes& data)> change;
   std::vector<archive_tools::Entry> extra;
+  // The user's own files, put beside the issue in the folder the reader is started in.
+  std::vector<archive_tools::Entry> beside;
   bool skip = true;                // false: the script runs from the start, intro and all
 };
 
 struct ReaderRun {
   ProgramResult result;
   std::vector<TraceCall> calls;
-  std::string work;   // the reader's current folder
+  std::string work;   // the folder the reader was started in, which holds the issue
+  std::string tmp;    // its TMPDIR, where it makes its private folder
   std::string shots;  // where its pictures went
 
   // The last line of the text screen, "<nothing>" when there was none.
   std::string last_line() const;
-  // The files the reader left in its folder besides the archive, sorted.
+  // The files the reader left behind: in its folder besides the archive, and in its TMPDIR
+  // (as paths relative to the two), sorted.
   std::vector<std::string> files_left() const;
+  // The working files the program itself did not delete (which the run's end then removed).
+  std::vector<std::string> left_by_program() const { return working_files_not_deleted(calls); }
+  // The files beside the issue (the user's, and the issue itself) that are no longer the very
+  // files they were, with the same bytes: sorted names.
+  std::vector<std::string> users_files_changed() const;
+
+  struct KeptFile {
+    std::string name;
+    archive_tools::Bytes bytes;
+    unsigned long inode = 0;
+  };
+  std::vector<KeptFile> kept;  // as they were before the run
   std::string shot(const std::string& name) const { return shots + "/" + name; }
 };
 

@@ -19,4 +19,8 @@ struct TraceCall {
 // The calls of a trace file in their order; none when it cannot be read.
 std::vector<TraceCall> read_trace(const std::string& path);
 
+// The working files that the program made and did not delete, by its calls: the names it opened
+// for writing, less those it deleted since, in upper case, sorted. (The run's end removes them.)
+std::vector<std::string> working_files_not_deleted(const std::vector<TraceCall>& calls);
+
 }  // namespace testing_support

@@ -1,5 +1,10 @@
 #include "support/x_display.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -133,6 +138,170 @@ std::vector<std::string> VirtualX::client_environment() const {
   return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "XAUTHORITY="};
 }
 
+// --- The window manager and a client -----------------------------------------------------------
+
+WindowManager::WindowManager(const VirtualX& x, double seconds) {
+  if (!on_path("openbox")) {
+    why_ = "openbox is not installed (scripts/install-deps.sh installs it)";
+    return;
+  }
+  process_ = std::make_unique<Background>(std::vector<std::string>{"openbox", "--sm-disable"}, "/",
+                                          x.client_environment(), "/dev/null", "/dev/null");
+  XClient client(x.display());
+  const auto start = Clock::now();
+  while (client.ok() && process_->running() && !client.window_manager_running() && seconds_since(start) < seconds)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!client.ok()) why_ = "cannot connect to " + x.display();
+  else if (!process_->running()) why_ = "openbox ended at once";
+  else if (!client.window_manager_running()) why_ = "openbox did not take the screen within " + std::to_string(static_cast<int>(seconds)) + " s";
+}
+
+WindowManager::~WindowManager() = default;
+
+XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  // A window that goes away while it is read (the run ended) is not a failure of this client.
+  XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+}
+
+XClient::~XClient() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+XClient::WindowId XClient::search(WindowId w, const std::string& name) {
+  char* found_name = nullptr;
+  if (XFetchName(display_, w, &found_name) != 0 && found_name != nullptr) {
+    const bool match = name == found_name;
+    XFree(found_name);
+    XWindowAttributes a{};
+    if (match && XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable) return w;
+  }
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, w, &root, &parent, &children, &count) == 0) return 0;
+  WindowId found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) found = search(children[i], name);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+XClient::WindowId XClient::find_window(const std::string& name) {
+  return search(DefaultRootWindow(display_), name);
+}
+
+XClient::WindowId XClient::wait_for_window(Background& process, double seconds, const std::string& name) {
+  const auto start = Clock::now();
+  while (seconds_since(start) < seconds && process.running()) {
+    if (const WindowId w = find_window(name)) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+std::vector<std::uint32_t> XClient::pixels(WindowId w, int x, int y, int width, int height) {
+  std::vector<std::uint32_t> out;
+  XImage* image = XGetImage(display_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return out;
+  out.reserve(static_cast<std::size_t>(width * height));
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF));
+  XDestroyImage(image);
+  return out;
+}
+
+XClient::Area XClient::area(WindowId w) {
+  Area a;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, w, &attributes) == 0) return a;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &a.x, &a.y, &child);
+  a.width = attributes.width;
+  a.height = attributes.height;
+  return a;
+}
+
+std::vector<unsigned long> XClient::icon(WindowId w) {
+  std::vector<unsigned long> numbers;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(display_, w, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &left,
+                         &data) != Success || data == nullptr)
+    return numbers;
+  // Xlib hands 32-bit items over as longs, their sign carried into the upper half.
+  if (format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) numbers.push_back(items[i] & 0xFFFFFFFFul);
+  }
+  XFree(data);
+  return numbers;
+}
+
+bool XClient::window_manager_running() {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &left, &data) != Success)
+    return false;
+  const bool running = data != nullptr && count == 1;
+  if (data != nullptr) XFree(data);
+  return running;
+}
+
+void XClient::focus(WindowId w) {
+  XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::key(const std::string& name, bool down) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name.c_str())), down ? True : False,
+                    CurrentTime);
+  XFlush(display_);
+}
+
+void XClient::tap(const std::string& name) {
+  key(name, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  key(name, false);
+}
+
+void XClient::move(WindowId w, int x, int y) {
+  int root_x = 0, root_y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
+  XFlush(display_);
+}
+
+void XClient::button(unsigned number, bool down) {
+  XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+  XFlush(display_);
+}
+
+void XClient::instant_click(unsigned number) {
+  XTestFakeButtonEvent(display_, number, True, CurrentTime);
+  XTestFakeButtonEvent(display_, number, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XClient::close(WindowId w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &e);
+  XFlush(display_);
+}
+
 // --- Processes ----------------------------------------------------------------------------------
 
 Background::Background(const std::vector<std::string>& argv, const std::string& directory,
@@ -163,6 +332,14 @@ Background::~Background() {
   kill(pid_, SIGKILL);
   int status = 0;
   wait4(pid_, &status, 0, &usage_);
+}
+
+void Background::stop() {
+  if (!ended_ && pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void Background::go_on() {
+  if (!ended_ && pid_ > 0) kill(pid_, SIGCONT);
 }
 
 bool Background::running() {

@@ -119,12 +119,14 @@ TEST(SoakTally, FollowsTheBlocksAsTheStoreHandsThemOut) {
   EXPECT_NE(tally.printed_in_graphics()[0].find("Unable to free"), std::string::npos);
 }
 
-// A reader that stops moving its virtual clock (here a stand-in that writes one trace line and
-// sleeps) is killed and reported as hung, rather than holding the soak up for ever.
+// A reader that stops moving its virtual clock (here a stand-in that makes its working folder,
+// writes one trace line and sleeps) is killed and reported as hung, rather than holding the soak
+// up for ever; the working folder it could not remove is reported as left behind.
 TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
   const fs::path folder = testing_support::make_scratch_directory("soak-hang");
   const fs::path stand_in = folder.parent_path() / "soak-hang-reader.sh";
-  std::ofstream(stand_in) << "#!/bin/sh\necho '10.000 svga_set_mode_640x480' >&3\nexec sleep 30\n";
+  std::ofstream(stand_in) << "#!/bin/sh\nmkdir \"$TMPDIR/quintral-1-left\"\n"
+                              "echo '10.000 svga_set_mode_640x480' >&3\nexec sleep 30\n";
   fs::permissions(stand_in, fs::perms::owner_all);
   const fs::path archive = folder.parent_path() / "soak-hang.dat";
   std::ofstream(archive) << "x";
@@ -138,6 +140,7 @@ TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
   const std::vector<std::string> failures = soak::judge(outcome, {1000, "caption"});
   ASSERT_FALSE(failures.empty());
   EXPECT_NE(failures[0].find("hung"), std::string::npos) << failures[0];
+  EXPECT_EQ(outcome.files_left, std::vector<std::string>{"tmp/quintral-1-left"});
 }
 
 // A checkpoint's shot against its reference: colours are compared through each picture's own

@@ -5,15 +5,21 @@
 //                                      the current folder under its stored name
 //   quintral-dat pack DIR ARCHIVE      every regular file of DIR, sorted by name
 //   quintral-dat check ARCHIVE         every structural problem, one line each
+//   quintral-dat edition [--reader PAGE] ARCHIVE FOLDER
+//                                      the issue as plain web pages in FOLDER (tools/edition/
+//                                      edition.h); with --reader every page links to the live
+//                                      reader's PAGE (relative to FOLDER) at the same place
 //
-// Exit status: 0 done (check: no problem), 1 refused or problems found, 2 wrong command line.
-// Messages go to standard error; list and check write their report to standard output.
+// Exit status: 0 done (check: no problem; edition: written, what the archive lacks noted), 1
+// refused or problems found, 2 wrong command line. Messages go to standard error; list and check
+// write their report to standard output, edition a summary.
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive.h"
+#include "edition.h"
 
 namespace {
 
@@ -24,7 +30,8 @@ int usage() {
       "usage: quintral-dat list ARCHIVE\n"
       "       quintral-dat extract ARCHIVE NAME\n"
       "       quintral-dat pack DIR ARCHIVE\n"
-      "       quintral-dat check ARCHIVE\n",
+      "       quintral-dat check ARCHIVE\n"
+      "       quintral-dat edition [--reader PAGE] ARCHIVE FOLDER\n",
       stderr);
   return 2;
 }
@@ -93,6 +100,17 @@ int check(const std::string& path) {
   return 0;
 }
 
+int make_edition(const std::string& path, const std::string& folder, const edition::Options& options) {
+  edition::Report report;
+  std::string error;
+  const bool written = edition::write_edition(path, folder, options, report, error);
+  for (const std::string& note : report.notes) std::fprintf(stderr, "quintral-dat: %s: %s\n", path.c_str(), note.c_str());
+  if (!written) return refuse(error);
+  std::printf("%s: %d articles, %d pictures, %d pieces of music\n", folder.c_str(), report.articles,
+              report.pictures, report.music);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,5 +119,8 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "extract") return extract(a[1], a[2]);
   if (a.size() == 3 && a[0] == "pack") return pack(a[1], a[2]);
   if (a.size() == 2 && a[0] == "check") return check(a[1]);
+  if (a.size() == 3 && a[0] == "edition") return make_edition(a[1], a[2], {});
+  if (a.size() == 5 && a[0] == "edition" && a[1] == "--reader" && !a[2].empty())
+    return make_edition(a[3], a[4], {a[2]});
   return usage();
 }

@@ -2,7 +2,8 @@
 // (seven counts, seven title lines, seven entry lines), song titles of 23 and 20 characters,
 // articles of at most 540 text lines of at most 80 ASCII characters and at most 10 link
 // records, whose links name articles of the table or PCX pictures of at most 320x200 in the
-// staged issue.
+// staged issue. Articles are read as the reader reads them, by the article format
+// (formats/article_format.h); the checker is stricter than the reader about each record.
 #include "content_check.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 
+#include "formats/article_format.h"
+
 namespace content {
 namespace fs = std::filesystem;
 
@@ -21,9 +24,6 @@ namespace {
 
 constexpr int sections = 7;
 constexpr int max_articles = 11;        // rows of the article list
-constexpr int max_text_lines = 540;     // lines of the reader's article store
-constexpr int max_link_records = 10;    // slots of the reader's link table
-constexpr int line_width = 80;          // characters of a stored article line
 constexpr std::size_t max_title_chars = 50;
 // The list row: a title starts at x 30; its mark ends at the title's right edge + 10, and the
 // row is cleared from x 10 to 560, so the title may be at most 560 - 10 - 30 = 520 pixels.
@@ -362,19 +362,6 @@ void check_texts(const fs::path& path, Sink& sink) {
     }
 }
 
-// True when the text line holds a '^' that opens a marked stretch with a visible character.
-bool has_marked_word(const std::string& line) {
-    bool marked = false;
-    for (char c : line) {
-        if (c == '^') {
-            marked = !marked;
-        } else if (marked && c != ' ') {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A record field: blanks, an optional sign, 1..5 digits, then only blanks.
 bool parse_field(const std::string& s, int& value) {
     std::string t = trim(s);
@@ -388,14 +375,10 @@ bool parse_field(const std::string& s, int& value) {
     return true;
 }
 
-struct Record {
-    int file_line;   // physical line of the record
-    int line, section, article;
-    std::string picture;
-};
-
-// Reads "line,section,article,picture"; false with a reason when the record is malformed.
-bool parse_record(const std::string& text, Record& r, std::string& why) {
+// Whether the record is written as the format has it, strictly: "line,section,article,picture"
+// with decimal numbers and a picture name whose quotes are closed. False with a reason when it
+// is not (the reader would read it all the same, as best it can).
+bool well_formed_record(const std::string& text, std::string& why) {
     std::size_t c1 = text.find(','), c2 = std::string::npos, c3 = std::string::npos;
     if (c1 != std::string::npos) c2 = text.find(',', c1 + 1);
     if (c2 != std::string::npos) c3 = text.find(',', c2 + 1);
@@ -406,25 +389,18 @@ bool parse_record(const std::string& text, Record& r, std::string& why) {
     const char* names[] = {"line", "section", "article"};
     const std::string fields[] = {text.substr(0, c1), text.substr(c1 + 1, c2 - c1 - 1),
                                   text.substr(c2 + 1, c3 - c2 - 1)};
-    int* targets[] = {&r.line, &r.section, &r.article};
     for (int i = 0; i < 3; ++i)
-        if (!parse_field(fields[i], *targets[i])) {
+        if (int value = 0; !parse_field(fields[i], value)) {
             why = std::string("the ") + names[i] + " field \"" + fields[i] +
                   "\" is not a decimal integer";
             return false;
         }
-    std::string pic = text.substr(c3 + 1);
-    std::size_t a = 0;
-    while (a < pic.size() && pic[a] == ' ') ++a;
-    pic.erase(0, a);
-    if (!pic.empty() && pic[0] == '"') {
-        if (pic.size() < 2 || pic.back() != '"') {
-            why = "the picture name has an unclosed quote";
-            return false;
-        }
-        pic = pic.substr(1, pic.size() - 2);
+    const std::size_t name = text.find_first_not_of(' ', c3 + 1);
+    if (name != std::string::npos && text[name] == '"' &&
+        (name + 1 == text.size() || text.back() != '"')) {
+        why = "the picture name has an unclosed quote";
+        return false;
     }
-    r.picture = pic;
     return true;
 }
 
@@ -462,6 +438,7 @@ void check_picture(const fs::path& article, int line_no, const std::string& name
 }
 
 void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_dir, Sink& sink) {
+    namespace format = article_format;
     std::string bytes;
     if (!read_bytes(path, bytes)) {
         sink.error(path, 0, "cannot read the article");
@@ -471,13 +448,18 @@ void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_d
         sink.error(path, 1, "the article is empty; it needs at least one line");
         return;
     }
-    const std::vector<std::string> lines = split_lines(bytes);
-    std::vector<std::string> text;   // text lines, index 0 = text line 1
-    std::vector<Record> records;
+    // The lines as the reader takes them, and as the file holds them (a CR before the LF kept),
+    // one for one.
+    const std::vector<std::string> lines = format::split_lines(bytes);
+    const std::vector<std::string> raw_lines = split_lines(bytes);
+    format::ArticleReader reader;
+    std::vector<int> record_lines;   // the physical line of each record the reader stored
+    std::vector<bool> well_formed;   // and whether it passed the strict reading
+    bool reported_lines = false, reported_records = false;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const int line_no = static_cast<int>(n + 1);
         const std::string& l = lines[n];
-        for (char ch : l) {
+        for (char ch : raw_lines[n]) {
             const auto c = static_cast<unsigned char>(ch);
             if (c == '\t') {
                 sink.error(path, line_no, "a tab; the reader shows it as one odd glyph, use spaces");
@@ -494,58 +476,69 @@ void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_d
                 break;
             }
         }
-        if (l == "**LINK") {
-            if (n + 1 >= lines.size()) {
+        const std::size_t stored_links = reader.article().links.size();
+        switch (reader.take_line(l)) {
+        case format::LineRole::marker:
+            if (n + 1 >= lines.size())
                 sink.error(path, line_no, "\"**LINK\" without a record line after it");
-                break;
-            }
-            ++n;
-            Record r{};
-            r.file_line = line_no + 1;
+            break;
+        case format::LineRole::record:
+        case format::LineRole::record_left_out: {
             std::string why;
-            if (!parse_record(lines[n], r, why)) {
-                sink.error(path, r.file_line, "malformed link record: " + why);
-            } else {
-                records.push_back(r);
+            const bool ok = well_formed_record(l, why);
+            if (!ok) sink.error(path, line_no, "malformed link record: " + why);
+            if (reader.article().links.size() > stored_links) {
+                record_lines.push_back(line_no);
+                well_formed.push_back(ok);
+            } else if (format::LinkRecord link; stored_links == format::max_link_records &&
+                                                format::read_link_record(l, link) && !reported_records) {
+                sink.error(path, line_no, "more than 10 link records; the reader holds 10");
+                reported_records = true;
             }
-            continue;
+            break;
         }
-        text.push_back(l);
-        if (text.size() == max_text_lines + 1u)
-            sink.error(path, line_no, "more than 540 text lines; the reader holds 540");
-        if (l.size() > line_width)
-            sink.error(path, line_no, "the line is " + std::to_string(l.size()) +
-                                          " characters; the reader shows 80");
-        if (std::count(l.begin(), l.end(), '^') % 2 != 0)
-            sink.warn(path, line_no, "an unpaired '^': the highlight runs to the end of the line");
+        case format::LineRole::text_left_out:
+            if (!reported_lines)
+                sink.error(path, line_no, "more than 540 text lines; the reader holds 540");
+            reported_lines = true;
+            [[fallthrough]];
+        case format::LineRole::text:
+            if (l.size() > format::line_width)
+                sink.error(path, line_no, "the line is " + std::to_string(l.size()) +
+                                              " characters; the reader shows 80");
+            if (std::count(l.begin(), l.end(), format::face_switch) % 2 != 0)
+                sink.warn(path, line_no, "an unpaired '^': the highlight runs to the end of the line");
+            break;
+        }
     }
-    if (records.size() > max_link_records)
-        sink.error(path, records[max_link_records].file_line,
-                   "more than 10 link records; the reader holds 10");
-    for (const Record& r : records) {
-        const int count = static_cast<int>(text.size());
+    const format::Article& article = reader.article();
+    const int count = static_cast<int>(article.lines.size());
+    for (std::size_t slot = 0; slot < article.links.size(); ++slot) {
+        if (!well_formed[slot]) continue;
+        const format::LinkRecord& r = article.links[slot];
+        const int file_line = record_lines[slot];
         if (r.line < 1 || r.line > count) {
-            sink.error(path, r.file_line, "the link names text line " + std::to_string(r.line) +
-                                              "; the article has text lines 1.." +
-                                              std::to_string(count));
+            sink.error(path, file_line, "the link names text line " + std::to_string(r.line) +
+                                            "; the article has text lines 1.." +
+                                            std::to_string(count));
             continue;
         }
-        if (!has_marked_word(text[static_cast<std::size_t>(r.line - 1)]))
-            sink.error(path, r.file_line, "text line " + std::to_string(r.line) +
-                                              " holds no '^' marked word to click");
-        if (r.section > 0) {
+        if (format::linked_runs(article, static_cast<std::size_t>(r.line)).empty())
+            sink.error(path, file_line, "text line " + std::to_string(r.line) +
+                                            " holds no '^' marked word to click");
+        if (r.opens_article()) {
             const bool known = r.section <= sections && r.article >= 1 &&
                                r.article <= toc.counts[static_cast<std::size_t>(r.section)];
             if (!known)
-                sink.error(path, r.file_line, "a link to section " + std::to_string(r.section) +
-                                                  ", article " + std::to_string(r.article) +
-                                                  ": the table of contents has no such article");
+                sink.error(path, file_line, "a link to section " + std::to_string(r.section) +
+                                                ", article " + std::to_string(r.article) +
+                                                ": the table of contents has no such article");
         } else if (r.picture.empty()) {
-            sink.error(path, r.file_line, "a picture link without a picture name");
+            sink.error(path, file_line, "a picture link without a picture name");
         } else if (!is_dos_name(r.picture)) {
-            sink.error(path, r.file_line, "picture name \"" + r.picture + "\" is not a DOS file name");
+            sink.error(path, file_line, "picture name \"" + r.picture + "\" is not a DOS file name");
         } else {
-            check_picture(path, r.file_line, r.picture, stage_dir, sink);
+            check_picture(path, file_line, r.picture, stage_dir, sink);
         }
     }
 }

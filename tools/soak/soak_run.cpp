@@ -41,14 +41,19 @@ constexpr Reached reached[] = {
     {"working files deleted", "dos_delete", false},
 };
 
-std::vector<std::string> environment(bool sound) {
+// The caller's environment with the sound card chosen, and the run's private working folder made
+// in a temporary folder of its own.
+std::vector<std::string> environment(bool sound, const fs::path& temporary) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
-    if (entry.rfind("ULTRASND=", 0) == 0 || entry.rfind("BLASTER=", 0) == 0) continue;
+    if (entry.rfind("ULTRASND=", 0) == 0 || entry.rfind("BLASTER=", 0) == 0 ||
+        entry.rfind("TMPDIR=", 0) == 0)
+      continue;
     env.push_back(entry);
   }
   if (sound) env.emplace_back("ULTRASND=240,1,1,11,7");
+  env.push_back("TMPDIR=" + temporary.string());
   return env;
 }
 
@@ -73,11 +78,13 @@ std::string megabytes(long kb) {
 }
 
 // One run of the reader in folder: work/ its current folder, the script beside it, its shots in
-// shots/.
+// shots/, its private working folder made in tmp/.
 RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::path& folder,
                     const std::string& script_name) {
   const fs::path work = folder / "work";
+  const fs::path temporary = fs::absolute(folder / "tmp");
   fs::create_directories(work);
+  fs::create_directories(temporary);
   fs::copy_file(setup.reader.archive, work / "quintra2.dat");
   const fs::path script_path = fs::absolute(folder / script_name);
   std::ofstream(script_path) << script;
@@ -88,7 +95,7 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
                                 fs::absolute(folder / "shots").string(), "--machine",
                                 "xms-handles=" + std::to_string(setup.xms_handles)};
   if (!setup.sound) args.emplace_back("NOSOUND");
-  std::vector<std::string> env = environment(setup.sound);
+  std::vector<std::string> env = environment(setup.sound, temporary);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -190,6 +197,9 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
   for (const auto& e : fs::directory_iterator(work))
     if (e.path().filename() != "quintra2.dat")
       outcome.files_left.push_back(e.path().filename().string());
+  // The private working folder goes with the run, and every working file with it.
+  for (const auto& e : fs::recursive_directory_iterator(temporary))
+    outcome.files_left.push_back(fs::relative(e.path(), folder).string());
   return outcome;
 }
 

@@ -52,7 +52,7 @@ struct RunOutcome {
   std::vector<MemorySample> memory;
   double real_s = 0;
   TraceTally tally{0};
-  std::vector<std::string> files_left;  // in work/ besides the archive
+  std::vector<std::string> files_left;  // in work/ besides the archive, and anything in tmp/
   std::size_t checkpoints = 0;
   std::vector<std::string> checkpoint_failures;  // what differed, and a failed reference run
 };

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/article_format.h"
+#include "pcx_reader.h"
+
 namespace tour {
 namespace {
 
@@ -57,23 +60,13 @@ int number(const std::string& field) {
   }
 }
 
+// The article as the reader reads it.
 Article read_article(const fs::path& path) {
+  const article_format::Article read = article_format::read_article(read_text(path));
   Article article;
-  const std::vector<std::string> lines = split_lines(read_text(path));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != "**LINK") {
-      article.lines.push_back(lines[i]);
-      continue;
-    }
-    const std::string record = i + 1 < lines.size() ? lines[++i] : std::string();
-    const std::size_t a = record.find(','), b = record.find(',', a + 1), c = record.find(',', b + 1);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
-    if (article.links.size() == 10) continue;
-    Link link{number(record.substr(0, a)), number(record.substr(a + 1, b - a - 1)),
-              number(record.substr(b + 1, c - b - 1)), record.substr(c + 1)};
-    link.picture.erase(0, link.picture.find_first_not_of(' '));
-    article.links.push_back(link);
-  }
+  article.lines = read.lines;
+  for (const article_format::LinkRecord& r : read.links)
+    article.links.push_back({r.line, r.section, r.article, r.picture});
   return article;
 }
 
@@ -206,22 +199,12 @@ Issue read_issue(const fs::path& content_dir) {
 
 LinkFace read_link_face(const fs::path& picture) {
   const std::string bytes = read_text(picture);
-  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes.at(at)); };
-  auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
-  if (bytes.size() < 128 || byte(0) != 10 || byte(2) != 1 || byte(3) != 8 || byte(65) != 1)
-    throw std::runtime_error(picture.string() + ": not a 256-colour run-length PCX picture");
-  const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1, stride = word(66);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-  std::size_t at = 128;
-  for (std::size_t out = 0; out < pixels.size() && at < bytes.size();) {
-    std::uint8_t value = byte(at++);
-    std::size_t run = 1;
-    if (value >= 0xC0 && at < bytes.size()) {
-      run = value & 0x3Fu;
-      value = byte(at++);
-    }
-    for (; run > 0 && out < pixels.size(); --run) pixels[out++] = value;
-  }
+  pcx::Picture face_picture;
+  std::string error;
+  if (!pcx::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), face_picture, error))
+    throw std::runtime_error(picture.string() + ": " + error);
+  const int width = face_picture.width, height = face_picture.height;
+  const std::vector<std::uint8_t>& pixels = face_picture.pixels;
   LinkFace face{};
   for (int i = 0; i < 96; ++i) {
     const int left = 11 * (i % 29) + 2, top = 17 * (i / 29) + 2;
@@ -229,7 +212,7 @@ LinkFace read_link_face(const fs::path& picture) {
       for (int x = 0; x < 8; ++x) {
         const int px = left + x, py = top + y;
         face[static_cast<std::size_t>(i)][static_cast<std::size_t>(y * 8 + x)] =
-            px < width && py < height ? pixels[static_cast<std::size_t>(py * stride + px)] : 255;
+            px < width && py < height ? pixels[static_cast<std::size_t>(py * width + px)] : 255;
       }
   }
   return face;
@@ -242,17 +225,13 @@ bool link_click(const Article& article, int line, const LinkFace& face, Click& c
   const int v = click.view_offset;
   const int top = 130 + 15 * line - v;
   const std::string& text = article.lines[static_cast<std::size_t>(line - 1)];
-  // The glyphs that the line's marked runs draw in the link face: a '^' opens a run (itself in
-  // the normal face) and the next closes it (a blank of the normal face).
-  bool marked = false;
+  // The glyphs that the line's marked runs draw in the link face.
+  article_format::FaceSwitch faces;
   for (std::size_t c = 0; c < std::min<std::size_t>(text.size(), 80); ++c) {
+    const article_format::Cell cell = faces.next(text[c]);
+    if (cell.face != article_format::Face::link) continue;
     const int code = static_cast<unsigned char>(text[c]) - 32;
     const int slot = code < 0 || code > 95 ? 0 : code;
-    if (slot == '^' - 32) {
-      marked = !marked;
-      continue;
-    }
-    if (!marked) continue;
     for (int row = 0; row < 15; ++row) {
       const int y = top + row;
       // The row must lie in the article area and map back to this line.

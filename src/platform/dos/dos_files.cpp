@@ -2,7 +2,9 @@
 // and its current position, read and written at 1-based byte positions.
 //
 // Every name reaches the file system through host_path_for, so letter case does not matter and
-// a name that is not a plain DOS file name never becomes a path.
+// a name that is not a plain DOS file name never becomes a path. A working file is only ever
+// made afresh (never through a link, never over a file that is not this run's), and the issue
+// archive is only ever read.
 #include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
@@ -13,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/dos.h"
@@ -29,6 +31,7 @@ constexpr int highest_file_number = 255;
 constexpr std::int16_t first_file_handle = 5;
 // Line input reads ahead in pieces of this size.
 constexpr std::int64_t line_piece = 512;
+constexpr std::string_view archive_name = "quintra2.dat";
 
 struct OpenFile {
   int fd = -1;              // -1: the number is not in use
@@ -41,8 +44,31 @@ struct OpenFile {
 // files[n] is file number n; files[0] is never used.
 std::array<OpenFile, highest_file_number + 1> files;
 
-// The files this run created or overwrote (the working files) and has not deleted, by path.
-std::set<std::string> working_files;
+// A file this run made: which file it is, held open so that the file system cannot give its
+// number to another file while the run knows it by it.
+struct WorkingFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int held = -1;
+};
+
+// The files this run created (the working files) and has not deleted, by path.
+std::map<std::string, WorkingFile> working_files;
+
+void forget_working_file(const std::string& path) {
+  const auto made = working_files.find(path);
+  if (made == working_files.end()) return;
+  ::close(made->second.held);
+  working_files.erase(made);
+}
+
+void forget_working_files() {
+  for (const auto& [path, file] : working_files) ::close(file.held);
+  working_files.clear();
+}
+
+// The run's issue archive, handed over by the host; -1 while there is none.
+int run_issue = -1;
 
 [[noreturn]] void system_failure(std::string_view operation, std::string_view name) {
   run_time_failure(operation, name, std::strerror(errno));
@@ -95,9 +121,83 @@ void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::i
   }
 }
 
-bool is_regular_file(const std::string& path) {
+bool is_archive(std::string_view name) { return same_ignoring_case(name, archive_name); }
+
+// A plain file at the path itself (a link is not followed).
+bool is_plain_file_at(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool same_file(const struct stat& info, const WorkingFile& id) {
+  return S_ISREG(info.st_mode) && info.st_dev == id.device && info.st_ino == id.inode;
+}
+
+// True when the path is one of this run's working files, still the very file it made.
+bool is_working_file(const std::string& path) {
+  const auto made = working_files.find(path);
+  struct stat info {};
+  return made != working_files.end() && ::lstat(path.c_str(), &info) == 0 &&
+         same_file(info, made->second);
+}
+
+// True when the DOS services may reach the file at the path for reading or deleting: with the
+// run's issue handed over, only this run's own working files; without, any plain file.
+bool reachable(const std::string& path) {
+  return run_issue >= 0 ? is_working_file(path) : is_plain_file_at(path);
+}
+
+// Opens the file of a DOS name for reading: a descriptor, or -1 where DOS finds no such file.
+int open_for_reading(std::string_view name, const std::string& path) {
+  if (run_issue >= 0 && is_archive(name)) return ::fcntl(run_issue, F_DUPFD_CLOEXEC, 0);
+  if (!reachable(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Without waiting (a named pipe would block the open), and never through a link.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const auto made = working_files.find(path);
+  const bool same = ::fstat(fd, &info) == 0 &&
+                    (run_issue >= 0 ? made != working_files.end() && same_file(info, made->second)
+                                    : S_ISREG(info.st_mode));
+  if (!same) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  return fd;
+}
+
+// Makes a new working file of a DOS name. The run's own working file of that name, still
+// there, is replaced; any other file of that name is left alone and the run ends.
+int create_working_file(std::string_view name, const std::string& path) {
+  if (is_archive(name)) run_time_failure("create", name, "access denied (the issue is only read)");
+  if (is_working_file(path)) ::unlink(path.c_str());
+  forget_working_file(path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EEXIST || errno == ELOOP))
+    run_time_failure("create", name, "access denied (a file of that name is there that this run did not make)");
+  if (fd < 0) system_failure("create", name);
+  struct stat info {};
+  const int held = ::fstat(fd, &info) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (held < 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = error;
+    system_failure("create", name);
+  }
+  working_files[path] = WorkingFile{info.st_dev, info.st_ino, held};
+  return fd;
+}
+
+void close_every_file() {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) ::close(f.fd);
+    f = OpenFile{};
+  }
 }
 
 // The lowest DOS handle that no open file has.
@@ -125,23 +225,41 @@ std::int32_t handle_length(std::int16_t handle) {
                                                            : static_cast<std::int32_t>(length);
 }
 
-void reset_files() {
-  for (OpenFile& f : files) {
-    if (f.fd >= 0) ::close(f.fd);
-    f = OpenFile{};
+bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes) {
+  const auto path = host_path_for(dos_name);
+  if (!path) return false;
+  const int fd = open_for_reading(dos_name, *path);
+  if (fd < 0) return false;
+  bytes.clear();
+  std::uint8_t piece[65536];
+  bool ok = true;
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, piece, sizeof piece, offset);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), piece, piece + got);
+    offset += got;
   }
-  working_files.clear();
+  ::close(fd);
+  return ok;
+}
+
+void use_run_issue(int fd) { run_issue = fd; }
+
+void reset_files() {
+  close_every_file();
+  forget_working_files();
+  run_issue = -1;
 }
 
 void remove_working_files() {
-  for (OpenFile& f : files) {
-    if (f.fd >= 0) ::close(f.fd);
-    f = OpenFile{};
-  }
-  for (const std::string& path : working_files)
-    // Never the issue itself, whatever an archive entry was called.
-    if (!same_ignoring_case(path, "quintra2.dat") && is_regular_file(path)) ::unlink(path.c_str());
-  working_files.clear();
+  close_every_file();
+  for (const auto& [path, file] : working_files)
+    if (is_working_file(path)) ::unlink(path.c_str());
+  forget_working_files();
 }
 
 }  // namespace machine
@@ -156,7 +274,9 @@ std::int16_t dos_free_file_number() {
 bool dos_file_exists(std::string_view name) {
   machine::trace("dos_file_exists", name);
   const auto path = machine::host_path_for(name);
-  return path && machine::is_regular_file(*path);
+  if (!path) return false;
+  if (machine::run_issue >= 0 && machine::is_archive(name)) return true;
+  return machine::reachable(*path);
 }
 
 void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode) {
@@ -169,13 +289,12 @@ void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode) {
   if (!path) machine::run_time_failure("open", name, "not a plain DOS file name");
   int fd = -1;
   if (mode == DosOpenMode::output) {
-    fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = machine::create_working_file(name, *path);
   } else {
-    if (!machine::is_regular_file(*path)) machine::run_time_failure("open", name, "file not found");
-    fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    fd = machine::open_for_reading(name, *path);
+    if (fd < 0 && errno == ENOENT) machine::run_time_failure("open", name, "file not found");
+    if (fd < 0) machine::system_failure("open", name);
   }
-  if (fd < 0) machine::system_failure("open", name);
-  if (mode == DosOpenMode::output) machine::working_files.insert(*path);
   f = machine::OpenFile{fd, std::string(name), mode, machine::free_handle(), 0};
 }
 
@@ -262,7 +381,8 @@ void dos_delete(std::string_view name) {
   machine::trace("dos_delete", name);
   const auto path = machine::host_path_for(name);
   if (!path) machine::run_time_failure("delete", name, "not a plain DOS file name");
-  if (!machine::is_regular_file(*path)) machine::run_time_failure("delete", name, "file not found");
+  if (machine::is_archive(name)) machine::run_time_failure("delete", name, "access denied (the issue is only read)");
+  if (!machine::reachable(*path)) machine::run_time_failure("delete", name, "file not found");
   if (::unlink(path->c_str()) != 0) machine::system_failure("delete", name);
-  machine::working_files.erase(*path);
+  machine::forget_working_file(*path);
 }

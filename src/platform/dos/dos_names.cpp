@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace machine {
@@ -36,15 +35,6 @@ std::optional<std::string> host_path_for(std::string_view dos_name) {
   std::string upper(dos_name);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper;
-}
-
-bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes) {
-  const auto path = host_path_for(dos_name);
-  if (!path) return false;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 }  // namespace machine

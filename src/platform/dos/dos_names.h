@@ -6,11 +6,9 @@
 // turned into a path, so nothing outside the current directory is ever touched.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace machine {
 
@@ -20,7 +18,5 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 bool is_plain_file_name(std::string_view name);
 // The path in the current directory that the DOS name reaches, or nullopt when it is not plain.
 std::optional<std::string> host_path_for(std::string_view dos_name);
-// Reads a whole file by its DOS name; false when it cannot be opened or read.
-bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes);
 
 }  // namespace machine

@@ -1,13 +1,13 @@
 // The DOS services other than files and the keyboard: far memory, the command line and the
 // environment, the command interpreter (which knows one command), the clock, the text screen
 // and the end of the program.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -25,10 +25,17 @@ constexpr double seconds_per_tick = 65536.0 / 1193182.0;
 // Far memory given back to DOS since the reset.
 long memory_released = 0;
 
+// A line on the text screen. Output that cannot be written (a closed pipe, a full disk) ends the
+// run with the run time's line, as any other file that cannot be written does.
 void print_text_line(std::string_view line) {
+  note_text_line(line);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int error = errno;
+    std::clearerr(stdout);
+    run_time_failure("write to", "standard output", std::strerror(error != 0 ? error : EIO));
+  }
 }
 
 // The command split into words at blanks, in lower case, with the blanks around '=' taken out
@@ -161,13 +168,16 @@ double machine::clock_next_change(double t) {
 
 // --- Text screen ----------------------------------------------------------------------------
 
-// The text screen is the terminal; when standard output is a file or a pipe there is no screen
-// to clear and nothing is written.
+// The text screen is the terminal the reader was started from (or the file or pipe standard
+// output goes to). Its clear is not sent there: what the person had on the terminal stays in
+// its scrollback, and the reader's lines follow it. The web page's text panel is the reader's
+// own screen and is cleared.
 void dos_clear_text_screen() {
   machine::trace("dos_clear_text_screen");
-  if (::isatty(STDOUT_FILENO) == 0) return;
+#ifdef __EMSCRIPTEN__
   std::fputs("\x1b[H\x1b[2J", stdout);
   std::fflush(stdout);
+#endif
 }
 
 void dos_print_line(std::string_view line) {

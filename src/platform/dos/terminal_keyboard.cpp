@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "platform/hosts/interrupts.h"
@@ -23,15 +22,9 @@ void restore_terminal() {
   raw = false;
 }
 
-void restore_and_reraise(int signal_number) {
-  restore_terminal();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-// Raw mode on a terminal: keys arrive one at a time and are not echoed. Put back at exit, on
-// Ctrl+\ (which keeps its meaning, a core dump), and by the run when it ends after Ctrl+C,
-// SIGTERM or SIGHUP (those are the run's own, see hosts/interrupts.h).
+// Raw mode on a terminal: keys arrive one at a time and are not echoed. Put back at exit, and by
+// the run when it ends after Ctrl+C, Ctrl+\, SIGTERM or SIGHUP (those are the run's own, see
+// hosts/interrupts.h).
 void enter_raw_mode() {
   if (raw || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios t = saved;
@@ -43,7 +36,6 @@ void enter_raw_mode() {
   static bool registered = false;
   if (!registered) {
     std::atexit(restore_terminal);
-    std::signal(SIGQUIT, restore_and_reraise);
     registered = true;
   }
 }

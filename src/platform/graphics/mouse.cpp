@@ -230,9 +230,9 @@ void mouse_button(int button, bool down) {
   }
 }
 
-// The status poll has news when its answer would differ from the one it gave last.
+// The status poll has news when its answer would differ from the one it gave last: a button
+// pressed and let go since then still reads as down.
 double mouse_status_next_change(double t) {
-  // A press let go before the program read it is still news: the next read reports it.
   const int x = handling ? driver.x : 0, y = handling ? driver.y : 0;
   const int b = handling ? driver.buttons | driver.pressed_since_status : 0;
   const bool same = x == reported_x && y == reported_y && b == reported_buttons;

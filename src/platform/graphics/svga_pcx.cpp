@@ -10,9 +10,10 @@
 // those past the width are padding.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
@@ -38,10 +39,14 @@ int word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 // order: cannot open, header shorter than 128 bytes (read error), not manufacturer 10 with
 // version 5, not run-length encoded (read error).
 std::int16_t read_pcx(std::string_view file_name, std::vector<std::uint8_t>& bytes,
-                      PcxHeader& header) {
+                      PcxHeader& header, const char*& why) {
+  why = "file not found";
   if (!read_whole_file(file_name, bytes)) return pcx_cannot_open;
+  why = "its header is cut short";
   if (bytes.size() < header_size) return pcx_read_error;
+  why = "not a version 5 PCX file";
   if (bytes[0] != 10 || bytes[1] != 5) return pcx_not_version_5;
+  why = "not run-length encoded";
   if (bytes[2] != 1) return pcx_read_error;
   header.width = word_at(bytes, 8) - word_at(bytes, 4) + 1;
   header.height = word_at(bytes, 10) - word_at(bytes, 6) + 1;
@@ -66,6 +71,14 @@ void put_line(int mode, int x, int y, const PcxHeader& h, int row,
            line.data() + first, static_cast<int>(last - first + 1));
 }
 
+// A failed result, with its reason kept for the end of the run (machine.h).
+std::int16_t failed(std::string_view operation, std::string_view file_name, std::int16_t result,
+                    const char* why) {
+  note_failed_call("cannot " + std::string(operation) + " the picture " + printable(file_name) +
+                   ": " + why);
+  return result;
+}
+
 }  // namespace
 }  // namespace machine
 
@@ -80,12 +93,15 @@ std::int16_t svga_pcx_info(std::string_view file_name, std::int16_t& width, std:
   machine::trace("svga_pcx_info", file_name);
   std::vector<std::uint8_t> bytes;
   machine::PcxHeader header;
-  const std::int16_t result = machine::read_pcx(file_name, bytes, header);
-  if (result != pcx_ok) return result;
-  if (!header.has_256_colours) return pcx_no_palette;
-  if (bytes.size() < machine::header_size + 1 + machine::palette_size) return pcx_no_palette;
+  const char* why = "";
+  const std::int16_t result = machine::read_pcx(file_name, bytes, header, why);
+  if (result != pcx_ok) return machine::failed("read", file_name, result, why);
+  if (!header.has_256_colours)
+    return machine::failed("read", file_name, pcx_no_palette, "not a 256-colour picture");
+  if (bytes.size() < machine::header_size + 1 + machine::palette_size ||
+      bytes[bytes.size() - 1 - machine::palette_size] != machine::palette_marker)
+    return machine::failed("read", file_name, pcx_no_palette, "no 256-colour palette at its end");
   const std::size_t marker = bytes.size() - 1 - machine::palette_size;
-  if (bytes[marker] != machine::palette_marker) return pcx_no_palette;
   width = static_cast<std::int16_t>(header.width);
   height = static_cast<std::int16_t>(header.height);
   colours = 256;
@@ -106,9 +122,11 @@ std::int16_t svga_pcx_draw(std::int16_t mode, std::int16_t x, std::int16_t y,
   machine::trace("svga_pcx_draw", mode, x, y, file_name);
   std::vector<std::uint8_t> bytes;
   machine::PcxHeader header;
-  const std::int16_t result = machine::read_pcx(file_name, bytes, header);
-  if (result != pcx_ok) return result;
-  if (!header.has_256_colours) return pcx_read_error;
+  const char* why = "";
+  const std::int16_t result = machine::read_pcx(file_name, bytes, header, why);
+  if (result != pcx_ok) return machine::failed("draw", file_name, result, why);
+  if (!header.has_256_colours)
+    return machine::failed("draw", file_name, pcx_read_error, "not a 256-colour picture");
   if (header.width <= 0 || header.height <= 0 || header.bytes_per_line == 0) return pcx_ok;
   // One line of bytes-per-line bytes is decoded at a time, then put; a run may go on into the
   // next line. Each data byte gives at most 63 pixels, so the work is bounded by the file.
@@ -118,7 +136,8 @@ std::int16_t svga_pcx_draw(std::int16_t mode, std::int16_t x, std::int16_t y,
   while (row < header.height) {
     if (next >= bytes.size() || (bytes[next] >= 0xC0 && next + 1 >= bytes.size())) {
       if (column > 0) machine::put_line(mode, x, y, header, row, line, column);
-      return pcx_read_error;
+      return machine::failed("draw", file_name, pcx_read_error,
+                             "its data ends before the picture is complete");
     }
     std::uint8_t value = bytes[next++];
     int count = 1;

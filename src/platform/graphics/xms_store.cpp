@@ -5,6 +5,7 @@
 // store never fragments). Blocks are zero-filled when allocated.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/kit_state.h"
@@ -65,6 +66,19 @@ void release(XmsBlock& b) {
   free_kb += static_cast<long>(b.bytes.size()) / bytes_per_kb;
   b.used = false;
   b.bytes = {};
+}
+
+// A failed copy of svga_xms_put or svga_xms_get, with its reason kept for the end of the run
+// (machine.h): 0.
+std::int16_t failed_copy(const char* direction, std::int16_t handle, bool made_to_fail,
+                         const XmsBlock* b) {
+  const char* why = made_to_fail     ? "the copy failed"
+                    : handle == 0    ? "no block was allocated for it"
+                    : b == nullptr   ? "no block has that handle"
+                                     : "the range lies outside the block";
+  note_failed_call(std::string("cannot copy ") + direction + " extended memory (handle " +
+                   std::to_string(handle) + "): " + why);
+  return 0;
 }
 
 // An allocation asked for by the program: the profile may make the n-th one fail.
@@ -144,7 +158,8 @@ std::int16_t svga_xms_put(const void* source, std::int16_t handle, std::int32_t 
   machine::trace("svga_xms_put", handle, offset, count);
   const bool fails = machine::copy_fails();
   machine::XmsBlock* b = machine::block_of(handle);
-  if (fails || b == nullptr || !machine::copy_range_ok(*b, offset, count)) return 0;
+  if (fails || b == nullptr || !machine::copy_range_ok(*b, offset, count))
+    return machine::failed_copy("into", handle, fails, b);
   std::memcpy(b->bytes.data() + offset, source, static_cast<std::size_t>(count));
   return 1;
 }
@@ -155,7 +170,8 @@ std::int16_t svga_xms_get(std::int16_t handle, std::int32_t offset, void* destin
   machine::trace("svga_xms_get", handle, offset, count);
   const bool fails = machine::copy_fails();
   machine::XmsBlock* b = machine::block_of(handle);
-  if (fails || b == nullptr || !machine::copy_range_ok(*b, offset, count)) return 0;
+  if (fails || b == nullptr || !machine::copy_range_ok(*b, offset, count))
+    return machine::failed_copy("out of", handle, fails, b);
   std::memcpy(destination, b->bytes.data() + offset, static_cast<std::size_t>(count));
   return 1;
 }

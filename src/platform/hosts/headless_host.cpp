@@ -23,12 +23,11 @@ HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::strin
 
 HeadlessHost::~HeadlessHost() {
   if (wav_ == nullptr) return;
-  // The sizes in the header, now that the data is complete. A destructor cannot fail the run,
-  // so a failure here is only reported.
+  // The sizes in the header, now that the data is complete. A destructor cannot end the run, so
+  // a failure here is reported, and the run's status says so.
   const bool ok = write_wav_header() && std::fflush(wav_) == 0;
   if (std::fclose(wav_) != 0 || !ok)
-    std::fprintf(stderr, "quintral: cannot write the audio file %s: %s\n", wav_path_.c_str(),
-                 std::strerror(errno));
+    report_failure("cannot write the audio file " + wav_path_ + ": " + std::strerror(errno));
 }
 
 double HeadlessHost::event_time(std::size_t i) const {
@@ -48,6 +47,7 @@ void HeadlessHost::apply(const ScriptEvent& event) {
     case ScriptAction::move: mouse_moved(event.x, event.y); break;
     case ScriptAction::press: mouse_button(event.button, true); break;
     case ScriptAction::release: mouse_button(event.button, false); break;
+    case ScriptAction::wheel: wheel_turned(event.notches); break;
     case ScriptAction::close: request_close(); break;
     case ScriptAction::shot: {
       std::filesystem::path path(event.text);

@@ -136,6 +136,15 @@ InputScript parse_input_script(std::string_view text, const std::string& file_na
       if (arguments == 3) add_move(words[2], words[3]);
       add_button(ScriptAction::press, button);
       add_button(ScriptAction::release, button);
+    } else if (command == "wheel") {
+      const std::string way = arguments >= 1 ? lower(words[1]) : std::string{};
+      std::int64_t notches = 1;
+      if (arguments < 1 || arguments > 2 || (way != "up" && way != "down") ||
+          (arguments == 2 && !parse_number(words[2], 1, 100, notches)))
+        fail("'wheel' needs up or down, then how many notches (1..100) if more than one");
+      ScriptEvent e = event(ScriptAction::wheel);
+      e.notches = static_cast<int>(way == "down" ? notches : -notches);
+      script.events.push_back(e);
     } else if (command == "shot") {
       if (arguments != 1) fail("'shot' needs one file name");
       ScriptEvent e = event(ScriptAction::shot);

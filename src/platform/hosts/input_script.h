@@ -11,7 +11,7 @@
 
 namespace machine {
 
-enum class ScriptAction { key_down, key_up, move, press, release, shot, close };
+enum class ScriptAction { key_down, key_up, move, press, release, wheel, shot, close };
 
 // One input event at a moment of the script. "key NAME" gives a key_down and a key_up at the
 // same moment, "click" a move (when it names a place), a press and a release.
@@ -21,6 +21,7 @@ struct ScriptEvent {
   std::string text;    // key_down/key_up: the key string; shot: the file name as written
   int x = 0, y = 0;    // move: screen pixel
   int button = 0;      // press/release: 1 left, 2 right
+  int notches = 0;     // wheel: notches turned, toward the person (down) positive
   int line = 0;        // the script line it came from
 };
 

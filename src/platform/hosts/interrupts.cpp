@@ -9,7 +9,7 @@
 namespace machine {
 namespace {
 
-constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int caught_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // Written by the handler, on whichever thread the signal lands; lock-free, so safe there.
 std::atomic<int> arrived{0};
@@ -54,12 +54,17 @@ InterruptSignals::InterruptSignals() {
     if (saved_[i].sa_handler == SIG_IGN) continue;
     installed_[i] = ::sigaction(caught_signals[i], &action, nullptr) == 0;
   }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  pipe_ignored_ = ::sigaction(SIGPIPE, &ignore, &saved_pipe_) == 0;
   catching = true;
 }
 
 InterruptSignals::~InterruptSignals() {
   for (int i = 0; i < count; ++i)
     if (installed_[i]) ::sigaction(caught_signals[i], &saved_[i], nullptr);
+  if (pipe_ignored_) ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
   catching = false;
 }
 

@@ -1,15 +1,18 @@
-// Ctrl+C in the terminal, a kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) during a run.
-// The handler only counts the signal and wakes a pipe; the machine acts on it where time moves
-// (see check_interrupts in machine.h). Platform-internal.
+// Ctrl+C and Ctrl+\ in the terminal, a kill and a closed terminal (SIGINT, SIGQUIT, SIGTERM,
+// SIGHUP) during a run. The handler only counts the signal and wakes a pipe; the machine acts on
+// it where time moves (see check_interrupts in machine.h). A closed pipe (SIGPIPE) is not a
+// signal of the run at all: it is ignored, so that a write to it fails and the writer says so.
+// Platform-internal.
 #pragma once
 
 #include <csignal>
 
 namespace machine {
 
-// Catches the three signals for as long as it lives, then puts back what was there before. A
-// signal that was ignored when the run began (a reader started in the background by a script,
-// under nohup) stays ignored. Signals that arrived before it are forgotten.
+// Catches the four signals and ignores SIGPIPE for as long as it lives, then puts back what was
+// there before. A signal that was ignored when the run began (a reader started in the
+// background by a script, under nohup) stays ignored. Signals that arrived before it are
+// forgotten.
 class InterruptSignals {
  public:
   InterruptSignals();
@@ -18,9 +21,11 @@ class InterruptSignals {
   InterruptSignals& operator=(const InterruptSignals&) = delete;
 
  private:
-  static constexpr int count = 3;
+  static constexpr int count = 4;
   struct sigaction saved_[count] = {};
   bool installed_[count] = {};
+  struct sigaction saved_pipe_ = {};
+  bool pipe_ignored_ = false;
 };
 
 // True when a signal arrived that take_interrupt has not handed out yet. Cheap: one load.

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +13,7 @@
 
 #include "platform/dos/dos_names.h"
 
-// The installed copy's place comes from the build (the install prefix); a build that sets none
-// has no installed copy.
+// The installed copy's place under the build's prefix; a build that sets none has no such place.
 #ifndef QUINTRAL_INSTALLED_ISSUE
 #define QUINTRAL_INSTALLED_ISSUE ""
 #endif
@@ -22,43 +21,38 @@
 namespace machine {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* issue_name = "quintra2.dat";
 
 std::string absolute_text(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  const fs::path full = fs::absolute(path, error);
   return error ? path : full.lexically_normal().string();
 }
 
 std::string current_folder_text() {
   std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
+  const fs::path here = fs::current_path(error);
   return error ? std::string("the current folder") : here.string();
 }
 
 // Opens the file for reading without waiting (a named pipe would block the open) and checks
-// that it is a plain file. Returns the descriptor, or -1 with the reason.
-int open_plain_file(const std::string& path, std::string& reason) {
+// that it is a plain file. The descriptor; throws IssueError with the reason when it cannot.
+int open_issue(const std::string& path, int status) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::string reason;
   if (fd < 0) {
     reason = std::strerror(errno);
-    return -1;
+  } else {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      reason = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a plain file";
+      ::close(fd);
+    }
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a plain file";
-    ::close(fd);
-    return -1;
-  }
+  if (!reason.empty()) throw IssueError("cannot read the issue " + absolute_text(path) + ": " + reason, status);
   return fd;
-}
-
-// Throws IssueError when the file cannot be read as the issue.
-void check_readable(const std::string& path, int status) {
-  std::string reason;
-  const int fd = open_plain_file(path, reason);
-  if (fd < 0) throw IssueError("cannot read the issue " + absolute_text(path) + ": " + reason, status);
-  ::close(fd);
 }
 
 // Whether something is at the path: nullopt when nothing is, else an empty text, or the reason
@@ -70,116 +64,80 @@ std::optional<std::string> look_at(const std::string& path) {
   return std::string(std::strerror(errno));
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat x {}, y {};
-  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-         x.st_ino == y.st_ino;
-}
-
-bool write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t put = ::write(fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes += put;
-    count -= static_cast<std::size_t>(put);
+// The folders of an XDG variable that holds a list (":" between them), the absolute ones only.
+std::vector<std::string> absolute_folders(const char* value) {
+  std::vector<std::string> folders;
+  std::string_view rest = value != nullptr ? value : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    if (!folder.empty() && folder.front() == '/') folders.emplace_back(folder);
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   }
-  return true;
-}
-
-// Copies the issue to a new file; the reason when it fails.
-std::string copy_issue(const std::string& from, const std::string& to) {
-  std::string reason;
-  const int in = open_plain_file(from, reason);
-  if (in < 0) return reason;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (out < 0) {
-    reason = std::strerror(errno);
-    ::close(in);
-    return reason;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0 || !write_all(out, buffer, static_cast<std::size_t>(got < 0 ? 0 : got))) {
-      reason = std::strerror(errno);
-      break;
-    }
-    if (got == 0) break;
-  }
-  if (::close(out) != 0 && reason.empty()) reason = std::strerror(errno);
-  ::close(in);
-  return reason;
+  return folders;
 }
 
 }  // namespace
 
-std::string installed_issue_path() { return QUINTRAL_INSTALLED_ISSUE; }
+FoundIssue::~FoundIssue() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
-FoundIssue find_issue(const std::string& option, const std::string& installed) {
-  const std::optional<std::string> here = host_path_for(issue_name);
-  if (!option.empty()) {
-    check_readable(option, 2);
-    return FoundIssue{option, here && same_file(option, *here)};
+FoundIssue::FoundIssue(FoundIssue&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+FoundIssue& FoundIssue::operator=(FoundIssue&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
   }
-  if (const auto problem = look_at(*here)) {
-    if (!problem->empty())
-      throw IssueError("cannot read the issue " + absolute_text(*here) + ": " + *problem, 3);
-    check_readable(*here, 3);
-    return FoundIssue{*here, true};
-  }
-  if (!installed.empty()) {
-    if (const auto problem = look_at(installed)) {
+  return *this;
+}
+
+std::string running_executable() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string{} : self.string();
+}
+
+std::vector<std::string> installed_issue_places(const std::string& executable) {
+  std::vector<std::string> places;
+  auto add = [&places](const fs::path& data_folder) {
+    const std::string place = (data_folder / "quintral" / issue_name).lexically_normal().string();
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+  };
+  if (!executable.empty()) add(fs::path(executable).parent_path() / ".." / "share");
+  std::vector<std::string> home = absolute_folders(std::getenv("XDG_DATA_HOME"));
+  if (home.empty())
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') home = {std::string(h) + "/.local/share"};
+  std::vector<std::string> shared = absolute_folders(std::getenv("XDG_DATA_DIRS"));
+  if (shared.empty()) shared = {"/usr/local/share", "/usr/share"};
+  for (const std::string& folder : home) add(folder);
+  for (const std::string& folder : shared) add(folder);
+  const std::string built_for = QUINTRAL_INSTALLED_ISSUE;
+  if (!built_for.empty() && std::find(places.begin(), places.end(), built_for) == places.end())
+    places.push_back(built_for);
+  return places;
+}
+
+FoundIssue find_issue(const std::string& option, const std::vector<std::string>& installed) {
+  if (!option.empty()) return FoundIssue(option, open_issue(option, 2));
+  const std::string here = *host_path_for(issue_name);
+  std::vector<std::string> places = {here};
+  places.insert(places.end(), installed.begin(), installed.end());
+  for (const std::string& place : places) {
+    if (const auto problem = look_at(place)) {
       if (!problem->empty())
-        throw IssueError("cannot read the issue " + installed + ": " + *problem, 3);
-      check_readable(installed, 3);
-      return FoundIssue{installed, false};
+        throw IssueError("cannot read the issue " + absolute_text(place) + ": " + *problem, 3);
+      return FoundIssue(place, open_issue(place, 3));
     }
   }
   std::string line = std::string("cannot find the issue ") + issue_name + ": not in the current folder (" +
                      current_folder_text() + ")";
-  if (!installed.empty()) line += " nor at " + installed;
+  for (std::size_t i = 0; i < installed.size(); ++i)
+    line += (i == 0 ? " nor at " : ", ") + installed[i];
   throw IssueError(line + "; name it with --issue FILE", 3);
-}
-
-bool current_folder_writable() { return ::access(".", W_OK | X_OK) == 0; }
-
-PrivateFolder::PrivateFolder(const std::string& issue) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? absolute_text(tmpdir) : "/tmp";
-  std::string name = base + "/quintral-XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr)
-    throw IssueError("cannot make a private working folder in " + base + ": " + std::strerror(errno), 3);
-  path_ = name;
-  start_folder_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::string reason = copy_issue(issue, path_ + "/" + issue_name);
-  if (reason.empty() && ::chdir(path_.c_str()) != 0) reason = std::strerror(errno);
-  if (!reason.empty()) {
-    leave();
-    throw IssueError("cannot copy the issue " + absolute_text(issue) + " to a private working folder in " +
-                         base + ": " + reason, 3);
-  }
-}
-
-PrivateFolder::~PrivateFolder() { leave(); }
-
-void PrivateFolder::leave() {
-  if (path_.empty()) return;
-  if (start_folder_ < 0 || ::fchdir(start_folder_) != 0) {
-    [[maybe_unused]] const int ignored = ::chdir("/");
-  }
-  if (start_folder_ >= 0) ::close(start_folder_);
-  start_folder_ = -1;
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-  if (error)
-    std::fprintf(stderr, "quintral: cannot remove the working folder %s: %s\n", path_.c_str(),
-                 error.message().c_str());
-  path_.clear();
 }
 
 }  // namespace machine

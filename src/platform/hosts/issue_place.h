@@ -1,14 +1,15 @@
-// Where a run finds its issue and the folder it works in. Platform-internal.
+// Where a run finds its issue. Platform-internal.
 //
-// The program opens "quintra2.dat" in its current folder and makes its working files there. A
-// reader started anywhere finds its issue (the --issue file, else the current folder's, else
-// the installed copy) and, unless that is the current folder's own issue in a folder it may
-// write in, works in a private folder of its own that holds a copy of the issue and is removed
-// when the run ends.
+// The program reads "quintra2.dat" in its current folder. A reader started anywhere finds its
+// issue (the --issue file, else the current folder's, else the installed copy), opens it for
+// reading once and hands that descriptor to the DOS services (dos_files.h), which read the
+// archive through it from the private folder the run works in (private_folder.h).
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace machine {
 
@@ -20,40 +21,37 @@ struct IssueError : std::runtime_error {
   int status;
 };
 
-struct FoundIssue {
-  std::string path;                // the file to read the issue from
-  bool in_current_folder = false;  // it is the current folder's own quintra2.dat
-};
-
-// The installed copy, fixed at build time from the install prefix.
-std::string installed_issue_path();
-
-// The issue of a run. With option (the --issue file) not empty, that file and no other;
-// otherwise quintra2.dat in the current folder, in any letter case, then the installed copy.
-// A file that is there but cannot be read, or is not a plain file, ends the search. Throws
-// IssueError.
-FoundIssue find_issue(const std::string& option, const std::string& installed);
-
-// True when the run may create and delete its working files in the current folder.
-bool current_folder_writable();
-
-// A folder of the run's own (mode 0700, made fresh under the system's temporary folder) that
-// holds a copy of the issue as quintra2.dat and is the current folder while it lives. leave()
-// (or the destructor) goes back to the folder the run started in and removes the private folder
-// with everything in it.
-class PrivateFolder {
+// The issue of a run, open read-only; the descriptor is closed with it.
+class FoundIssue {
  public:
-  explicit PrivateFolder(const std::string& issue);  // throws IssueError
-  ~PrivateFolder();
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  FoundIssue() = default;
+  FoundIssue(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~FoundIssue();
+  FoundIssue(FoundIssue&& other) noexcept;
+  FoundIssue& operator=(FoundIssue&& other) noexcept;
 
-  void leave();
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return path_; }  // as found: the option's text, say
+  int fd() const { return fd_; }
 
  private:
   std::string path_;
-  int start_folder_ = -1;
+  int fd_ = -1;
 };
+
+// The reader's own file, as the system knows it (empty when it cannot tell).
+std::string running_executable();
+
+// The places of the installed copy, in the order they are looked at, each once: beside the
+// executable (its folder's ../share/quintral/quintra2.dat), then quintral/quintra2.dat in
+// $XDG_DATA_HOME (by default ~/.local/share) and in each folder of $XDG_DATA_DIRS (by default
+// /usr/local/share and /usr/share), then under the prefix the build was made for. Relative
+// folders in those variables are not used.
+std::vector<std::string> installed_issue_places(const std::string& executable);
+
+// The issue of a run. With option (the --issue file) not empty, that file and no other;
+// otherwise quintra2.dat in the current folder, in any letter case, then each installed place.
+// A file that is there but cannot be read, or is not a plain file, ends the search. Throws
+// IssueError; the line of an issue found nowhere lists every place looked at.
+FoundIssue find_issue(const std::string& option, const std::vector<std::string>& installed);
 
 }  // namespace machine

@@ -15,7 +15,7 @@ struct HostSettings {
   InputScript script;       // headless: the input script
   std::string shots = ".";  // headless shots and the screenshot key
   std::string audio_out;    // headless: the WAV file of the music, empty for none
-  int scale = 0;            // window: scale factor, 0 = the largest that fits, at most 2
+  int scale = 0;            // window: its first scale (made to fit the desktop), 0 = chosen
   bool fullscreen = false;  // window: start in full screen
 };
 

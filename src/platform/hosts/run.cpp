@@ -1,5 +1,5 @@
-// Where a run begins: the host options, the issue and the folder to work in, the host, the
-// machine, and the program's flow.
+// Where a run begins: the host options, the issue and its check, the folder to work in, the
+// host, the machine, and the program's flow; and where it ends, however it ends.
 #include "platform/hosts/run.h"
 
 #include <csignal>
@@ -19,8 +19,10 @@
 #include "platform/hosts/host_options.h"
 #include "platform/hosts/input_script.h"
 #include "platform/hosts/interrupts.h"
+#include "platform/hosts/issue_check.h"
 #include "platform/hosts/issue_place.h"
 #include "platform/hosts/make_host.h"
+#include "platform/hosts/private_folder.h"
 #include "platform/machine.h"
 
 namespace machine {
@@ -43,7 +45,7 @@ const std::string& shots_directory() { return chosen.shots_dir; }
 
 namespace {
 
-constexpr const char* version_line = "quintral 0.1.0";
+constexpr const char* version_line = "quintral " QUINTRAL_VERSION;
 
 constexpr const char* usage_text =
     "Usage: quintral [host options] [words]\n"
@@ -64,7 +66,8 @@ constexpr const char* usage_text =
     "  --trace FILE          write one line per platform call\n"
     "  --open S/A            open article A of section S once the intro is over\n"
     "                        (S alone: the section; S/A/L: line L of the article)\n"
-    "  --scale N             window: scale factor 1..8 (default: 2 when it fits)\n"
+    "  --scale N             window: open at 640x480 times N, 1..8, if the desktop has\n"
+    "                        room (default: about 3/4 of the desktop's height)\n"
     "  --fullscreen          window: start in full screen (Alt+Enter switches)\n"
     "  --help                show this help and end\n"
     "  --version             show the version and end\n"
@@ -264,21 +267,30 @@ int platform_run(int argc, char** argv, void (*program)()) {
     return 0;
   }
 
-  // The issue, and the folder the run works in: the current one when it holds the issue and may
-  // be written, else a private one that is removed at the end. Signals are caught from here on,
-  // so that the private folder goes with the run however it ends.
+  // The issue, checked, and the folder the run works in: a private one, removed at the end
+  // (the web page's in-memory folder is its own already). Signals are caught from here on, so
+  // that the private folder goes with the run however it ends.
   machine::InterruptSignals signals;
+  machine::FoundIssue issue;
   std::optional<machine::PrivateFolder> private_folder;
   try {
-    const machine::FoundIssue issue =
-        machine::find_issue(options.issue, machine::installed_issue_path());
-    if (!issue.in_current_folder || !machine::current_folder_writable()) {
-      anchor_paths(options);
-      private_folder.emplace(issue.path);
+    issue = machine::find_issue(options.issue, machine::installed_issue_places(machine::running_executable()));
+    const std::string damage =
+        machine::issue_damage(issue.fd(), issue.path(), machine::words_may_play_music(options.words));
+    if (!damage.empty()) {
+      report(damage);
+      return 3;
     }
+    anchor_paths(options);
+#ifndef __EMSCRIPTEN__
+    private_folder.emplace();
+#endif
   } catch (const machine::IssueError& error) {
     report(error.what());
     return error.status;
+  } catch (const machine::RunTimeFailure& error) {
+    report(error.what());
+    return 3;
   }
 
   machine::chosen.headless = options.headless;
@@ -305,6 +317,7 @@ int platform_run(int argc, char** argv, void (*program)()) {
     }
     machine::set_host(host.get());
     machine::reset(options.profile, options.words);
+    machine::use_run_issue(issue.fd());
     if (!options.trace.empty()) machine::open_trace(options.trace);
     if (options.open) type_keys_to(*options.open);
     program();
@@ -322,15 +335,23 @@ int platform_run(int argc, char** argv, void (*program)()) {
     status = 3;
     failure = "the run ended in an unknown failure";
   }
+  // However the run ended: no trace line more, the window and the terminal put back, and
+  // nothing of the run left behind.
   machine::close_trace();
   machine::set_host(nullptr);
   host.reset();
   machine::restore_terminal_keyboard();
-  // A run that was closed or interrupted in the middle of a step leaves no working file.
-  if (interrupted_by != 0 || machine::ended_by_close()) machine::remove_working_files();
+  machine::remove_working_files();
+  machine::use_run_issue(-1);
   if (private_folder) private_folder->leave();
   flush_output();
   if (!failure.empty()) report(failure);
   if (interrupted_by != 0) return end_by_signal(interrupted_by);
+  // A failure the program ended on without a word of its own says what failed.
+  if (failure.empty() && status != 0 && machine::last_text_line_empty()) {
+    const std::string& why = machine::failed_call_note();
+    report(!why.empty() ? why : "the run ended with status " + std::to_string(status) + " and no message");
+  }
+  if (status == 0 && machine::failures_reported()) status = 3;
   return status;
 }

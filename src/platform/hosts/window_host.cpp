@@ -2,6 +2,7 @@
 #include "platform/hosts/window_host.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +22,8 @@
 namespace machine {
 namespace {
 
-// The logical picture: 640x480 shown 1:1, 320x200 stretched onto the same 4:3 area, as a
-// monitor of the time showed it.
+// The picture at scale 1: 640x480, and 320x200 stretched onto the same 4:3 area, as a monitor
+// of the time showed it.
 constexpr int logical_w = 640;
 constexpr int logical_h = 480;
 
@@ -31,30 +32,17 @@ constexpr double null_audio_period = 0.25;
 
 // --- Keys ---------------------------------------------------------------------------------------
 
-// The character keys of the US PC keyboard layout (IBM PC/AT, 101/102 keys): unshifted and
-// shifted character of each physical key. Letters also follow Caps Lock.
-struct CharacterKey {
+// Keys without a character of their own, and the few whose character does not depend on the
+// layout, go by their place on the keyboard, as on the PC: the same key string on every layout.
+struct PlacedKey {
   SDL_Scancode scancode;
-  char normal;
-  char shifted;
+  char character;
 };
-constexpr CharacterKey character_keys[] = {
-    {SDL_SCANCODE_1, '1', '!'},  {SDL_SCANCODE_2, '2', '@'},
-    {SDL_SCANCODE_3, '3', '#'},  {SDL_SCANCODE_4, '4', '$'},
-    {SDL_SCANCODE_5, '5', '%'},  {SDL_SCANCODE_6, '6', '^'},
-    {SDL_SCANCODE_7, '7', '&'},  {SDL_SCANCODE_8, '8', '*'},
-    {SDL_SCANCODE_9, '9', '('},  {SDL_SCANCODE_0, '0', ')'},
-    {SDL_SCANCODE_MINUS, '-', '_'},        {SDL_SCANCODE_EQUALS, '=', '+'},
-    {SDL_SCANCODE_LEFTBRACKET, '[', '{'},  {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
-    {SDL_SCANCODE_BACKSLASH, '\\', '|'},   {SDL_SCANCODE_NONUSBACKSLASH, '\\', '|'},
-    {SDL_SCANCODE_SEMICOLON, ';', ':'},    {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
-    {SDL_SCANCODE_GRAVE, '`', '~'},        {SDL_SCANCODE_COMMA, ',', '<'},
-    {SDL_SCANCODE_PERIOD, '.', '>'},       {SDL_SCANCODE_SLASH, '/', '?'},
-    {SDL_SCANCODE_SPACE, ' ', ' '},        {SDL_SCANCODE_RETURN, 13, 13},
-    {SDL_SCANCODE_KP_ENTER, 13, 13},       {SDL_SCANCODE_ESCAPE, 27, 27},
-    {SDL_SCANCODE_BACKSPACE, 8, 8},        {SDL_SCANCODE_TAB, 9, 9},
-    {SDL_SCANCODE_KP_PLUS, '+', '+'},      {SDL_SCANCODE_KP_MINUS, '-', '-'},
-    {SDL_SCANCODE_KP_MULTIPLY, '*', '*'},  {SDL_SCANCODE_KP_DIVIDE, '/', '/'},
+constexpr PlacedKey placed_characters[] = {
+    {SDL_SCANCODE_RETURN, 13},      {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_ESCAPE, 27},
+    {SDL_SCANCODE_BACKSPACE, 8},    {SDL_SCANCODE_TAB, 9},       {SDL_SCANCODE_SPACE, ' '},
+    {SDL_SCANCODE_KP_PLUS, '+'},    {SDL_SCANCODE_KP_MINUS, '-'}, {SDL_SCANCODE_KP_MULTIPLY, '*'},
+    {SDL_SCANCODE_KP_DIVIDE, '/'},
 };
 
 // The extended keys, by the names of the keyboard's key strings (key_string_for_name).
@@ -90,23 +78,36 @@ constexpr KeypadKey keypad_keys[] = {
     {SDL_SCANCODE_KP_PERIOD, '.', "Del"},
 };
 
-// The key string a key gives with these modifiers; empty for a key the PC keyboard has no
-// string for (Shift, Ctrl, Alt themselves, and so on).
-std::string key_string_for(SDL_Scancode scancode, Uint16 mod) {
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-    const bool upper = shift != ((mod & KMOD_CAPS) != 0);
-    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (scancode - SDL_SCANCODE_A)));
-  }
-  for (const CharacterKey& k : character_keys)
-    if (k.scancode == scancode) return std::string(1, shift ? k.shifted : k.normal);
+bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
+
+// The key string of a key that goes down with these modifiers, text being what the key typed
+// on the person's layout (SDL's text input; empty when it typed nothing, with Ctrl held, say).
+// A character key gives the character it typed, so that the key that types "y" answers yes on
+// any layout; a key that typed nothing gives its layout's character, with Shift and Caps Lock
+// for a letter. The digit row gives its digits without Shift on every layout (the top row of
+// some layouts types other characters unshifted). A character outside ASCII gives nothing:
+// the reader has no use for it. Empty also for a key the PC keyboard has no string for
+// (Shift, Ctrl, Alt themselves, and so on).
+std::string key_string_for(const SDL_Keysym& key, const std::string& text) {
+  const SDL_Scancode scancode = key.scancode;
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  for (const PlacedKey& k : placed_characters)
+    if (k.scancode == scancode) return std::string(1, k.character);
   for (const NamedKey& k : named_keys)
     if (k.scancode == scancode) return key_string_for_name(k.name);
   for (const KeypadKey& k : keypad_keys) {
     if (k.scancode != scancode) continue;
-    if ((mod & KMOD_NUM) != 0) return std::string(1, k.digit);
+    if ((key.mod & KMOD_NUM) != 0) return std::string(1, k.digit);
     return k.cursor != nullptr ? key_string_for_name(k.cursor) : std::string{};
   }
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0 && !shift)
+    return std::string(1, scancode == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (scancode - SDL_SCANCODE_1)));
+  if (!text.empty()) return text.size() == 1 && printable_ascii(text[0]) ? text : std::string{};
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
+    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (key.sym - SDLK_a)));
+  }
+  if (key.sym > ' ' && key.sym < 0x7F) return std::string(1, static_cast<char>(key.sym));
   return {};
 }
 
@@ -123,6 +124,24 @@ void audio_callback(void* userdata, Uint8* stream, int length) {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   }
+}
+
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound server SDL turns to ALSA, whose library writes its own diagnostics to
+// standard error when it finds no sound card (a dozen lines about its configuration). Its
+// reporter is set to say nothing before SDL loads it; the library is kept loaded so that the
+// setting holds. The reader says in a line of its own that the music is off.
+void keep_alsa_quiet() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Reporter = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetReporter = int (*)(Reporter);
+  if (const auto set = reinterpret_cast<SetReporter>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(say_nothing);
 }
 
 // --- The host -----------------------------------------------------------------------------------
@@ -157,15 +176,19 @@ class WindowHost : public Host {
   void open_window();
   void draw_shown();
   void present();
-  void handle(const SDL_Event& event);
+  // Handles one event; false for an event that is no input (a row of the music moved on).
+  bool handle(const SDL_Event& event);
   void handle_pending();
-  // Sleeps until input arrives or the time t comes, and handles what arrived.
+  // Sleeps until input arrives or the time t comes, at most a second, and handles what arrived.
   void wait_for_input(double t);
-  // t, or earlier when a picture waits to be shown or music is mixed into nothing.
+  // t, or earlier when a picture waits to be shown, a key or button is held, or music is mixed
+  // into nothing.
   double wake_by(double t);
   void key_event(const SDL_KeyboardEvent& key, bool down);
+  std::string text_typed_with_key();
   void release_held_keys();
   void mouse_at(int x, int y);
+  void wheel(const SDL_MouseWheelEvent& wheel);
   void screenshot();
   void mix_null_audio();
   void audio_device_lost();
@@ -174,10 +197,11 @@ class WindowHost : public Host {
   std::chrono::steady_clock::time_point start_;
   double time_of_day_ = 0.0;
   bool fullscreen_ = false;
+  bool maximised_ = false;  // before full screen
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  int texture_w_ = 0, texture_h_ = 0;
+  PictureArea area_;  // where the texture goes in the window, in the renderer's pixels
   bool visible_ = false;
   Display shown_;
   bool on_screen_ = false;  // shown_ is what the window shows
@@ -186,12 +210,15 @@ class WindowHost : public Host {
   // whatever happened to Shift in between; keys the host took for itself are kept apart.
   std::map<SDL_Scancode, std::string> held_;
   std::set<SDL_Scancode> taken_;
+  int buttons_held_ = 0;        // bit 1 left, 2 right
+  float wheel_turned_ = 0.0f;   // notches toward the person not yet handed on
   // Audio: the device while it plays; otherwise, after a device failed to open, frames are
   // mixed into nothing in real time so that the music still moves on.
   SDL_AudioDeviceID audio_device_ = 0;
   int audio_channels_ = 2;
   AudioFormat audio_format_;
   AudioPull null_audio_;  // when no audio device opened: mixed into nothing in real time
+  bool said_music_off_ = false;
 };
 
 WindowHost::~WindowHost() {
@@ -202,33 +229,42 @@ WindowHost::~WindowHost() {
   SDL_Quit();
 }
 
-// The largest scale up to 2 whose window fits the desktop's usable area.
-int fitting_scale() {
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  return usable.w >= 2 * logical_w && usable.h >= 2 * logical_h ? 2 : 1;
-}
-
 void WindowHost::open_window() {
-  const int scale = options_.scale > 0 ? options_.scale : fitting_scale();
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  SDL_Rect usable{};
+  const bool desktop_known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const int scale = desktop_known ? window_scale(options_.scale, usable.w, usable.h)
+                                  : options_.scale > 0 ? options_.scale : 2;
+  if (desktop_known && options_.scale > 0 && scale != options_.scale)
+    std::fprintf(stderr, "quintral: a window at --scale %d does not fit the desktop's %dx%d; it opens at scale %d\n",
+                 options_.scale, usable.w, usable.h, scale);
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Quintral", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              logical_w * scale, logical_h * scale, flags);
-  // SDL's own renderer in software, drawing into the window's shared-memory image: a 640x480
-  // picture scaled by whole pixels costs the processor less than a GL context does, above all
-  // where GL itself runs in software, and it keeps the process's memory small. The picture and
-  // its scaling are the same with every renderer; SDL_RENDER_DRIVER in the environment still
-  // chooses another.
+  // SDL's own renderer in software, drawing into the window's shared-memory image: the picture
+  // is scaled by the host itself (present.h), and the renderer only copies it, which costs the
+  // processor less than a GL context does, above all where GL itself runs in software, and keeps
+  // the process's memory small. The picture is the same with every renderer; SDL_RENDER_DRIVER
+  // in the environment still chooses another.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (window_ == nullptr || renderer_ == nullptr)
-    throw RunTimeFailure(std::string("cannot open a window (") + SDL_GetError() +
-                         "); try --headless");
-  SDL_RenderSetLogicalSize(renderer_, logical_w, logical_h);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    throw RunTimeFailure(std::string("cannot open a window (") + SDL_GetError() + "); try --headless");
+  SDL_SetWindowMinimumSize(window_, logical_w / 2, logical_h / 2);
+  const WindowIcon icon = built_in_window_icon();
+  if (icon.size > 0) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(icon.pixels), icon.size, icon.size, 32, icon.size * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
   SDL_ShowCursor(SDL_DISABLE);
+  // The text a key types on the person's layout comes with the key (key_string_for).
+  SDL_StartTextInput();
   visible_ = true;
 }
 
@@ -265,33 +301,29 @@ void WindowHost::show(const Display& display) {
   draw_shown();
 }
 
-// The texture holds the picture already scaled to the window's whole-pixel scale, so that the
-// renderer only copies it: scaled by the renderer, the copy cost several times more.
+// The texture holds the picture already scaled to the window's picture area, so that the
+// renderer only copies it.
 void WindowHost::draw_shown() {
   if (window_ == nullptr || !visible_ || shown_.width <= 0 || shown_.height <= 0) return;
-  float scale_x = 1.0f, scale_y = 1.0f;
-  SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
-  const int scale = std::max(1, static_cast<int>(std::lround(scale_x)));
-  const int width = logical_w * scale, height = logical_h * scale;
-  if (texture_ == nullptr || texture_w_ != width || texture_h_ != height) {
+  int window_w = 0, window_h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &window_w, &window_h) != 0) return;
+  const PictureArea area = picture_area(window_w, window_h);
+  if (area.width <= 0 || area.height <= 0) return;
+  if (texture_ == nullptr || area.width != area_.width || area.height != area_.height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    // Nearest pixels, should the renderer ever scale the texture: the picture keeps its hard
-    // edges.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // No alpha: the copy is a plain one, not a blend.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
-    texture_w_ = width;
-    texture_h_ = height;
+                                 area.width, area.height);
     if (texture_ == nullptr)
       throw RunTimeFailure(std::string("cannot show the picture (") + SDL_GetError() + ")");
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   }
+  area_ = area;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
     throw RunTimeFailure(std::string("cannot show the picture (") + SDL_GetError() + ")");
-  frame_to_rgb_scaled(shown_, static_cast<std::uint32_t*>(pixels), width, height, pitch / 4);
+  frame_to_rgb_scaled(shown_, static_cast<std::uint32_t*>(pixels), area.width, area.height, pitch / 4);
   SDL_UnlockTexture(texture_);
   present();
   on_screen_ = true;
@@ -301,7 +333,10 @@ void WindowHost::present() {
   if (renderer_ == nullptr || !visible_) return;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  if (texture_ != nullptr) {
+    const SDL_Rect to{area_.x, area_.y, area_.width, area_.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+  }
   SDL_RenderPresent(renderer_);
   presented_at_ = now();
 }
@@ -314,6 +349,15 @@ void WindowHost::release_held_keys() {
   taken_.clear();
 }
 
+// SDL reports the text a key typed as an event of its own, queued right after the key's.
+std::string WindowHost::text_typed_with_key() {
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 || next.type != SDL_TEXTINPUT)
+    return {};
+  SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+  return next.text.text;
+}
+
 void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
   const SDL_Scancode scancode = key.keysym.scancode;
   if (!down) {
@@ -324,6 +368,7 @@ void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
     held_.erase(held);
     return;
   }
+  const std::string text = text_typed_with_key();
   // The keyboard makes its own typematic repeat from the held key.
   if (key.repeat != 0) return;
   if (scancode == SDL_SCANCODE_F12) {
@@ -335,30 +380,56 @@ void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
       (key.keysym.mod & KMOD_ALT) != 0) {
     taken_.insert(scancode);
     fullscreen_ = !fullscreen_;
-    if (window_ != nullptr)
+    if (window_ != nullptr) {
+      // Back from full screen, a window that was maximised is maximised again.
+      if (fullscreen_) maximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
       SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    present();
+      if (!fullscreen_ && maximised_) SDL_MaximizeWindow(window_);
+    }
+    draw_shown();
     return;
   }
   if (held_.count(scancode) != 0) return;
-  const std::string text = key_string_for(scancode, key.keysym.mod);
-  if (text.empty()) return;
-  held_[scancode] = text;
-  key_down(text);
+  const std::string key_string = key_string_for(key.keysym, text);
+  if (key_string.empty()) return;
+  held_[scancode] = key_string;
+  key_down(key_string);
 }
 
-// Mouse events arrive in the renderer's logical 640x480 area (SDL takes out the scaling and
-// the letterbox); the mouse wants pixels of the current mode.
+// Mouse events come in window coordinates; the mouse wants pixels of the current mode, so the
+// picture area's place and scale are taken out (a place on the bars around it goes to the
+// nearest edge).
 void WindowHost::mouse_at(int x, int y) {
   const Display& d = display();
-  if (d.width <= 0 || d.height <= 0) return;
-  const int sx = std::clamp(x, 0, logical_w - 1) * d.width / logical_w;
-  const int sy = std::clamp(y, 0, logical_h - 1) * d.height / logical_h;
-  mouse_moved(sx, sy);
+  if (d.width <= 0 || d.height <= 0 || window_ == nullptr || area_.width <= 0 || area_.height <= 0) return;
+  int window_w = 0, window_h = 0, pixels_w = 0, pixels_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  SDL_GetRendererOutputSize(renderer_, &pixels_w, &pixels_h);
+  // On a display that counts pixels finer than window coordinates, the same place in pixels.
+  const long long px = window_w > 0 ? static_cast<long long>(x) * pixels_w / window_w : x;
+  const long long py = window_h > 0 ? static_cast<long long>(y) * pixels_h / window_h : y;
+  const long long sx = (px - area_.x) * d.width / area_.width;
+  const long long sy = (py - area_.y) * d.height / area_.height;
+  mouse_moved(static_cast<int>(std::clamp<long long>(sx, 0, d.width - 1)),
+              static_cast<int>(std::clamp<long long>(sy, 0, d.height - 1)));
 }
 
-void WindowHost::handle(const SDL_Event& event) {
+// A wheel turned by notches scrolls as three arrow keys a notch; a wheel or touchpad that turns
+// by fractions of a notch is summed up to whole ones.
+void WindowHost::wheel(const SDL_MouseWheelEvent& event) {
+  float away = event.preciseY != 0.0f ? event.preciseY : static_cast<float>(event.y);
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) away = -away;
+  wheel_turned_ -= away;
+  const float notches = std::trunc(wheel_turned_);
+  if (notches == 0.0f) return;
+  wheel_turned_ -= notches;
+  wheel_turned(static_cast<int>(notches));
+}
+
+bool WindowHost::handle(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_USEREVENT:
+      return false;
     case SDL_QUIT:
       request_close();
       break;
@@ -366,9 +437,12 @@ void WindowHost::handle(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: request_close(); break;
         case SDL_WINDOWEVENT_EXPOSED: present(); break;
-        // A new size may mean a new scale: the picture is scaled again.
+        // A new size: the picture is scaled again to its new area.
         case SDL_WINDOWEVENT_SIZE_CHANGED: draw_shown(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: release_held_keys(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          release_held_keys();
+          buttons_held_ = 0;
+          break;
         default: break;
       }
       break;
@@ -378,6 +452,9 @@ void WindowHost::handle(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       mouse_at(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEWHEEL:
+      wheel(event.wheel);
       break;
     case SDL_AUDIODEVICEREMOVED:
       if (event.adevice.iscapture == 0 && audio_device_ != 0 && event.adevice.which == audio_device_)
@@ -389,13 +466,16 @@ void WindowHost::handle(const SDL_Event& event) {
                          : event.button.button == SDL_BUTTON_RIGHT ? 2
                                                                    : 0;
       if (button == 0) break;
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      buttons_held_ = down ? buttons_held_ | button : buttons_held_ & ~button;
       mouse_at(event.button.x, event.button.y);
-      mouse_button(button, event.type == SDL_MOUSEBUTTONDOWN);
+      mouse_button(button, down);
       break;
     }
     default:
       break;
   }
+  return true;
 }
 
 void WindowHost::handle_pending() {
@@ -413,22 +493,27 @@ void WindowHost::screenshot() {
     if (std::filesystem::exists(path, ignored)) continue;
     try {
       write_display_png(path.string(), shown_);
+      const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", full.string().c_str());
     } catch (const RunTimeFailure& failure) {
-      // A screenshot that fails must not end the reading.
-      std::fprintf(stderr, "quintral: %s\n", failure.what());
+      // A screenshot that fails does not end the reading; the run's status says so.
+      report_failure(failure.what());
     }
     return;
   }
-  std::fprintf(stderr, "quintral: no free screenshot name left in %s\n", options_.shots_dir.c_str());
+  report_failure("no free screenshot name left in " + options_.shots_dir);
 }
 
 // --- Time ---------------------------------------------------------------------------------------
 
-// The host wakes at the latest at the next retrace while a changed picture waits to be shown,
-// and a few times a second while music is mixed into nothing, so that it keeps pace with the
-// clock; otherwise only input or the program's own deadline wake it.
+// The host wakes at the latest at the next retrace while a changed picture waits to be shown or
+// while a key or button is held (the program acts on a held button at every pass of its loop,
+// a bar arrow or the volume held, so its loop then goes at the pace of the retraces, as a poll
+// whose answer may change at any retrace), and a few times a second while music is mixed into
+// nothing, so that it keeps pace with the clock; otherwise only input or the program's own
+// deadline wake it.
 double WindowHost::wake_by(double t) {
-  if (display().changed) t = std::min(t, retrace_end(1));
+  if (display().changed || !held_.empty() || buttons_held_ != 0) t = std::min(t, retrace_end(1));
   if (null_audio_.on()) t = std::min(t, now() + null_audio_period);
   return t;
 }
@@ -455,14 +540,25 @@ void WindowHost::wait_until(double t) {
 
 // A picture drawn while the screen stood still goes up as soon as the program polls again: on
 // the card a change reached the screen with the beam, not a retrace later. A picture that keeps
-// changing still goes up at most once a retrace, at the retraces.
+// changing still goes up at most once a retrace, at the retraces. The sleep ends with the first
+// input; a row of the music that moved on ends it only when the program polls the music (its
+// next change is then now).
 void WindowHost::idle() {
   Display& d = display();
   if (d.changed && now() - presented_at_ >= retrace_period()) {
     d.changed = false;
     show(d);
   }
-  wait_for_input(wake_by(next_change()));
+  for (;;) {
+    const double ms = std::ceil((wake_by(next_change()) - now()) * 1000.0);
+    if (ms <= 0.0) break;
+    // Never longer than a second in one sleep, whatever the deadline.
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) == 0) break;
+    const bool input = handle(event);
+    handle_pending();
+    if (input) break;
+  }
   mix_null_audio();
   time_moved();
 }
@@ -481,6 +577,8 @@ void WindowHost::start_audio(const AudioFormat& format) {
   audio_channels_ = std::max(1, format.channels);
   audio_format_ = format;
   audio_format_.channels = audio_channels_;
+  keep_alsa_quiet();
+  std::string why;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = format.rate;
@@ -495,9 +593,16 @@ void WindowHost::start_audio(const AudioFormat& format) {
       SDL_PauseAudioDevice(audio_device_, 0);
       return;
     }
+    why = SDL_GetError();
     // Without a device the audio driver has nothing to do (ALSA's would go on looking for new
     // devices ten times a second).
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  } else {
+    why = SDL_GetError();
+  }
+  if (!said_music_off_) {
+    said_music_off_ = true;
+    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n", why.c_str());
   }
   null_audio_.start(audio_format_, now());
 }
@@ -525,6 +630,25 @@ void WindowHost::mix_null_audio() {
 }
 
 }  // namespace
+
+// Room left for the window's title bar and frame, which the window manager adds around it.
+constexpr int decoration_room = 48;
+
+int window_scale(int asked, int usable_width, int usable_height) {
+  auto fits = [&](int scale) {
+    return logical_w * scale <= usable_width && logical_h * scale + decoration_room <= usable_height;
+  };
+  if (asked > 0) {
+    int scale = asked;
+    while (scale > 1 && !fits(scale)) --scale;
+    return scale;
+  }
+  int best = 1;
+  for (int scale = 2; fits(scale); ++scale)
+    if (std::abs(logical_h * scale - usable_height * 3 / 4) < std::abs(logical_h * best - usable_height * 3 / 4))
+      best = scale;
+  return best;
+}
 
 std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& error) {
   // Ctrl+C in the terminal is the run's own (hosts/interrupts.h), in text mode as well as with a

@@ -19,13 +19,17 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 #include "platform/hosts/host_options.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "platform/sound/sound_drv_format.h"
 
 namespace {
+
+// A GDM module begins "GDM" 0xFE and holds "GMFS" at offset 0x47; libxmp names its loader so
+// (xmp_test_info's type).
+constexpr std::size_t gdm_second_signature_at = 0x47;
+constexpr const char* gdm_loader_name = "General Digital Music";
 
 struct Engine {
   std::mutex lock;
@@ -226,6 +230,17 @@ void snd_load_gdm(std::int16_t dos_handle, std::int32_t offset, std::int16_t& fl
   if (got <= 0) return;
   module.resize(static_cast<std::size_t>(got));
   std::memcpy(header.data(), module.data(), std::min(module.size(), header.size()));
+  // A GDM module and nothing else: the library reads some ninety formats, and none of its other
+  // loaders is to see bytes from outside. Even its probe runs the format tests of every loader
+  // (one of them writes before its buffer on a bad title length), so the module's two
+  // signatures come first; then the library is asked which loader it would take.
+  if (module.size() < gdm_second_signature_at + 4 || std::memcmp(module.data(), "GDM\xFE", 4) != 0 ||
+      std::memcmp(module.data() + gdm_second_signature_at, "GMFS", 4) != 0)
+    return;
+  xmp_test_info test{};
+  if (xmp_test_module_from_memory(module.data(), static_cast<long>(module.size()), &test) != 0 ||
+      std::strcmp(test.type, gdm_loader_name) != 0)
+    return;
   if (e.context == nullptr) e.context = xmp_create_context();
   if (xmp_load_module_from_memory(e.context, module.data(), static_cast<long>(module.size())) != 0)
     return;

@@ -1,0 +1,126 @@
+#include "platform/hosts/issue_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "issue_texts.inc"
+#include "platform/dos/dos_names.h"
+#include "platform/machine.h"
+
+namespace machine {
+namespace {
+
+constexpr std::int64_t directory_start = 8;
+constexpr std::int64_t record_size = 20;
+constexpr std::int32_t reachable_records = 1638;
+
+// The entries every run reads, and those only a run with music reads, in the order of a run.
+struct NeededEntry {
+  const char* name;
+  bool music;
+};
+constexpr NeededEntry needed_entries[] = {
+    {"SOUND.DRV", true},     {"q2intro.gdm", true},  {"head.fnt", false},   {"quintra2.pcx", false},
+    {"8bitftw.gdm", true},   {"quin2ms1.pcx", false}, {"fontn0.pcx", false}, {"fontn1.pcx", false},
+    {"quin2-4.pcx", false},  {"sbomb.gdm", true},
+};
+
+std::int32_t little_endian_32(const std::uint8_t* b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                                   static_cast<std::uint32_t>(b[2]) << 16 |
+                                   static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::string upper_case(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// Reads count bytes at the offset; false when the file ends before them or cannot be read.
+bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+struct Record {
+  std::string name;  // trimmed of its trailing blanks
+  std::int32_t position = 0;
+  std::int32_t size = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> table_of_contents_entries() {
+  std::size_t wanted = 0;
+  for (const int count : issue_article_counts) wanted += static_cast<std::size_t>(std::max(count, 0));
+  const std::size_t available = std::size(issue_article_entries);
+  return {std::begin(issue_article_entries),
+          std::begin(issue_article_entries) + static_cast<std::ptrdiff_t>(std::min(wanted, available))};
+}
+
+bool words_may_play_music(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += upper_case(word) + " ";
+  return line.find("SETUP") != std::string::npos || line.find("NOSOUND") == std::string::npos;
+}
+
+std::string issue_damage(int fd, const std::string& shown_name, bool with_sound) {
+  const std::string file = printable(shown_name) + ": ";
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return file + std::strerror(errno);
+  const std::int64_t length = info.st_size;
+
+  std::uint8_t count_bytes[2] = {};
+  if (!read_exactly(fd, 6, count_bytes, 2))
+    return file + "too short to hold a directory (" + std::to_string(length) + " bytes)";
+  const auto count = static_cast<std::int16_t>(count_bytes[0] | count_bytes[1] << 8);
+  if (count <= 0) return file + "the directory holds no entries";
+  const std::int32_t reachable = std::min<std::int32_t>(count, reachable_records);
+  std::vector<std::uint8_t> directory(static_cast<std::size_t>(reachable * record_size));
+  if (directory_start + reachable * record_size > length || !read_exactly(fd, directory_start, directory.data(), directory.size()))
+    return file + "the directory of " + std::to_string(count) + " entries ends past the end of the file";
+
+  std::vector<Record> records;
+  for (std::int32_t i = 0; i < reachable; ++i) {
+    const std::uint8_t* r = directory.data() + i * record_size;
+    Record record{std::string(reinterpret_cast<const char*>(r), 12), little_endian_32(r + 12), little_endian_32(r + 16)};
+    record.name.erase(record.name.find_last_not_of(' ') + 1);
+    const std::string entry = "entry " + printable(record.name);
+    if (!is_plain_file_name(record.name))
+      return file + "entry " + std::to_string(i + 1) + " is named \"" + printable(record.name) + "\", not a file name";
+    if (record.size < 0) return file + entry + " has a negative size";
+    if (record.position < 1) return file + entry + " starts before the file";
+    if (std::int64_t{record.position} - 1 + record.size > length) return file + entry + " ends past the end of the file";
+    records.push_back(std::move(record));
+  }
+
+  std::vector<std::string> needed;
+  for (const NeededEntry& e : needed_entries)
+    if (with_sound || !e.music) needed.emplace_back(e.name);
+  for (const std::string& article : table_of_contents_entries()) needed.push_back(article);
+  for (const std::string& name : needed) {
+    const std::string key = upper_case(name);
+    const bool there = std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.name == key; });
+    if (!there) return file + "entry " + printable(key) + " is missing";
+  }
+  return {};
+}
+
+}  // namespace machine

@@ -1,0 +1,558 @@
+#include "edition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "archive.h"
+#include "browser/table_of_contents.h"
+#include "edition_media.h"
+#include "formats/article_format.h"
+#include "formats/cp437.h"
+#include "issue_texts.inc"
+#include "shell/state.h"
+
+namespace edition {
+namespace {
+
+namespace fs = std::filesystem;
+namespace format = article_format;
+using archive_tools::Directory;
+using archive_tools::Record;
+
+constexpr const char* issue_name = "Quintral issue 2";
+// The entries the reader itself asks for by these names: the intro's logo and music.
+constexpr const char* title_picture_entry = "quintra2.pcx";
+constexpr const char* intro_music_entry = "q2intro.gdm";
+// A linked picture is shown in the 320x200 mode, whose pixels are 1.2 times as tall as wide;
+// its page shows it at twice that size.
+constexpr double picture_scale = 2.0;
+constexpr double picture_pixel_aspect = 1.2;
+
+// --- HTML -------------------------------------------------------------------------------------
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// Issue text (CP437 bytes) as HTML text.
+std::string issue_text(std::string_view bytes) { return escaped(cp437::to_utf8(bytes)); }
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The name the reader looks an entry up by: a to z in upper case, nothing else changed.
+std::string lookup_key(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// A file name of the edition made from an entry's name: lower case, and every byte that is not
+// a letter, a digit, '.', '-' or '_' as %XX, so that the name is an address as it stands.
+std::string file_part(std::string_view entry) {
+  std::string out;
+  for (const char c : lower(std::string(entry))) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_') {
+      out += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string article_file(int section, int number) {
+  return "article-" + std::to_string(section) + "-" + std::to_string(number) + ".html";
+}
+
+// A page: its title, a description for search engines, the navigation above it and its main
+// content, all HTML.
+std::string page(const std::string& title, const std::string& description,
+                 const std::string& navigation, const std::string& main) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+         title + "</title>\n<meta name=\"description\" content=\"" + description +
+         "\">\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
+         "<a class=\"skip\" href=\"#main\">Skip to the text</a>\n<header>\n" +
+         navigation + "</header>\n<main id=\"main\">\n" + main + "</main>\n<footer>\n<p>" +
+         issue_text(issue_caption) + "</p>\n</footer>\n</body>\n</html>\n";
+}
+
+// A navigation bar of links, each given as its HTML.
+std::string navigation(const std::vector<std::string>& links) {
+  std::string out = "<nav aria-label=\"Issue\">\n<ul>\n";
+  for (const std::string& link : links) out += "<li>" + link + "</li>\n";
+  return out + "</ul>\n</nav>\n";
+}
+
+std::string link(const std::string& href, const std::string& text, const std::string& rel = "") {
+  return "<a href=\"" + escaped(href) + "\"" + (rel.empty() ? "" : " rel=\"" + rel + "\"") + ">" +
+         text + "</a>";
+}
+
+std::string minutes_and_seconds(double seconds) {
+  const long whole = std::lround(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+const char* const stylesheet =
+    R"(/* The static edition of the issue: plain pages, the article text as the reader's screen shows
+   it, in its two faces. */
+:root {
+  color-scheme: dark;
+  --paper: #10182c;
+  --ink: #e4e0d0;
+  --link-ink: #78d8ff;
+  --page: #0a0c1e;
+}
+body {
+  margin: 0 auto;
+  max-width: 52rem;
+  padding: 0 1rem;
+  background: var(--page);
+  color: var(--ink);
+  font: 1rem/1.5 system-ui, sans-serif;
+}
+a { color: var(--link-ink); }
+a:focus-visible { outline: 2px solid var(--link-ink); outline-offset: 2px; }
+.skip { position: absolute; left: -100vw; }
+.skip:focus { left: 1rem; top: 1rem; padding: 0.5rem; background: var(--page); }
+nav ul { display: flex; flex-wrap: wrap; gap: 0.25rem 1.5rem; padding: 0; list-style: none; }
+img { max-width: 100%; height: auto; }
+img.pixels { image-rendering: pixelated; }
+pre.article {
+  max-width: 100%;
+  width: max-content;
+  box-sizing: border-box;
+  padding: 1rem;
+  overflow-x: auto;
+  background: var(--paper);
+  font: 1rem/1.25 "DejaVu Sans Mono", ui-monospace, monospace;
+}
+/* The link face: the reader draws it in its own ink, underlined. */
+.marked { color: var(--link-ink); text-decoration: underline; }
+figure { margin: 1rem 0; }
+audio { display: block; width: 100%; max-width: 30rem; }
+footer { margin: 2rem 0 1rem; font-style: italic; }
+)";
+
+// --- The issue as the edition sees it -------------------------------------------------------
+
+struct ArticlePage {
+  int section = 0, number = 0;
+  std::string title;  // as the table of contents holds it (CP437)
+  std::string entry;
+  bool present = false;
+  format::Article article;
+};
+
+struct PicturePage {
+  std::string entry;  // the stored name
+  std::string words;  // the words of the first link to it, UTF-8
+  std::vector<const ArticlePage*> from;
+  pcx::Picture picture;
+  std::string file_stem() const { return "picture-" + file_part(entry); }
+};
+
+struct Music {
+  std::string entry, title;  // the stored name; the title as text (CP437)
+  RenderedMusic rendered;
+  std::string file() const { return "music-" + file_part(entry) + ".ogg"; }
+};
+
+class Edition {
+ public:
+  Edition(const archive_tools::Bytes& archive, const Directory& directory, const Options& options,
+          Report& report)
+      : archive_(archive), directory_(directory), options_(options), report_(report) {}
+
+  void read_issue();
+  bool write(const fs::path& folder, std::string& error);
+
+ private:
+  const Record* entry_record(const std::string& name, archive_tools::Bytes& data,
+                             std::string& why) const;
+  void note(const std::string& text) { report_.notes.push_back(text); }
+  std::string where(const ArticlePage& a) const;
+  const PicturePage* picture_for(const std::string& name, const std::string& words,
+                                 const ArticlePage& from, std::size_t line);
+  std::string run_target(const ArticlePage& a, const format::LinkedRun& run) const;
+  std::string reader_link(const std::string& place) const;
+  std::string line_html(const ArticlePage& a, std::size_t n) const;
+  std::string index_page() const;
+  std::string article_page(std::size_t i) const;
+  std::string picture_page(const PicturePage& p) const;
+
+  const archive_tools::Bytes& archive_;
+  const Directory& directory_;
+  const Options& options_;
+  Report& report_;
+  std::vector<ArticlePage> articles_;            // in the table's order
+  std::map<std::string, PicturePage> pictures_;  // by lookup key, those that can be shown
+  std::set<std::string> refused_pictures_;       // by lookup key, those noted as not shown
+  bool has_title_ = false;
+  pcx::Picture title_;
+  std::vector<Music> music_;
+};
+
+// The record the reader would find for the name, and its bytes; null with the reason when the
+// archive has none the reader could use.
+const Record* Edition::entry_record(const std::string& name, archive_tools::Bytes& data,
+                                    std::string& why) const {
+  const Record* record = archive_tools::find_entry(directory_, name);
+  if (record == nullptr || !archive_tools::field_problem(record->field).empty()) {
+    why = "the archive has no entry " + archive_tools::shown_name(name);
+    return nullptr;
+  }
+  std::string error;
+  if (!archive_tools::entry_data(archive_, *record, data, error)) {
+    why = error;
+    return nullptr;
+  }
+  return record;
+}
+
+std::string Edition::where(const ArticlePage& a) const {
+  return "article " + std::to_string(a.section) + "." + std::to_string(a.number) + " \"" +
+         cp437::to_utf8(a.title) + "\" (" + archive_tools::shown_name(a.entry) + ")";
+}
+
+void Edition::read_issue() {
+  allocate_tables();
+  read_table_of_contents();
+  for (int s = 1; s <= 7; ++s)
+    for (int n = 1; n <= section_counts[static_cast<std::size_t>(s)]; ++n) {
+      ArticlePage a;
+      a.section = s;
+      a.number = n;
+      a.title = article_titles[static_cast<std::size_t>(s)][static_cast<std::size_t>(n)];
+      a.entry = article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(n)];
+      archive_tools::Bytes data;
+      std::string why;
+      if (entry_record(a.entry, data, why) != nullptr) {
+        a.present = true;
+        a.article = format::read_article(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+      } else {
+        note(where(a) + ": " + why);
+      }
+      articles_.push_back(std::move(a));
+    }
+
+  // The pictures that the articles' link words show, in reading order.
+  for (const ArticlePage& a : articles_)
+    for (std::size_t n = 1; n <= a.article.lines.size(); ++n)
+      for (const format::LinkedRun& run : format::linked_runs(a.article, n)) {
+        const std::u32string characters = format::line_characters(a.article.lines[n - 1]);
+        std::string words;
+        for (std::size_t c = run.first; c < run.first + run.length; ++c)
+          cp437::append_utf8(words, characters[c]);
+        words.erase(words.find_last_not_of(' ') + 1);
+        words.erase(0, words.find_first_not_of(' '));
+        for (const std::size_t slot : run.slots)
+          if (!a.article.links[slot].opens_article())
+            picture_for(a.article.links[slot].picture, words, a, n);
+      }
+
+  archive_tools::Bytes data;
+  std::string why;
+  if (entry_record(title_picture_entry, data, why) == nullptr) {
+    note("the title picture: " + why);
+  } else if (!pcx::decode_pcx(data, title_, why)) {
+    note("the title picture " + archive_tools::shown_name(title_picture_entry) + ": " + why);
+  } else {
+    has_title_ = true;
+  }
+
+  const std::vector<std::pair<std::string, std::string>> modules = {
+      {intro_music_entry, "The intro"},
+      {song_files[1], song_titles[1]},
+      {song_files[2], song_titles[2]}};
+  for (const auto& [name, title] : modules) {
+    const Record* record = entry_record(name, data, why);
+    if (record == nullptr) {
+      note("the music " + archive_tools::shown_name(name) + ": " + why);
+      continue;
+    }
+    Music m{record->name, title, {}};
+    if (!render_music(data, cp437::to_utf8(title), m.rendered, why)) {
+      note("the music " + archive_tools::shown_name(name) + ": " + why);
+      continue;
+    }
+    if (m.rendered.cut_short)
+      note("the music " + archive_tools::shown_name(name) + ": still playing after " +
+           minutes_and_seconds(longest_render_seconds) + ", cut there");
+    music_.push_back(std::move(m));
+  }
+}
+
+// The page of the picture a link names; null (noted once) when it cannot be shown.
+const PicturePage* Edition::picture_for(const std::string& name, const std::string& words,
+                                        const ArticlePage& from, std::size_t line) {
+  const std::string key = lookup_key(name);
+  if (const auto known = pictures_.find(key); known != pictures_.end()) {
+    PicturePage& p = known->second;
+    if (std::find(p.from.begin(), p.from.end(), &from) == p.from.end()) p.from.push_back(&from);
+    return &p;
+  }
+  if (refused_pictures_.count(key) != 0) return nullptr;
+  archive_tools::Bytes data;
+  std::string why;
+  PicturePage p;
+  const Record* record = entry_record(name, data, why);
+  if (record == nullptr || !pcx::decode_pcx(data, p.picture, why)) {
+    note(where(from) + ", line " + std::to_string(line) + ": the picture " +
+         archive_tools::shown_name(name) + ": " + why);
+    refused_pictures_.insert(key);
+    return nullptr;
+  }
+  p.entry = record->name;
+  p.words = words;
+  p.from.push_back(&from);
+  return &pictures_.emplace(key, std::move(p)).first->second;
+}
+
+// Where a run of link words leads: the first of its records that leads anywhere, as the page's
+// address; empty when none does (the reader's click does nothing then, or fails).
+std::string Edition::run_target(const ArticlePage& a, const format::LinkedRun& run) const {
+  for (const std::size_t slot : run.slots) {
+    const format::LinkRecord& r = a.article.links[slot];
+    if (r.opens_article()) {
+      if (r.section <= 7 && r.article >= 1 &&
+          r.article <= section_counts[static_cast<std::size_t>(r.section)])
+        return article_file(r.section, r.article);
+      continue;
+    }
+    if (const auto p = pictures_.find(lookup_key(r.picture)); p != pictures_.end())
+      return p->second.file_stem() + ".html";
+  }
+  return {};
+}
+
+std::string Edition::reader_link(const std::string& place) const {
+  return link(options_.reader_page + (place.empty() ? "" : "#" + place),
+              "Read it in the live reader");
+}
+
+// Line n of the article as HTML: its characters in their faces, the link words as links, the
+// blanks after the last character left out.
+std::string Edition::line_html(const ArticlePage& a, std::size_t n) const {
+  const std::string& stored = a.article.lines[n - 1];
+  const std::u32string characters = format::line_characters(stored);
+  const std::vector<format::Face> faces = format::line_faces(stored);
+  const std::vector<format::LinkedRun> runs = format::linked_runs(a.article, n);
+  std::size_t end = characters.size();
+  while (end > 0 && faces[end - 1] == format::Face::normal && characters[end - 1] == U' ') --end;
+  auto text = [&](std::size_t from, std::size_t to) {
+    std::string utf8;
+    for (std::size_t c = from; c < to; ++c) cp437::append_utf8(utf8, characters[c]);
+    return escaped(utf8);
+  };
+  std::string out;
+  for (std::size_t at = 0; at < end;) {
+    std::size_t to = at;
+    while (to < end && faces[to] == faces[at]) ++to;
+    if (faces[at] == format::Face::normal) {
+      // The '^' that opens a run shows as on the screen; a screen reader need not read it.
+      const bool opens_run = to < end && stored[to - 1] == format::face_switch;
+      out += text(at, opens_run ? to - 1 : to);
+      if (opens_run) out += "<span aria-hidden=\"true\">" + text(to - 1, to) + "</span>";
+    } else {
+      std::string target;
+      for (const format::LinkedRun& run : runs)
+        if (run.first == at) target = run_target(a, run);
+      out += target.empty()
+                 ? "<span class=\"marked\">" + text(at, to) + "</span>"
+                 : "<a class=\"marked\" href=\"" + escaped(target) + "\">" + text(at, to) + "</a>";
+    }
+    at = to;
+  }
+  return out;
+}
+
+std::string Edition::index_page() const {
+  std::string main = "<h1>" + std::string(issue_name) + "</h1>\n";
+  if (has_title_)
+    main += "<img class=\"pixels\" src=\"title.png\" width=\"" + std::to_string(title_.width) +
+            "\" height=\"" + std::to_string(title_.height) + "\" alt=\"The title picture of " +
+            issue_name + "\">\n";
+  const std::string description = std::string("The articles, pictures and music of ") + issue_name +
+                                  ", a disk magazine, as plain pages.";
+  main += "<p>" + description + "</p>\n";
+  main += "<nav aria-labelledby=\"contents\">\n<h2 id=\"contents\">Contents</h2>\n";
+  for (int s = 1; s <= 7; ++s) {
+    main += "<h3 id=\"section-" + std::to_string(s) + "\">Section " + std::to_string(s) +
+            "</h3>\n<ol>\n";
+    for (const ArticlePage& a : articles_)
+      if (a.section == s)
+        main += "<li>" + link(article_file(a.section, a.number), issue_text(a.title)) + "</li>\n";
+    main += "</ol>\n";
+  }
+  main += "</nav>\n";
+  if (!music_.empty()) {
+    main += "<section aria-labelledby=\"music\">\n<h2 id=\"music\">Music</h2>\n";
+    for (const Music& m : music_)
+      main += "<figure>\n<figcaption>" + issue_text(m.title) + " (" +
+              minutes_and_seconds(m.rendered.seconds) +
+              ")</figcaption>\n<audio controls preload=\"none\" src=\"" + escaped(m.file()) +
+              "\">" + link(m.file(), "The music as an Ogg Vorbis file") + "</audio>\n</figure>\n";
+    main += "</section>\n";
+  }
+  if (!pictures_.empty()) {
+    main += "<section aria-labelledby=\"pictures\">\n<h2 id=\"pictures\">Pictures</h2>\n<ul>\n";
+    for (const ArticlePage& a : articles_)
+      for (const auto& [name, p] : pictures_)
+        if (p.from.front() == &a)
+          main += "<li>" + link(p.file_stem() + ".html", escaped(p.words)) + ", in " +
+                  link(article_file(a.section, a.number), issue_text(a.title)) + "</li>\n";
+    main += "</ul>\n</section>\n";
+  }
+  std::vector<std::string> links;
+  if (!options_.reader_page.empty()) links.push_back(reader_link(""));
+  return page(issue_name, description, links.empty() ? "" : navigation(links), main);
+}
+
+std::string Edition::article_page(std::size_t i) const {
+  const ArticlePage& a = articles_[i];
+  const std::string place = std::to_string(a.section) + "/" + std::to_string(a.number);
+  std::vector<std::string> links{link("index.html", issue_name)};
+  if (i > 0) {
+    const ArticlePage& p = articles_[i - 1];
+    links.push_back(
+        link(article_file(p.section, p.number), "Previous: " + issue_text(p.title), "prev"));
+  }
+  if (i + 1 < articles_.size()) {
+    const ArticlePage& n = articles_[i + 1];
+    links.push_back(
+        link(article_file(n.section, n.number), "Next: " + issue_text(n.title), "next"));
+  }
+  if (!options_.reader_page.empty()) links.push_back(reader_link(place));
+
+  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>Section " +
+                     std::to_string(a.section) + ", article " + std::to_string(a.number) + "</p>\n";
+  if (!a.present) {
+    main += "<p>The text of this article is missing: the issue archive has no entry " +
+            escaped(archive_tools::shown_name(a.entry)) + " that the reader could read.</p>\n";
+  } else {
+    // The line break after <pre> is not part of its text, so a first blank line stays.
+    main += "<pre class=\"article\" tabindex=\"0\">\n";
+    for (std::size_t n = 1; n <= a.article.lines.size(); ++n) main += line_html(a, n) + "\n";
+    main += "</pre>\n";
+  }
+  const std::string description = issue_text(a.title) + ", section " + std::to_string(a.section) +
+                                  ", article " + std::to_string(a.number) + " of " + issue_name +
+                                  ".";
+  return page(issue_text(a.title) + " \u2013 " + issue_name, description, navigation(links), main);
+}
+
+std::string Edition::picture_page(const PicturePage& p) const {
+  const ArticlePage& first = *p.from.front();
+  std::vector<std::string> links{
+      link("index.html", issue_name),
+      link(article_file(first.section, first.number), "Back to: " + issue_text(first.title))};
+  if (!options_.reader_page.empty())
+    links.push_back(
+        reader_link(std::to_string(first.section) + "/" + std::to_string(first.number)));
+  const long shown_width = std::lround(p.picture.width * picture_scale);
+  const long shown_height = std::lround(p.picture.height * picture_scale * picture_pixel_aspect);
+  std::string from;
+  for (const ArticlePage* a : p.from)
+    from += (from.empty() ? "" : ", ") +
+            link(article_file(a->section, a->number), issue_text(a->title));
+  const std::string main =
+      "<h1>Picture: " + escaped(p.words) + "</h1>\n<figure>\n<img class=\"pixels\" src=\"" +
+      escaped(p.file_stem() + ".png") + "\" width=\"" + std::to_string(shown_width) +
+      "\" height=\"" + std::to_string(shown_height) + "\" alt=\"" + escaped(p.words) +
+      "\">\n<figcaption>" + escaped(p.entry) + ", " + std::to_string(p.picture.width) + " by " +
+      std::to_string(p.picture.height) + " pixels, linked from " + from +
+      ".</figcaption>\n</figure>\n";
+  const std::string description =
+      "A picture of " + issue_text(first.title) + ", " + issue_name + ".";
+  return page("Picture: " + escaped(p.words) + " \u2013 " + issue_name, description,
+              navigation(links), main);
+}
+
+bool Edition::write(const fs::path& folder, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    error = folder.string() + ": " + ec.message();
+    return false;
+  }
+  auto put = [&](const std::string& name, const std::string& text) {
+    return archive_tools::write_file_atomically(
+        (folder / name).string(), archive_tools::Bytes(text.begin(), text.end()), error);
+  };
+  auto put_bytes = [&](const std::string& name, const archive_tools::Bytes& bytes) {
+    return archive_tools::write_file_atomically((folder / name).string(), bytes, error);
+  };
+  if (!put("style.css", stylesheet) || !put("index.html", index_page())) return false;
+  if (has_title_ && !put_bytes("title.png", picture_png(title_))) return false;
+  for (std::size_t i = 0; i < articles_.size(); ++i) {
+    if (!put(article_file(articles_[i].section, articles_[i].number), article_page(i)))
+      return false;
+    if (articles_[i].present) ++report_.articles;
+  }
+  for (const auto& [name, p] : pictures_) {
+    if (!put(p.file_stem() + ".html", picture_page(p)) ||
+        !put_bytes(p.file_stem() + ".png", picture_png(p.picture)))
+      return false;
+    ++report_.pictures;
+  }
+  for (const Music& m : music_) {
+    if (!put_bytes(m.file(), m.rendered.ogg)) return false;
+    ++report_.music;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_edition(const std::string& archive_path, const std::string& folder,
+                   const Options& options, Report& report, std::string& error) {
+  archive_tools::Bytes archive;
+  if (!archive_tools::read_file(archive_path, archive, error)) return false;
+  Directory directory;
+  if (!archive_tools::read_directory(archive, directory, error) && directory.records.empty()) {
+    error = archive_path + ": " + error;
+    return false;
+  }
+  Edition edition(archive, directory, options, report);
+  edition.read_issue();
+  return edition.write(folder, error);
+}
+
+}  // namespace edition

@@ -1,0 +1,182 @@
+#include "edition_media.h"
+
+#include <png.h>
+#include <vorbis/vorbisenc.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <stdexcept>
+
+namespace edition {
+namespace {
+
+constexpr int mixing_rate = 44100;
+constexpr int channels = 2;
+// The engine's volume 64 (a module's start) is libxmp's 100.
+constexpr int engine_volume = 100;
+// Vorbis quality: about 112 kbit/s for stereo at 44100 Hz.
+constexpr float vorbis_quality = 0.3f;
+
+void append_png(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// The encoder's state, released whatever way the rendering ends.
+struct VorbisEncoder {
+  vorbis_info info{};
+  vorbis_comment comment{};
+  vorbis_dsp_state dsp{};
+  vorbis_block block{};
+  ogg_stream_state stream{};
+  bool started = false;
+
+  VorbisEncoder() {
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+  }
+  ~VorbisEncoder() {
+    if (started) {
+      ogg_stream_clear(&stream);
+      vorbis_block_clear(&block);
+      vorbis_dsp_clear(&dsp);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+  }
+  VorbisEncoder(const VorbisEncoder&) = delete;
+  VorbisEncoder& operator=(const VorbisEncoder&) = delete;
+
+  static void append_page(Bytes& out, const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  }
+
+  // The packets of the blocks analysed so far, as pages.
+  void drain(Bytes& out) {
+    ogg_packet packet;
+    ogg_page page;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) append_page(out, page);
+      }
+    }
+  }
+};
+
+struct XmpContext {
+  xmp_context context = xmp_create_context();
+  bool loaded = false, playing = false;
+  ~XmpContext() {
+    if (playing) xmp_end_player(context);
+    if (loaded) xmp_release_module(context);
+    xmp_free_context(context);
+  }
+};
+
+}  // namespace
+
+Bytes picture_png(const pcx::Picture& picture) {
+  Bytes out;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
+  auto* pixels = const_cast<png_bytep>(picture.pixels.data());
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = pixels + y * static_cast<std::size_t>(picture.width);
+  png_color colours[256];
+  for (std::size_t i = 0; i < 256; ++i)
+    colours[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("the PNG encoder failed");
+  }
+  png_set_write_fn(png, &out, append_png, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+bool render_music(const Bytes& module, const std::string& title, RenderedMusic& music,
+                  std::string& error) {
+  XmpContext xmp;
+  if (xmp.context == nullptr) {
+    error = "the music player cannot start";
+    return false;
+  }
+  if (xmp_load_module_from_memory(xmp.context, module.data(), static_cast<long>(module.size())) !=
+      0) {
+    error = "not a module the music player can load";
+    return false;
+  }
+  xmp.loaded = true;
+  if (xmp_start_player(xmp.context, mixing_rate, 0) != 0) {
+    error = "the music player cannot play it";
+    return false;
+  }
+  xmp.playing = true;
+  xmp_set_player(xmp.context, XMP_PLAYER_VOLUME, engine_volume);
+
+  VorbisEncoder encoder;
+  if (vorbis_encode_init_vbr(&encoder.info, channels, mixing_rate, vorbis_quality) != 0) {
+    error = "the Vorbis encoder cannot start";
+    return false;
+  }
+  vorbis_comment_add_tag(&encoder.comment, "TITLE", title.c_str());
+  vorbis_analysis_init(&encoder.dsp, &encoder.info);
+  vorbis_block_init(&encoder.dsp, &encoder.block);
+  // A fixed serial number: the same module gives the same file.
+  ogg_stream_init(&encoder.stream, 0x51324544);
+  encoder.started = true;
+
+  music = RenderedMusic{};
+  ogg_packet identification, comments, codebooks;
+  vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comments, &codebooks);
+  ogg_stream_packetin(&encoder.stream, &identification);
+  ogg_stream_packetin(&encoder.stream, &comments);
+  ogg_stream_packetin(&encoder.stream, &codebooks);
+  for (ogg_page page; ogg_stream_flush(&encoder.stream, &page) != 0;)
+    VorbisEncoder::append_page(music.ogg, page);
+
+  const long longest_frames = static_cast<long>(longest_render_seconds * mixing_rate);
+  long frames = 0;
+  for (;;) {
+    if (xmp_play_frame(xmp.context) != 0) break;
+    xmp_frame_info info;
+    xmp_get_frame_info(xmp.context, &info);
+    // Back at a place it has played: once through. A frame without samples ends it too, as it
+    // ends the engine's music.
+    if (info.loop_count > 0 || info.buffer == nullptr || info.buffer_size <= 0) break;
+    if (frames >= longest_frames) {
+      music.cut_short = true;
+      break;
+    }
+    const auto* samples = static_cast<const std::int16_t*>(info.buffer);
+    const int count = info.buffer_size / static_cast<int>(channels * sizeof(std::int16_t));
+    float** buffer = vorbis_analysis_buffer(&encoder.dsp, count);
+    for (int i = 0; i < count; ++i)
+      for (int c = 0; c < channels; ++c) buffer[c][i] = samples[channels * i + c] / 32768.0f;
+    vorbis_analysis_wrote(&encoder.dsp, count);
+    encoder.drain(music.ogg);
+    frames += count;
+  }
+  vorbis_analysis_wrote(&encoder.dsp, 0);
+  encoder.drain(music.ogg);
+  for (ogg_page page; ogg_stream_flush(&encoder.stream, &page) != 0;)
+    VorbisEncoder::append_page(music.ogg, page);
+  music.seconds = static_cast<double>(frames) / mixing_rate;
+  return true;
+}
+
+}  // namespace edition

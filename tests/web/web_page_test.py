@@ -724,13 +724,14 @@ def cover_run(run, browser, url, logo, fail):
         noscript: document.querySelector('noscript').textContent}))()''')
     fetched = page.eval('''Promise.all([%s, %s].map(u => fetch(u).then(r => r.ok ? r.blob() : null)))
                              .then(b => b.map(x => x && x.size))''' % (json.dumps(head['icon']), json.dumps(head['manifest'])))
-    run.check(len(head['description']) > 40 and head['preview'] == 'cover.png' and 'JavaScript' in head['noscript'],
+    run.check(len(head['description']) > 40 and head['preview'] == 'cover.png' and 'JavaScript' in head['noscript']
+              and 'text/index.html' in head['noscript'],
               'the head has a description and a preview picture; without JavaScript the page says what it needs')
     manifest = json.load(open(os.path.join(site, 'quintral.webmanifest')))
     run.check(fetched is not None and all(fetched) and manifest['icons'] and manifest['start_url'] == 'quintral.html',
               'the icon and the web app manifest are served (%s)' % fetched)
     page.wait_for('quintral.state === "ready"', 60, 'the page is ready')
-    buttons = page.eval('[...document.querySelectorAll("#start button")].filter(b => !b.hidden && !b.disabled)'
+    buttons = page.eval('[...document.querySelectorAll("#start button")].filter(b => b.offsetParent && !b.disabled)'
                         '.map(b => b.textContent)')
     run.check(buttons == ['Read with music', 'Read without music'],
               'once loaded: the two buttons, and no start by any other key or click (%s)' % buttons)
@@ -754,8 +755,11 @@ def cover_run(run, browser, url, logo, fail):
     try:
         page.wait_for('window.quintral && quintral.state === "failed"', 30, 'the page gives up')
         problem = page.eval('document.getElementById("problem").textContent')
-        run.check('quintral.wasm: 404' in problem and not page.eval('document.getElementById("retry").hidden'),
-                  'it says why, and offers to try again (%r)' % problem)
+        way_on = page.eval('(() => { const p = document.getElementById("retry-or-read"); return p.hidden ? null :'
+                           ' [p.querySelector("button").textContent, p.querySelector("a").getAttribute("href")]; })()')
+        run.check('quintral.wasm: 404' in problem and way_on == ['Try again', 'text/index.html'],
+                  'it says why, and offers to try again or to read the issue as plain pages (%r, %s)'
+                  % (problem, way_on))
         fail.discard('/quintral.wasm')
         page.click_at(*page.middle('retry'))
         page.wait_for('quintral.state === "ready"', 60, 'tried again, the page is ready')

@@ -26,6 +26,7 @@
   var withoutMusic = $('without-music');
   var problem = $('problem');
   var retry = $('retry');
+  var retryOrRead = $('retry-or-read');
   var endPanel = $('end');
   var caption = $('caption');
   var again = $('again');
@@ -96,7 +97,7 @@
   function load() {
     received = 0;
     problem.hidden = true;
-    retry.hidden = true;
+    retryOrRead.hidden = true;
     setState('loading', 'Loading the issue');
     if (typeof WebAssembly !== 'object') {
       return Promise.reject(new Error('this browser cannot run WebAssembly, which every current browser can'));
@@ -132,7 +133,7 @@
     withMusic.disabled = withoutMusic.disabled = true;
     problem.textContent = 'The issue could not be loaded: ' + error.message + '.';
     problem.hidden = false;
-    retry.hidden = false;
+    retryOrRead.hidden = false;
   }
 
   retry.addEventListener('click', function () {

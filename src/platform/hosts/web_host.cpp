@@ -242,7 +242,8 @@ class WebHost : public Host {
   void mix_null_audio() {
     if (!audio_on_) return;
     const bool live = qh_audio_live() != 0;
-    // While the page pulls, a new row of the mix wakes the program (quintral_render_audio).
+    // While the page pulls, the mix's new rows wake the program that polls them
+    // (quintral_render_audio); otherwise the host wakes for the mix into nothing (wake_by).
     row_signals(live);
     if (live) {
       null_audio_.start(format_, now());

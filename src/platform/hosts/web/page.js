@@ -300,7 +300,7 @@
   // --- The page's controls -------------------------------------------------------------------
 
   function screenKey(code, key, down) {
-    if (page.state === 'running') page.host.screenKey(code, key, down);
+    if (page.state === 'running' && page.host) page.host.screenKey(code, key, down);
   }
 
   muteButton.addEventListener('click', function () {

@@ -2,10 +2,13 @@
 # page of its own, in ${CMAKE_BINARY_DIR}/site, a folder any static web server can serve.
 # Configured with emcmake; the native build gives the kit's font and the issue archive, and
 # scripts/build-libxmp.sh the music player.
-set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font and issue archive the page uses")
+set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font, issue archive, icons and reader (for the cover) the page uses")
 set(QUINTRAL_XMP_PREFIX "" CACHE PATH "Where libxmp built for WebAssembly is installed")
+set(native_reader ${QUINTRAL_NATIVE_BUILD}/quintral)
+set(native_icons ${QUINTRAL_NATIVE_BUILD}/packaging/icons)
 foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc
-               ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat
+               ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${native_reader}
+               ${native_icons}/32x32/quintral.png
                ${QUINTRAL_XMP_PREFIX}/lib/libxmp.a ${QUINTRAL_XMP_PREFIX}/include/xmp.h)
   if(NOT EXISTS ${needed})
     message(FATAL_ERROR "The web page needs ${needed}: build it with 'make web'")
@@ -36,19 +39,20 @@ add_subdirectory(src)
 
 set(site ${CMAKE_BINARY_DIR}/site)
 set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/hosts/web)
+# The program is a factory of instances (createQuintral): the page makes a new one to read again.
 add_executable(quintral src/shell/main.cpp)
 target_link_libraries(quintral PRIVATE quintral_program quintral_platform)
 set_target_properties(quintral PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(quintral PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[qh_sleep] -sASYNCIFY_STACK_SIZE=65536
   -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM
-  -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quintral_render_audio,_quintral_follow_link]
-  -sEXPORTED_RUNTIME_METHODS=[ccall,FS,stringToUTF8,lengthBytesUTF8]
+  -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createQuintral
+  -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quintral_render_audio,_quintral_follow_link,_quintral_place_of,_quintral_screen_key,_quintral_file_made]
+  -sEXPORTED_RUNTIME_METHODS=[ccall,FS,stringToUTF8,lengthBytesUTF8,UTF8ToString]
   --js-library ${page_sources}/host_library.js)
 set_property(TARGET quintral APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_library.js)
 
-# The page, the table of contents it reads and the issue.
+# The page's own files, the table of contents it reads, the issue and the icon.
 add_custom_command(
   OUTPUT ${site}/contents.js
   COMMAND ${CMAKE_COMMAND} -DTOC=${CMAKE_SOURCE_DIR}/content/toc.txt -DOUT=${site}/contents.js
@@ -56,15 +60,41 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
-foreach(file quintral.html index.html page.js)
+foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js address.js keys.js
+             quintral.webmanifest)
   add_custom_command(
     OUTPUT ${site}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${page_sources}/${file} ${site}/${file}
     DEPENDS ${page_sources}/${file})
   list(APPEND page_files ${site}/${file})
 endforeach()
+foreach(size 32 48 64 128)
+  add_custom_command(
+    OUTPUT ${site}/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${native_icons}/${size}x${size}/quintral.png ${site}/icon-${size}.png
+    DEPENDS ${native_icons}/${size}x${size}/quintral.png)
+  list(APPEND page_files ${site}/icon-${size}.png)
+endforeach()
 add_custom_command(
   OUTPUT ${site}/quintra2.dat
   COMMAND ${CMAKE_COMMAND} -E copy ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${site}/quintra2.dat
   DEPENDS ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat)
-add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat)
+# The cover: the headless reader's own shot of the logo, from the shipped issue.
+add_custom_command(
+  OUTPUT ${site}/cover.png
+  COMMAND ${native_reader} --headless --issue ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat
+          --script ${page_sources}/cover.txt --shots ${site} NOSOUND > ${CMAKE_BINARY_DIR}/cover.log
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS ${native_reader} ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${page_sources}/cover.txt
+  COMMENT "Shooting the page's cover with the headless reader")
+# The large files compressed beside them (for servers that serve a .gz as it stands), and the
+# page, which says how much it downloads.
+set(compressed ${site}/quintral.wasm.gz ${site}/quintral.js.gz ${site}/quintra2.dat.gz)
+add_custom_command(
+  OUTPUT ${site}/quintral.html ${compressed}
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${page_sources}/quintral.html
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+  DEPENDS quintral ${site}/quintra2.dat ${page_sources}/quintral.html ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+  COMMENT "Compressing the page's large files and writing quintral.html")
+add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat
+                                       ${site}/cover.png ${site}/quintral.html)

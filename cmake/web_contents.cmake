@@ -1,6 +1,6 @@
 # Writes the web page's contents.js from the table of contents (content/toc.txt): the article
-# counts of the sections and the archive entry names of their articles, with which the page
-# turns an address into the keys that open an article and an opened article into an address.
+# counts of the sections and the titles of their articles, with which the page names the place
+# being read in the tab's title.
 # Run as: cmake -DTOC=... -DOUT=... -P web_contents.cmake
 file(STRINGS "${TOC}" toc_raw ENCODING UTF-8)
 set(lines "")
@@ -14,22 +14,22 @@ list(LENGTH lines count)
 if(NOT count EQUAL 15)
   message(FATAL_ERROR "${TOC}: the table of contents must have 15 lines, it has ${count}")
 endif()
-# Line 1 holds the counts, lines 9 to 15 the entry names: comma-separated numbers and quoted
-# plain file names, which are JavaScript as they stand.
+# Line 1 holds the counts, lines 2 to 8 the titles: comma-separated numbers and quoted texts,
+# which are JavaScript as they stand.
 list(GET lines 0 counts)
-set(entries "")
-foreach(i RANGE 8 14)
-  list(GET lines ${i} names)
-  if(NOT names MATCHES "^\"[^\"\\\\]*\"( *, *\"[^\"\\\\]*\")*$")
-    message(FATAL_ERROR "${TOC}: entry line ${i} is not a list of quoted names -- ${names}")
-  endif()
-  string(APPEND entries "    [${names}],\n")
-endforeach()
 if(NOT counts MATCHES "^[0-9]+( *, *[0-9]+)*$")
   message(FATAL_ERROR "${TOC}: the first line is not a list of counts -- ${counts}")
 endif()
+set(titles "")
+foreach(i RANGE 1 7)
+  list(GET lines ${i} names)
+  if(NOT names MATCHES "^\"[^\"\\\\]*\"( *, *\"[^\"\\\\]*\")*$")
+    message(FATAL_ERROR "${TOC}: title line ${i} is not a list of quoted texts -- ${names}")
+  endif()
+  string(APPEND titles "    [${names}],\n")
+endforeach()
 file(WRITE "${OUT}.tmp"
 "// Generated from content/toc.txt; edit that.\n"
-"var quintralContents = {\n  counts: [${counts}],\n  entries: [\n${entries}  ],\n};\n")
+"var quintralContents = {\n  counts: [${counts}],\n  titles: [\n${titles}  ],\n};\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

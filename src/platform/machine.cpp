@@ -189,13 +189,17 @@ void poll_gave_news(Poll poll) {
   news_given = true;
 }
 
+bool polled_lately(Poll poll) {
+  const long long last = last_poll_of[static_cast<std::size_t>(poll)];
+  return last != 0 && poll_count - last <= recent_polls;
+}
+
 double next_change() {
   const double t = now();
   if (acting_on_news) return t;
   double at = current_display.changed ? retrace_end(1) : never;
   for (std::size_t k = 0; k < poll_kinds; ++k) {
-    const long long last = last_poll_of[k];
-    if (last == 0 || poll_count - last > recent_polls) continue;
+    if (!polled_lately(static_cast<Poll>(k))) continue;
     double change = never;
     switch (static_cast<Poll>(k)) {
       case Poll::unnamed: change = retrace_end(1); break;

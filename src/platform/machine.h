@@ -92,6 +92,8 @@ void idle(Poll poll);
 // last few polls no longer counts, so that a loop that stopped polling the clock long ago does
 // not wake the host at each tick.
 double next_change();
+// True while polls of that kind count for next_change (one was made in the last few polls).
+bool polled_lately(Poll poll);
 // A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
 // and may poll something else first (the mouse after the key), so the next idle does not sleep.
 void poll_gave_news(Poll poll);

@@ -105,6 +105,21 @@ TEST_F(Idle, AClickMadeWhileTheMousePollSleepsIsTakenAtOnce) {
   EXPECT_EQ(buttons, 1);
 }
 
+TEST_F(Idle, AKeyTypedForTheReaderIsDueAtTheProgramsNextLook) {
+  // The keys of an address come while the program sleeps in its mouse poll: the first goes in
+  // at its next look at the keyboard, which must come without other input.
+  pass();
+  machine::type_for_reader({"1"});
+  std::int16_t x = 0, y = 0, buttons = 0;
+  svga_mouse_status(x, y, buttons);
+  EXPECT_EQ(host_.last(), 0.0);
+  EXPECT_EQ(pass(), "");  // the look: the key goes in
+  EXPECT_EQ(pass(), "1");
+  pass();
+  pass();
+  EXPECT_EQ(host_.last(), never);
+}
+
 TEST_F(Idle, AHeldKeyWakesTheHostForItsNextRepeat) {
   const double pressed = host_.clock;
   machine::key_down("a");

@@ -1,6 +1,7 @@
-// The web page's input: the page's keys as the window host's key strings, the host's and the
-// browser's own keys kept from the reader, the mouse and touches in pixels of the mode (a tap a
-// left click, a long press the right button), and a person's key ending the keys typed for the reader.
+// The web page's input: the page's keys as the window host's key strings, only the reader's
+// own keys taken from the browser, the mouse and touches in pixels of the mode (a tap a left
+// click, a long press the right button, a swipe over the article the arrow keys), the wheel over
+// the article, and a person's key ending the keys typed for the reader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,45 +91,74 @@ TEST(PageKeys, GiveTheStringsOfAUsKeyboardByPhysicalKey) {
 TEST(PageKeys, ReachTheReaderOncePerPressAndGoUpAsTheyWentDown) {
   testing_support::MachineFixture fixture;
   PageInput input;
-  EXPECT_EQ(input.key_down(page_key("Digit1", "!", true)), KeyUse::program);
-  PageKey repeat = page_key("Digit1", "!", true);
+  EXPECT_EQ(input.key_down(page_key("Equal", "+", true)), KeyUse::program);
+  PageKey repeat = page_key("Equal", "+", true);
   repeat.repeat = true;
   EXPECT_EQ(input.key_down(repeat), KeyUse::program);  // prevented, but the keyboard repeats
-  EXPECT_EQ(input.key_up(page_key("Digit1", "1")), KeyUse::program);  // Shift let go first
+  EXPECT_EQ(input.key_up(page_key("Equal", "=")), KeyUse::program);  // Shift let go first
   input.deliver(machine::now());
-  EXPECT_EQ(buffered(), "!|");
+  EXPECT_EQ(buffered(), "+|");
   machine::wait_until(machine::now() + 0.6);
   EXPECT_EQ(buffered(), "") << "the released key repeats";
 
   // A held key repeats by the keyboard's own setting; losing the focus lets it go.
-  input.key_down(page_key("KeyX", "x"));
+  input.key_down(page_key("KeyY", "y"));
   input.deliver(machine::now());
   machine::wait_until(machine::now() + 0.55);
-  EXPECT_EQ(buffered(), "x|x|");
+  EXPECT_EQ(buffered(), "y|y|");
   input.focus_lost();
   input.deliver(machine::now());
   machine::wait_until(machine::now() + 1.0);
   EXPECT_EQ(buffered(), "");
 }
 
-TEST(PageKeys, TheBrowsersAndTheHostsOwnKeysNeverReachTheReader) {
+TEST(PageKeys, OnlyTheReadersOwnKeysAreTakenFromTheBrowser) {
   testing_support::MachineFixture fixture;
   PageInput input;
+  struct Case {
+    PageKey key;
+    KeyUse use;
+  };
   PageKey reload = page_key("KeyR", "r");
   reload.ctrl = true;
   PageKey command = page_key("KeyC", "c");
   command.meta = true;
+  PageKey tab_switch = page_key("Digit1", "1");
+  tab_switch.alt = true;
   PageKey full_screen = page_key("Enter", "Enter");
   full_screen.alt = true;
-  EXPECT_EQ(input.key_down(reload), KeyUse::browser);
-  EXPECT_EQ(input.key_down(command), KeyUse::browser);
-  EXPECT_EQ(input.key_down(page_key("F12", "F12")), KeyUse::browser);
-  EXPECT_EQ(input.key_down(page_key("ShiftLeft", "Shift")), KeyUse::browser);
-  EXPECT_EQ(input.key_down(full_screen), KeyUse::host);
-  EXPECT_EQ(input.key_up(page_key("Enter", "Enter")), KeyUse::host);
-  EXPECT_EQ(input.key_up(reload), KeyUse::browser);
-  input.deliver(machine::now());
-  EXPECT_EQ(buffered(), "");
+  const Case cases[] = {
+      // The browser's: its shortcuts and tools, and every key the reader has no use for.
+      {reload, KeyUse::browser}, {command, KeyUse::browser}, {tab_switch, KeyUse::browser},
+      {page_key("F12", "F12"), KeyUse::browser}, {page_key("F5", "F5"), KeyUse::browser},
+      {page_key("F6", "F6"), KeyUse::browser},   {page_key("F11", "F11"), KeyUse::browser},
+      {page_key("Tab", "Tab"), KeyUse::browser}, {page_key("Home", "Home"), KeyUse::browser},
+      {page_key("End", "End"), KeyUse::browser}, {page_key("Backspace", "Backspace"), KeyUse::browser},
+      {page_key("ArrowLeft", "ArrowLeft"), KeyUse::browser}, {page_key("KeyX", "x"), KeyUse::browser},
+      {page_key("KeyB", "B", true), KeyUse::browser},  {page_key("Digit1", "!", true), KeyUse::browser},
+      {page_key("ShiftLeft", "Shift", true), KeyUse::browser},
+      // The host's own.
+      {full_screen, KeyUse::host},
+      // The reader's: its help article's keys, the set-up menu's, and Space.
+      {page_key("Digit7", "7"), KeyUse::program},  {page_key("Digit0", "0"), KeyUse::program},
+      {page_key("Numpad3", "3"), KeyUse::program}, {page_key("F1", "F1"), KeyUse::program},
+      {page_key("F2", "F2"), KeyUse::program},     {page_key("F3", "F3"), KeyUse::program},
+      {page_key("F10", "F10"), KeyUse::program},   {page_key("ArrowUp", "ArrowUp"), KeyUse::program},
+      {page_key("ArrowDown", "ArrowDown"), KeyUse::program},
+      {page_key("PageUp", "PageUp"), KeyUse::program},
+      {page_key("Numpad3", "PageDown"), KeyUse::program},
+      {page_key("Enter", "Enter"), KeyUse::program}, {page_key("Escape", "Escape"), KeyUse::program},
+      {page_key("Minus", "-"), KeyUse::program},      {page_key("NumpadAdd", "+"), KeyUse::program},
+      {page_key("KeyY", "Y", true), KeyUse::program}, {page_key("KeyN", "n"), KeyUse::program},
+      {page_key("KeyB", "b"), KeyUse::program},       {page_key("Space", " "), KeyUse::program},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.code + " " + c.key.key);
+    EXPECT_EQ(input.key_down(c.key), c.use);
+    EXPECT_EQ(input.key_up(c.key), c.use);
+    input.deliver(machine::now());
+    EXPECT_EQ(buffered(), c.use == KeyUse::program ? machine::page_key_string(c.key) + "|" : "");
+  }
   EXPECT_FALSE(input.has_pending());
 }
 
@@ -136,6 +166,8 @@ TEST(PageMouse, IsInPixelsOfTheModeAndAPressIsSeenHeldBeforeItsRelease) {
   testing_support::MachineFixture fixture;
   enter_640_with_mouse();
   PageInput input;
+  std::vector<machine::GivenInput> given;
+  input.on_given([&](const machine::GivenInput& g) { given.push_back(g); });
   // The canvas at scale 2: CSS pixel (641, 481) is the picture's (320, 240).
   input.mouse_button(0, true, 641, 481, 1280, 960);
   input.mouse_button(0, false, 641, 481, 1280, 960);
@@ -144,6 +176,11 @@ TEST(PageMouse, IsInPixelsOfTheModeAndAPressIsSeenHeldBeforeItsRelease) {
   EXPECT_EQ(held.x, 320);
   EXPECT_EQ(held.y, 240);
   EXPECT_EQ(held.buttons, 1) << "the release was delivered with the press";
+  ASSERT_EQ(given.size(), 1u) << "the press is given, its release is not";
+  EXPECT_EQ(given[0].kind, machine::GivenInput::Kind::press);
+  EXPECT_EQ(given[0].button, 1);
+  EXPECT_EQ(given[0].x, 320);
+  EXPECT_EQ(given[0].y, 240);
   input.deliver(machine::now());
   EXPECT_EQ(status().buttons, 0);
   EXPECT_EQ(releases(1), 1);
@@ -186,7 +223,8 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   PageInput input;
   // A tap: the pointer goes where the finger came down, a left click follows the lift.
   input.touch_start(7, 100, 50, 640, 480, machine::now());
-  input.touch_move(7, 104, 53, 640, 480);  // within the slop: still a tap
+  EXPECT_FALSE(input.touch_move(7, 104, 53, 640, 480, machine::now())) << "within the slop: still a tap, "
+                                                                         "and the page's (a pinch may follow)";
   input.deliver(machine::now());
   machine::wait_until(machine::now() + 0.2);
   input.touch_end(7, machine::now());
@@ -199,10 +237,8 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   EXPECT_EQ(releases(1), 1);
   EXPECT_EQ(releases(2), 0);
 
-  // A long press: the right button goes down at half a second and up with the finger; a second
-  // finger meanwhile changes nothing.
+  // A long press: the right button goes down at half a second and up with the finger.
   input.touch_start(8, 300, 200, 640, 480, machine::now());
-  input.touch_start(9, 10, 10, 640, 480, machine::now());
   machine::wait_until(machine::now() + 0.45);
   input.deliver(machine::now());
   EXPECT_EQ(status().buttons, 0);
@@ -211,12 +247,27 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   const Status pressed = status();
   EXPECT_EQ(pressed.buttons, 2);
   EXPECT_EQ(pressed.x, 300);
-  input.touch_end(9, machine::now());
-  input.touch_end(8, machine::now());
+  EXPECT_TRUE(input.touch_end(8, machine::now())) << "the reader's touch: the page makes no click";
   input.deliver(machine::now());
   EXPECT_EQ(status().buttons, 0);
   EXPECT_EQ(releases(2), 1);
   EXPECT_EQ(releases(1), 0);
+
+  // A second finger makes a pinch, the page's zoom: neither finger clicks, however long they
+  // stay, until both are lifted.
+  input.touch_start(12, 300, 200, 640, 480, machine::now());
+  input.touch_start(13, 340, 260, 640, 480, machine::now());
+  machine::wait_until(machine::now() + 0.7);
+  input.touch_move(12, 250, 150, 640, 480, machine::now());
+  input.deliver(machine::now());
+  EXPECT_FALSE(input.touch_end(12, machine::now()));
+  input.touch_start(14, 100, 100, 640, 480, machine::now());
+  EXPECT_FALSE(input.touch_end(14, machine::now()));
+  EXPECT_FALSE(input.touch_end(13, machine::now()));
+  input.deliver(machine::now());
+  input.deliver(machine::now());
+  EXPECT_EQ(status().buttons, 0);
+  EXPECT_EQ(releases(1) + releases(2), 0);
 
   // A long press that no delivery saw pass the mark is still the right button.
   input.touch_start(10, 20, 20, 640, 480, machine::now());
@@ -229,7 +280,7 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
 
   // A finger that moves moves the pointer and clicks nothing, however long it stays.
   input.touch_start(11, 20, 20, 640, 480, machine::now());
-  input.touch_move(11, 60, 20, 640, 480);
+  input.touch_move(11, 60, 20, 640, 480, machine::now());
   machine::wait_until(machine::now() + 1.0);
   input.deliver(machine::now());
   input.touch_end(11, machine::now());
@@ -238,6 +289,110 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   EXPECT_EQ(moved.x, 60);
   EXPECT_EQ(moved.buttons, 0);
   EXPECT_EQ(releases(1) + releases(2), 0);
+}
+
+// What the program reads from the keyboard, key after key as it polls, until the page has
+// nothing more for it; Down is "D", Up "U", PgDn "P".
+std::string keys_read(PageInput& input) {
+  std::string read;
+  for (int polls = 0; polls < 200; ++polls) {
+    input.deliver(machine::now());
+    const std::string key = dos_read_key();
+    if (key == extended(80)) read += "D";
+    else if (key == extended(72)) read += "U";
+    else if (key == extended(81)) read += "P";
+    else if (!key.empty()) read += "?";
+    else if (!input.has_pending()) break;
+  }
+  return read;
+}
+
+TEST(PageTouch, ASwipeOverTheArticleScrollsItAsTheArrowKeysDo) {
+  testing_support::MachineFixture fixture;
+  machine::use_terminal_keyboard(false);
+  enter_640_with_mouse();
+  PageInput input;
+  int given = 0;
+  input.on_given([&](const machine::GivenInput&) { ++given; });
+  const double t = machine::now();
+  // Slowly up by 60 picture pixels (the canvas at scale 1), then back by 10: a Down for each 5,
+  // then two Up, one at a time as the program takes them, so that none is lost to a full
+  // buffer.
+  input.touch_start(1, 300, 400, 640, 480, t);
+  for (int i = 1; i <= 6; ++i)
+    EXPECT_EQ(input.touch_move(1, 300, 400 - 10 * i, 640, 480, t + 0.1 * i), i > 1) << "the reader's past the slop";
+  input.touch_move(1, 301, 350, 640, 480, t + 0.7);
+  EXPECT_TRUE(input.touch_end(1, t + 1.0));
+  input.deliver(machine::now());
+  EXPECT_EQ(dos_read_key(), extended(80));
+  EXPECT_FALSE(input.has_pending()) << "the next step waits until the program looks for a key";
+  EXPECT_EQ(dos_read_key(), "");
+  EXPECT_TRUE(input.has_pending());
+  EXPECT_EQ("D" + keys_read(input), std::string(12, 'D') + "UU");
+  EXPECT_EQ(given, 14);
+  EXPECT_EQ(releases(1) + releases(2), 0) << "a swipe clicks nothing";
+
+  // A flick goes on by a page after its steps: 80 pixels in the last twentieth of a second.
+  input.touch_start(2, 300, 400, 640, 480, t + 2.0);
+  input.touch_move(2, 300, 380, 640, 480, t + 2.02);
+  input.touch_move(2, 300, 340, 640, 480, t + 2.04);
+  input.touch_move(2, 300, 300, 640, 480, t + 2.06);
+  input.touch_end(2, t + 2.07);
+  EXPECT_EQ(keys_read(input), std::string(20, 'D') + "P");
+  // Held still before it lifts, the same swipe stops with its steps.
+  input.touch_start(3, 300, 400, 640, 480, t + 3.0);
+  input.touch_move(3, 300, 300, 640, 480, t + 3.05);
+  input.touch_end(3, t + 3.5);
+  EXPECT_EQ(keys_read(input), std::string(20, 'D'));
+
+  // Sideways, or on the screen outside the article area, the finger moves the pointer.
+  struct Case {
+    double x0, y0, x1, y1;
+  };
+  const Case moves[] = {{300, 400, 360, 395}, {300, 100, 300, 20}};
+  for (const Case& m : moves) {
+    input.touch_start(4, m.x0, m.y0, 640, 480, t + 4.0);
+    input.touch_move(4, m.x1, m.y1, 640, 480, t + 4.1);
+    input.touch_end(4, t + 4.2);
+    EXPECT_EQ(keys_read(input), "");
+    const Status moved = status();
+    EXPECT_EQ(moved.x, m.x1);
+    EXPECT_EQ(moved.y, m.y1);
+  }
+  EXPECT_EQ(releases(1) + releases(2), 0);
+}
+
+TEST(PageWheel, OverTheArticleIsThreeArrowKeysANotch) {
+  testing_support::MachineFixture fixture;
+  svga_detect_chipset();
+  ASSERT_EQ(svga_set_mode_640x480(), 1);
+  PageInput input;
+  EXPECT_FALSE(input.wheel(100, machine::WheelUnit::pixels, 320, 300, 640, 480))
+      << "before the browser (the intro) the wheel scrolls the page";
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  EXPECT_FALSE(input.wheel(100, machine::WheelUnit::pixels, 320, 60, 640, 480))
+      << "above the article area";
+  struct Case {
+    double delta;
+    machine::WheelUnit unit;
+    std::string keys;
+  };
+  const std::string down = extended(80), up = extended(72);
+  const Case turns[] = {
+      {100, machine::WheelUnit::pixels, down + "|" + down + "|" + down + "|"},
+      {-1, machine::WheelUnit::pages, up + "|" + up + "|" + up + "|"},
+      {3, machine::WheelUnit::lines, down + "|" + down + "|" + down + "|"},
+      {40, machine::WheelUnit::pixels, ""},  // a part of a notch adds up with the next
+      {60, machine::WheelUnit::pixels, down + "|" + down + "|" + down + "|"},
+      {-250, machine::WheelUnit::pixels, up + "|" + up + "|" + up + "|" + up + "|" + up + "|" + up + "|"},
+      {-50, machine::WheelUnit::pixels, up + "|" + up + "|" + up + "|"},
+  };
+  for (const Case& c : turns) {
+    SCOPED_TRACE(c.delta);
+    EXPECT_TRUE(input.wheel(c.delta, c.unit, 320, 300, 640, 480));
+    input.deliver(machine::now());
+    EXPECT_EQ(buffered(), c.keys);
+  }
 }
 
 TEST(PageInput, APersonsKeyEndsTheKeysTypedForTheReaderAtOnce) {

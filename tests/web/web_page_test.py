@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The reader as a web page, driven in headless Chromium as a reader would drive it.
+"""The reader as a web page, driven in headless Chromium as a visitor would drive it.
 
 The page (make web) is served by a local HTTP server and opened in Chromium, which is driven
 over the DevTools protocol on a pipe (--remote-debugging-pipe) with real input events: mouse
-clicks, keys and touches. After each step the canvas must show, pixel for pixel, what the
-headless host shows after the same input; the text panel must show the text screen; the trace
-(?trace) must show the page's input as the host delivered it.
+clicks, the wheel, keys and touches, at a desk and on a phone. After each reading step the
+frame must be, pixel for pixel, what the headless host shows after the same input; the text
+panel must show the text screen; the trace (?trace) must show the page's input as the host
+delivered it; the address and the history must follow the places read; the console must stay
+free of errors and warnings.
 
 Exit status 0 when every check passed, 1 when one failed, 77 when the test cannot run here
 (no web page was built, or no Chromium): it says why.
@@ -14,9 +16,12 @@ Exit status 0 when every check passed, 1 when one failed, 77 when the test canno
 import argparse
 import base64
 import functools
+import gzip
 import http.server
 import json
+import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -39,6 +44,10 @@ CAPTION = None  # read from content/texts.txt
 def key(name):
     return ('key', name)
 
+def page_key(name):
+    """A key pressed while the reader must not get it: no line of the headless script."""
+    return ('page_key', name)
+
 def pause(seconds):
     return ('pause', seconds)
 
@@ -58,6 +67,35 @@ def tap(x, y):
 def long_press(x, y):
     return ('long_press', x, y)
 
+def wheel(x, y, notches):
+    """The mouse wheel over (x, y), toward the person by notches (away when negative)."""
+    return ('wheel', x, y, notches)
+
+def swipe(x, y, travel):
+    """A finger down at (x, y) that slowly goes up by travel pixels of the picture, rests, lifts."""
+    return ('swipe', x, y, travel)
+
+def pinch(x0, x1, y):
+    """Two fingers down at (x0, y) and (x1, y) that spread apart, then lift: the page's zoom."""
+    return ('pinch', x0, x1, y)
+
+def bar(label):
+    """A tap on the on-screen key with that label."""
+    return ('bar', label)
+
+def history(direction, keys):
+    """Back (-1) or Forward (1) in the page's history; keys: those the page types for the
+    reader to get there, as the headless script presses them."""
+    return ('history', direction, keys)
+
+def address(fragment, keys):
+    """An address typed into the page's address bar; the keys the page types for it."""
+    return ('address', fragment, keys)
+
+def typed(keys):
+    """Keys the page types for the reader by itself (for an address that waited)."""
+    return ('typed', keys)
+
 
 # Skipping the intro: a key cuts the hold of its first line short, a second one the logo.
 SKIP_INTRO = [key('Space'), pause(1.5), key('Space')]
@@ -67,14 +105,15 @@ SKIP_INTRO = [key('Space'), pause(1.5), key('Space')]
 LEAVE = [key('Esc'), key('Esc'), key('y')]
 
 # A step: what it shows, its actions, and what must hold once the reader is at rest: the
-# canvas equals the headless host's shot after the same steps, "address" is the page's address
-# then, "ended" that the reader has ended instead (status 0, the caption in the text panel).
+# frame equals the headless host's shot after the same steps, "address" is the page's address
+# then, "ended" that the reader has ended instead (status 0, the caption in the text panel),
+# "check" a further check of the page then.
 #
 # Reading the issue. Places were taken from the browser's screen (the headless shots).
 BROWSER_STEPS = [
     ('the first article after the intro', SKIP_INTRO, {'address': '#1/1'}),
     # The section menu's band k covers rows 17(k-1) to 17k-1 at x 481 and right of it.
-    ('section 2 chosen by a click on its band', [click(560, 25)], {}),
+    ('section 2 chosen by a click on its band', [click(560, 25)], {'address': '#2'}),
     ('its first article opened with Enter', [key('Enter')], {'address': '#2/1'}),
     ('the article scrolled by keys: a page and three steps down',
      [key('PgDn'), key('Down'), key('Down'), key('Down')], {}),
@@ -87,39 +126,51 @@ BROWSER_STEPS = [
     ('the picture link pressed: the picture', [press(184, 302)], {}),
     ('the button let go over the picture, then a key: the article again',
      [release(184, 302, screen=(320, 200)), pause(0.5), key('Space')], {}),
-    ('a long press: the article list, the article read marked', [long_press(320, 300)], {}),
+    ('a long press: the article list, the article read marked', [long_press(320, 300)], {'address': '#2'}),
     # The list of 3 rows has its row k at y 225 + 30 k; a click must land on a pixel of the
     # title: (33, 300) is on the stem of the "M" of row 2.
     ('a tap on the title of the second row: its article', [tap(33, 300)], {'address': '#2/2'}),
-    ('the list again by Esc', [key('Esc')], {}),
+    ('the wheel over the article: three steps a notch', [wheel(400, 300, 2), wheel(400, 300, -1)], {}),
+    ('the list again by Esc', [key('Esc')], {'address': '#2'}),
     ('the quit dialog by Esc', [key('Esc')], {}),
-    ('the quit dialog answered "y"', [key('y')], {'ended': True}),
 ]
 
-# The DevTools key events of the key names used above.
+# The DevTools key events of the key names used above: key, code, Windows key code, text.
 KEYS = {
     'Space': (' ', 'Space', 32, ' '),
     'Enter': ('Enter', 'Enter', 13, '\r'),
     'Esc': ('Escape', 'Escape', 27, ''),
+    'Tab': ('Tab', 'Tab', 9, ''),
+    'Backspace': ('Backspace', 'Backspace', 8, ''),
     'Up': ('ArrowUp', 'ArrowUp', 38, ''),
     'Down': ('ArrowDown', 'ArrowDown', 40, ''),
     'PgUp': ('PageUp', 'PageUp', 33, ''),
     'PgDn': ('PageDown', 'PageDown', 34, ''),
-    'F1': ('F1', 'F1', 112, ''),
+    'Home': ('Home', 'Home', 36, ''),
+    'End': ('End', 'End', 35, ''),
 }
+for _n in range(1, 13):
+    KEYS['F%d' % _n] = ('F%d' % _n, 'F%d' % _n, 111 + _n, '')
 for _c in 'abcdefghijklmnopqrstuvwxyz':
     KEYS[_c] = (_c, 'Key' + _c.upper(), ord(_c.upper()), _c)
 for _d in '0123456789':
     KEYS[_d] = (_d, 'Digit' + _d, ord(_d), _d)
 
+# The key bar's labels of the key names.
+BAR_LABELS = {'Esc': 'Esc', 'Space': 'Space', 'Enter': 'Enter', 'Up': '\u2191', 'Down': '\u2193',
+              'PgUp': 'PgUp', 'PgDn': 'PgDn'}
 
-def script_lines(actions):
-    """The headless script of the actions."""
+
+def script_lines(actions, page):
+    """The headless script of the actions (page: where they are done, for the swipes' places)."""
     lines = []
     for action in actions:
         kind = action[0]
         if kind == 'key':
             lines.append('key ' + action[1])
+        elif kind == 'bar':
+            label = action[1]
+            lines.append('key ' + next((k for k, v in BAR_LABELS.items() if v == label), label))
         elif kind == 'pause':
             lines.append('wait %d' % round(action[1] * 1000))
         elif kind in ('click', 'tap'):
@@ -135,6 +186,19 @@ def script_lines(actions):
         elif kind == 'long_press':
             lines += ['move %d %d' % (action[1], action[2]), 'wait 500', 'press right',
                       'wait 300', 'release right']
+        elif kind == 'wheel':
+            name = 'Down' if action[3] > 0 else 'Up'
+            lines += ['move %d %d' % (action[1], action[2])] + ['key ' + name] * (3 * abs(action[3]))
+        elif kind == 'swipe':
+            # The pointer goes where the finger came down; then one Down for each 5 pixels.
+            points, steps = page.swipe_plan(action)
+            lines += ['move %d %d' % page.picture_point(*points[0])] + ['key Down'] * steps
+        elif kind == 'pinch':
+            # The first finger moves the pointer; the two then are the page's.
+            lines.append('move %d %d' % page.picture_point(*page.place(action[1], action[3])))
+        elif kind in ('history', 'address', 'typed'):
+            for name in action[-1]:
+                lines += ['key ' + name, 'wait 500']
     return lines
 
 
@@ -202,15 +266,16 @@ def write_png(path, width, height, rgb):
 
 
 def fingerprint(rgb):
-    """The FNV-1a hash of the RGB bytes, as CANVAS_FINGERPRINT computes it in the page."""
+    """The FNV-1a hash of the RGB bytes, as FRAME_FINGERPRINT computes it in the page."""
     h = 0x811C9DC5
     for b in rgb:
         h = ((h ^ b) * 16777619) & 0xFFFFFFFF
     return h
 
 
-CANVAS_FINGERPRINT = '''(() => {
-  const c = document.getElementById('screen');
+# The reader's frame, at its mode's size, before the page scales it to the screen.
+FRAME_FINGERPRINT = '''(() => {
+  const c = quintral.frame;
   const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   let h = 0x811c9dc5;
   for (let i = 0; i < d.length; i += 4) {
@@ -220,8 +285,8 @@ CANVAS_FINGERPRINT = '''(() => {
   return [c.width, c.height, h >>> 0];
 })()'''
 
-CANVAS_PIXELS = '''(() => {
-  const c = document.getElementById('screen');
+FRAME_PIXELS = '''(() => {
+  const c = quintral.frame;
   const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   const rgb = new Uint8Array(c.width * c.height * 3);
   for (let i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
@@ -319,23 +384,27 @@ class Browser:
 class Page:
     """One tab with the reader's page."""
 
-    def __init__(self, browser, url, width, height, mobile=False):
+    def __init__(self, browser, url, width, height, mobile=False, touch=False):
         self.browser = browser
         context = browser.send('Target.createBrowserContext')['browserContextId']
         target = browser.send('Target.createTarget', {'url': 'about:blank', 'browserContextId': context})
+        self.target = target['targetId']
         self.session = browser.send('Target.attachToTarget',
-                                    {'targetId': target['targetId'], 'flatten': True})['sessionId']
+                                    {'targetId': self.target, 'flatten': True})['sessionId']
         self.send('Runtime.enable')
+        self.send('Log.enable')
         self.send('Emulation.setDeviceMetricsOverride',
                   {'width': width, 'height': height, 'deviceScaleFactor': 3 if mobile else 1, 'mobile': mobile})
-        self.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 1})
+        if mobile or touch:
+            self.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
         self.send('Page.navigate', {'url': url})
 
     def send(self, method, params=None):
         return self.browser.send(method, params, self.session)
 
     def eval(self, expression):
-        result = self.send('Runtime.evaluate', {'expression': expression, 'returnByValue': True})
+        result = self.send('Runtime.evaluate', {'expression': expression, 'returnByValue': True,
+                                                'awaitPromise': True})
         if 'exceptionDetails' in result:
             raise RuntimeError('%s: %s' % (expression[:60], result['exceptionDetails'].get('text')))
         return result['result'].get('value')
@@ -348,30 +417,70 @@ class Page:
             time.sleep(0.1)
         raise Failure('%s: not within %g s' % (what, timeout))
 
+    def box(self, element_id):
+        return self.eval('(() => { const b = document.getElementById("%s").getBoundingClientRect();'
+                         ' return [b.left, b.top, b.width, b.height]; })()' % element_id)
+
     def canvas_box(self):
-        return self.eval('(() => { const b = document.getElementById("screen").getBoundingClientRect();'
-                         ' return [b.left, b.top, b.width, b.height]; })()')
+        return self.box('screen')
 
     def place(self, x, y):
         """The page's CSS point at the middle of picture pixel (x, y)."""
         left, top, width, height = self.canvas_box()
         return left + (x + 0.5) * width / 640, top + (y + 0.5) * height / 480
 
-    def mouse(self, kind, px, py, button='none', buttons=0):
-        self.send('Input.dispatchMouseEvent', {'type': kind, 'x': px, 'y': py, 'button': button,
-                                               'buttons': buttons, 'clickCount': 1})
+    def middle(self, element_id):
+        left, top, width, height = self.box(element_id)
+        return left + width / 2, top + height / 2
+
+    def mouse(self, kind, px, py, button='none', buttons=0, **more):
+        event = {'type': kind, 'x': px, 'y': py, 'button': button, 'buttons': buttons, 'clickCount': 1}
+        event.update(more)
+        self.send('Input.dispatchMouseEvent', event)
+
+    def click_at(self, px, py):
+        self.mouse('mousePressed', px, py, 'left', 1)
+        self.mouse('mouseReleased', px, py, 'left', 0)
+
+    def touch(self, kind, points):
+        self.send('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+
+    def tap_at(self, px, py, hold=0.08):
+        self.touch('touchStart', [{'x': px, 'y': py, 'id': 1}])
+        time.sleep(hold)
+        self.touch('touchEnd', [])
+
+    def press_key(self, name, modifiers=0):
+        k, code, vk, text = KEYS[name]
+        down = {'type': 'keyDown' if text else 'rawKeyDown', 'key': k, 'code': code,
+                'windowsVirtualKeyCode': vk, 'modifiers': modifiers}
+        if text:
+            down['text'] = text
+        self.send('Input.dispatchKeyEvent', down)
+        self.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': k, 'code': code,
+                                             'windowsVirtualKeyCode': vk, 'modifiers': modifiers})
+
+    def picture_point(self, px, py):
+        """The picture pixel that the host makes of a touch at the CSS point (px, py): the
+        page gives touches in whole CSS pixels from the canvas's corner."""
+        left, top, width, height = self.canvas_box()
+        to_picture = lambda v, origin, extent, size: min(size - 1, max(0, math.floor((int(v) - origin) * size / extent)))
+        return to_picture(px, left, width, 640), to_picture(py, top, height, 480)
+
+    def swipe_plan(self, action):
+        """The CSS points of a swipe, whole as the page gives them, and the steps it scrolls:
+        one for each 5 pixels of the picture that the finger travels."""
+        _, x, y, travel = action
+        height = self.canvas_box()[3]
+        px, py = self.place(x, y)
+        points = [(int(px), int(py - travel * height / 480 * i / 10)) for i in range(11)]
+        steps = math.trunc((points[0][1] - points[-1][1]) * 480 / height / 5)
+        return points, steps
 
     def do(self, action):
         kind = action[0]
-        if kind == 'key':
-            k, code, vk, text = KEYS[action[1]]
-            down = {'type': 'keyDown' if text else 'rawKeyDown', 'key': k, 'code': code,
-                    'windowsVirtualKeyCode': vk}
-            if text:
-                down['text'] = text
-            self.send('Input.dispatchKeyEvent', down)
-            self.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': k, 'code': code,
-                                                 'windowsVirtualKeyCode': vk})
+        if kind in ('key', 'page_key'):
+            self.press_key(action[1])
         elif kind == 'pause':
             time.sleep(action[1])
         elif kind == 'click':
@@ -389,35 +498,90 @@ class Page:
             px, py = self.place(action[1], action[2])
             self.mouse('mouseReleased', px, py, action[3], 0)
         elif kind == 'tap':
-            px, py = self.place(action[1], action[2])
-            self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': px, 'y': py, 'id': 1}]})
-            time.sleep(0.08)
-            self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+            self.tap_at(*self.place(action[1], action[2]))
         elif kind == 'long_press':
+            self.tap_at(*self.place(action[1], action[2]), hold=0.8)
+        elif kind == 'wheel':
             px, py = self.place(action[1], action[2])
-            self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': px, 'y': py, 'id': 1}]})
-            time.sleep(0.8)
-            self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+            self.mouse('mouseMoved', px, py)
+            self.mouse('mouseWheel', px, py, deltaX=0, deltaY=100 * action[3])
+            time.sleep(0.2)
+        elif kind == 'swipe':
+            points = self.swipe_plan(action)[0]
+            self.touch('touchStart', [{'x': points[0][0], 'y': points[0][1], 'id': 1}])
+            for px, py in points[1:]:
+                time.sleep(0.05)
+                self.touch('touchMove', [{'x': px, 'y': py, 'id': 1}])
+            time.sleep(0.3)
+            self.touch('touchEnd', [])
+        elif kind == 'pinch':
+            _, x0, x1, y = action
+            a, b = self.place(x0, y), self.place(x1, y)
+            self.touch('touchStart', [{'x': a[0], 'y': a[1], 'id': 1}, {'x': b[0], 'y': b[1], 'id': 2}])
+            for i in range(1, 6):
+                time.sleep(0.05)
+                self.touch('touchMove', [{'x': a[0] - 8 * i, 'y': a[1], 'id': 1},
+                                         {'x': b[0] + 8 * i, 'y': b[1], 'id': 2}])
+            self.touch('touchEnd', [])
+        elif kind == 'history':
+            self.eval('history.go(%d)' % action[1])
+        elif kind == 'address':
+            self.eval('location.hash = %s' % json.dumps(action[1]))
+        elif kind == 'bar':
+            index = self.eval('[...document.querySelectorAll("#keybar .key")].findIndex(k => k.textContent === %s)'
+                              % json.dumps(action[1]))
+            px, py = self.eval('(() => { const b = document.querySelectorAll("#keybar .key")[%d]'
+                               '.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; })()'
+                               % index)
+            self.tap_at(px, py)
 
-    def start(self):
-        """Waits for the page to be ready and starts the reader with a click, as a person would."""
+    def start(self, button='without-music', how='click'):
+        """Waits for the page to be ready and starts the reader by one of its two buttons: a
+        click, a tap, or the keyboard (Tab until the button has the focus, then Enter)."""
         self.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
-        px, py = self.place(320, 240)
-        self.mouse('mousePressed', px, py, 'left', 1)
-        self.mouse('mouseReleased', px, py, 'left', 0)
-        self.wait_for('quintral.state === "running"', 10, 'the reader runs after the click')
+        if how == 'click':
+            self.click_at(*self.middle(button))
+        elif how == 'tap':
+            self.tap_at(*self.middle(button))
+        else:
+            for _ in range(12):
+                if self.eval('document.activeElement.id') == button:
+                    break
+                self.press_key('Tab')
+            self.press_key('Enter')
+        self.wait_for('quintral.state === "running"', 10, 'the reader runs after the start')
 
     def text_panel(self):
         return self.eval('document.getElementById("text").textContent')
 
     def trace(self):
-        """The trace the run wrote, once it has ended: (ms, name, arguments as written)."""
-        text = self.eval('Module.FS.readFile("trace.txt", {encoding: "utf8"})') or ''
+        """The trace the run wrote (?trace): (ms, name, arguments as written)."""
+        text = self.eval('quintral.module.FS.readFile("trace.txt", {encoding: "utf8"})') or ''
         calls = []
         for line in text.splitlines():
             parts = line.split(' ', 2)
+            if len(parts) < 2:
+                continue  # the line being written
             calls.append((float(parts[0]), parts[1], parts[2] if len(parts) > 2 else ''))
         return calls
+
+    def console_problems(self):
+        """The errors and warnings of the page's console, and its uncaught exceptions."""
+        problems = []
+        for e in self.browser.events:
+            if e.get('sessionId') != self.session:
+                continue
+            method, params = e.get('method'), e.get('params', {})
+            if method == 'Runtime.consoleAPICalled' and params.get('type') in ('warning', 'error', 'assert'):
+                problems.append(' '.join(str(a.get('value', a.get('description', ''))) for a in params.get('args', [])))
+            elif method == 'Log.entryAdded' and params['entry'].get('level') in ('warning', 'error'):
+                problems.append(params['entry'].get('text', ''))
+            elif method == 'Runtime.exceptionThrown':
+                problems.append(json.dumps(params)[:300])
+        return problems
+
+    def close(self):
+        self.browser.send('Target.closeTarget', {'targetId': self.target})
 
 
 class Failure(Exception):
@@ -441,22 +605,22 @@ class Run:
             self.failures.append(what)
 
     def expect_picture(self, page, shot, what, timeout=30):
-        """Waits until the canvas shows the headless host's shot."""
+        """Waits until the reader's frame shows the headless host's shot."""
         width, height, rgb = read_png(shot)
         want = [width, height, fingerprint(rgb)]
         end = time.time() + timeout
         while time.time() < end:
-            if page.eval(CANVAS_FINGERPRINT) == want:
-                self.check(True, what + ': the canvas equals the headless shot')
+            if page.eval(FRAME_FINGERPRINT) == want:
+                self.check(True, what + ': the frame equals the headless shot')
                 return True
             time.sleep(0.1)
-        got_w, got_h, data = page.eval(CANVAS_PIXELS)
+        got_w, got_h, data = page.eval(FRAME_PIXELS)
         got = base64.b64decode(data)
         self.pictures += 1
-        actual = os.path.join(self.args.work, 'canvas-%d.png' % self.pictures)
+        actual = os.path.join(self.args.work, 'frame-%d.png' % self.pictures)
         write_png(actual, got_w, got_h, got)
         differ = sum(1 for i in range(0, min(len(got), len(rgb)), 3) if got[i:i + 3] != rgb[i:i + 3])
-        self.check(False, '%s: the canvas (%dx%d, kept as %s) differs from %s (%dx%d) in %d pixels'
+        self.check(False, '%s: the frame (%dx%d, kept as %s) differs from %s (%dx%d) in %d pixels'
                    % (what, got_w, got_h, actual, shot, width, height, differ))
         return False
 
@@ -469,16 +633,23 @@ class Run:
         self.check(page.eval('quintral.status') == 0, what + ': exit status 0')
         panel = page.text_panel()
         self.check(panel == CAPTION + '\n', what + ': the text panel shows the caption (%r)' % panel)
+        shown = page.eval('document.getElementById("end").hidden ? null : document.getElementById("caption").textContent')
+        self.check(shown == CAPTION, what + ': the screen shows the caption, and Read again (%r)' % shown)
         return True
+
+    def expect_clean_console(self, page, what):
+        # The test reads the frame back ten times a second, which the page itself never does.
+        problems = [p for p in page.console_problems() if 'willReadFrequently' not in p]
+        self.check(not problems, what + ': no error or warning in the console (%s)' % problems[:3])
 
     def play(self, page, steps, words, lead=('wait 1500',), timeout=30):
         """Does the steps in the page and checks each against the headless host's shot after
         the same steps; the lead lines of its script stand for what the page went through
-        before. Stops at the first picture that differs: the later steps build on it. True
-        when every step held."""
+        before. Stops at the first picture that differs: the later steps build on it. Returns
+        the shots' folder when every step held, None otherwise."""
         script = list(lead)
         for i, (_, actions, expect) in enumerate(steps):
-            script += script_lines(actions)
+            script += script_lines(actions, page)
             if not expect.get('ended'):
                 script += ['wait 5000', 'shot step-%d.png' % i]
         shots = self.headless.shots(script, words)
@@ -486,16 +657,22 @@ class Run:
             for action in actions:
                 page.do(action)
             if expect.get('ended'):
-                return self.expect_end(page, what)
+                return shots if self.expect_end(page, what) else None
             if not self.expect_picture(page, os.path.join(shots, 'step-%d.png' % i), what,
                                        timeout if i == 0 else 30):
                 print('  (the steps after it are left out)')
-                return False
+                return None
             if 'address' in expect:
+                try:
+                    page.wait_for('location.hash === %s' % json.dumps(expect['address']), 5, what)
+                except Failure:
+                    pass
                 address = page.eval('location.hash')
                 self.check(address == expect['address'], '%s: the address is %s (%s)'
                            % (what, expect['address'], address))
-        return True
+            if 'check' in expect:
+                expect['check'](page)
+        return shots
 
 
 def tiles_shown(trace):
@@ -507,50 +684,225 @@ def keys_typed(trace):
     return [args for _, name, args in trace if name == 'web_key_down']
 
 
+# --- The runs -------------------------------------------------------------------------------
+
+def history(direction, keys):
+    """Back (-1) or Forward (1) in the page's history; the keys the page types for the reader."""
+    return ('history', direction, keys)
+
+def address(fragment, keys):
+    """An address typed into the page's address bar; the keys the page types for the reader."""
+    return ('address', fragment, keys)
+
+def typed(keys):
+    """Keys the page types for the reader by itself (an address that waited)."""
+    return ('typed', keys)
+
+
+def cover_run(run, browser, url, logo, fail):
+    """Before the start: the cover at once, its picture the headless reader's own logo, what
+    the issue is, the download's size, how to read it and the two buttons; the page's head; a
+    failed download says why and tries again; the compressed copies beside the large files."""
+    print('the cover')
+    page = Page(browser, url, 1366, 657)
+    page.wait_for('document.readyState === "complete"', 30, 'the page loads')
+    shown = page.eval('(() => { const c = document.getElementById("cover"); const b = c.getBoundingClientRect();'
+                      ' return c.complete && c.naturalWidth === 640 && !c.hidden && b.width > 0; })()')
+    run.check(shown, 'the cover picture shows before anything runs')
+    site = os.path.join(run.args.web_build, 'site')
+    run.check(read_png(os.path.join(site, 'cover.png')) == read_png(logo),
+              'the cover is the headless reader\'s shot of the whole logo, pixel for pixel')
+    about = page.eval('document.getElementById("about").textContent')
+    run.check(page.eval('document.querySelector("h1").textContent') == 'Quintral issue 2' and
+              'disk magazine' in about and re.search(r'\d+\.\d MB', about) and 'phone' in about and 'F1' in about,
+              'the cover says what the issue is, its download, and how to read it at a desk and on a phone')
+    head = page.eval('''(() => ({
+        description: document.querySelector('meta[name=description]').content,
+        icon: document.querySelector('link[rel=icon]').href,
+        manifest: document.querySelector('link[rel=manifest]').href,
+        preview: document.querySelector('meta[property="og:image"]').content,
+        noscript: document.querySelector('noscript').textContent}))()''')
+    fetched = page.eval('''Promise.all([%s, %s].map(u => fetch(u).then(r => r.ok ? r.blob() : null)))
+                             .then(b => b.map(x => x && x.size))''' % (json.dumps(head['icon']), json.dumps(head['manifest'])))
+    run.check(len(head['description']) > 40 and head['preview'] == 'cover.png' and 'JavaScript' in head['noscript']
+              and 'text/index.html' in head['noscript'],
+              'the head has a description and a preview picture; without JavaScript the page says what it needs')
+    manifest = json.load(open(os.path.join(site, 'quintral.webmanifest')))
+    run.check(fetched is not None and all(fetched) and manifest['icons'] and manifest['start_url'] == 'quintral.html',
+              'the icon and the web app manifest are served (%s)' % fetched)
+    page.wait_for('quintral.state === "ready"', 60, 'the page is ready')
+    buttons = page.eval('[...document.querySelectorAll("#start button")].filter(b => b.offsetParent && !b.disabled)'
+                        '.map(b => b.textContent)')
+    run.check(buttons == ['Read with music', 'Read without music'],
+              'once loaded: the two buttons, and no start by any other key or click (%s)' % buttons)
+    page.press_key('Space')
+    page.click_at(*page.middle('cover'))
+    time.sleep(0.3)
+    run.check(page.eval('quintral.state') == 'ready', 'a key or a click on the cover starts nothing')
+    run.check(page.eval('document.getElementById("progress").hidden') and
+              'Ready' in page.eval('document.getElementById("status").textContent'), 'the progress bar is done')
+    if run.args.cover_screenshot:
+        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
+        with open(run.args.cover_screenshot, 'wb') as out:
+            out.write(base64.b64decode(picture))
+        print('  (the cover as a visitor sees it: %s)' % run.args.cover_screenshot)
+    run.expect_clean_console(page, 'the cover')
+    page.close()
+
+    print('a download that fails')
+    fail.add('/quintral.wasm')
+    page = Page(browser, url, 1366, 657)
+    try:
+        page.wait_for('window.quintral && quintral.state === "failed"', 30, 'the page gives up')
+        problem = page.eval('document.getElementById("problem").textContent')
+        way_on = page.eval('(() => { const p = document.getElementById("retry-or-read"); return p.hidden ? null :'
+                           ' [p.querySelector("button").textContent, p.querySelector("a").getAttribute("href")]; })()')
+        run.check('quintral.wasm: 404' in problem and way_on == ['Try again', 'text/index.html'],
+                  'it says why, and offers to try again or to read the issue as plain pages (%r, %s)'
+                  % (problem, way_on))
+        fail.discard('/quintral.wasm')
+        page.click_at(*page.middle('retry'))
+        page.wait_for('quintral.state === "ready"', 60, 'tried again, the page is ready')
+        run.check(True, 'tried again, the page is ready to start')
+    except Failure as failure:
+        run.check(False, str(failure))
+    finally:
+        fail.discard('/quintral.wasm')
+    page.close()
+
+    same = all(gzip.decompress(open(os.path.join(site, name + '.gz'), 'rb').read()) ==
+               open(os.path.join(site, name), 'rb').read() for name in ('quintral.wasm', 'quintral.js', 'quintra2.dat'))
+    run.check(same, 'make web wrote a .gz beside each large file')
+
+
+# The window, whether a phone's, the screen's least height and where the side panel is.
+LAYOUTS = [
+    ((1366, 657), False, 560, 'beside'),
+    ((1536, 730), False, 630, 'beside'),
+    ((1920, 969), False, 880, 'beside'),
+    ((1024, 768), False, 680, 'below'),
+    ((390, 844), True, 292, 'below'),
+    ((844, 390), True, 300, 'beside'),
+]
+
+
+def layout_run(run, browser, url):
+    """The screen fills the space the window gives it, 4:3, the side panel beside or below."""
+    print('the screen in windows of several sizes')
+    for (width, height), mobile, least, panel in LAYOUTS:
+        page = Page(browser, url, width, height, mobile=mobile)
+        page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
+        left, top, w, h = page.box('cover')
+        p_left, p_top = page.box('panel')[:2]
+        fits = left >= 0 and top >= 0 and left + w <= width + 0.5 and top + h <= height + 0.5
+        beside = p_left >= left + w - 1 and p_top < top + h
+        run.check(abs(w * 3 - h * 4) < 1 and h >= least and fits and (beside == (panel == 'beside')),
+                  '%dx%d%s: the screen %gx%g, the panel %s' % (width, height, ' (a phone)' if mobile else '',
+                                                            w, h, 'beside it' if beside else 'below it'))
+        if mobile and width < height:
+            keys = page.eval('[...document.querySelectorAll("#keybar .key")].map(k => k.getBoundingClientRect())'
+                             '.map(b => [b.width, b.height])')
+            run.check(abs(w - width) < 0.5 and page.eval('document.documentElement.scrollWidth <= innerWidth'),
+                      'on a phone the screen fills the width, and the page does not scroll sideways')
+            run.check(len(keys) >= 23 and all(kw >= 40 and kh >= 40 for kw, kh in keys),
+                      'the on-screen keys show, each at least 40 CSS pixels each way (%d keys)' % len(keys))
+            zoom = page.eval('document.querySelector("meta[name=viewport]").content')
+            run.check('user-scalable=no' not in zoom and 'maximum-scale' not in zoom,
+                      'the page may be zoomed (%s)' % zoom)
+        page.close()
+
+
 def reading_run(run, browser, url, line_one):
-    """With music: the intro's first line, the intro skipped by keys, the issue read by mouse,
-    keys and touches, the quit dialog answered."""
+    """With music, on a desk's touch screen: the intro's first line, the intro skipped by keys,
+    the issue read by mouse, keys, the wheel and touches; the page's mute and volume; the music
+    suspended while the tab is hidden; the quit answered, the audio closed."""
     print('reading with music, at scale 2')
-    page = Page(browser, url + '?trace', 1700, 1100)
-    page.wait_for('window.quintral', 30, 'the page')
+    page = Page(browser, url + '?trace', 1620, 1100, touch=True)
+    page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
+    run.check(not page.eval('document.getElementById("keybar").hidden'), 'on a touch screen the on-screen keys show')
+    page.click_at(*page.middle('keys-toggle'))
+    run.check(page.eval('document.getElementById("keybar").hidden'), 'the Keys button hides them')
+    page.start('with-music')
     left, top, width, height = page.canvas_box()
-    run.check((width, height) == (1280, 960), 'the canvas is 640x480 at scale 2 (%gx%g)' % (width, height))
-    page.start()
+    backing = page.eval('[document.getElementById("screen").width, document.getElementById("screen").height,'
+                        ' document.getElementById("screen").classList.contains("smooth")]')
+    run.check((width, height) == (1280, 960) and backing == [1280, 960, False],
+              'the screen is 640x480 at scale 2, drawn as it is (%gx%g, %s)' % (width, height, backing))
     run.expect_picture(page, line_one, 'the hold of the intro\'s first line')
-    if run.play(page, BROWSER_STEPS, []):
+    if not run.play(page, BROWSER_STEPS, []):
+        page.close()
+        return
+    status = lambda: page.eval('document.getElementById("status").textContent')
+    frames = page.eval('quintral.audio.framesPulled')
+    state = page.eval('quintral.audio.context.state')
+    run.check(frames > 0 and state == 'running' and status() == 'Reading, with music',
+              'the worklet plays the music (%d frames, %s, "%s")' % (frames, state, status()))
+    page.click_at(*page.middle('mute'))
+    muted = page.eval('[quintral.audio.gain.gain.value, document.getElementById("mute").getAttribute("aria-pressed")]')
+    run.check(muted == [0, 'true'] and status() == 'Reading, with music (muted)',
+              'the page\'s mute silences it (%s, "%s")' % (muted, status()))
+    page.click_at(*page.middle('mute'))
+    page.eval('(() => { const v = document.getElementById("volume"); v.value = 50;'
+              ' v.dispatchEvent(new Event("input")); })()')
+    gain = page.eval('quintral.audio.gain.gain.value')
+    run.check(abs(gain - 0.25) < 1e-6, 'the page\'s volume sets its gain (%g at half way)' % gain)
+    hide = '''(hidden => {
+        Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible', configurable: true});
+        Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+      })(%s)'''
+    try:
+        page.eval(hide % 'true')
+        page.wait_for('quintral.audio.context.state === "suspended"', 5, 'the audio suspended in a hidden tab')
+        page.eval(hide % 'false')
+        page.wait_for('quintral.audio.context.state === "running" && quintral.audio.live()', 5,
+                      'the audio resumed with the tab')
+        run.check(True, 'the audio is suspended while the tab is hidden and resumes with it')
+    except Failure as failure:
+        run.check(False, str(failure))
+    page.eval('window.musicContext = quintral.audio.context')
+    # The page's own buttons had the keys: a click on the screen (outside the dialog's buttons,
+    # which is nothing to it) gives them back.
+    page.do(click(600, 440))
+    page.do(key('y'))
+    if run.expect_end(page, 'the quit dialog answered "y"'):
+        run.check(page.eval('musicContext.state') == 'closed', 'the audio is closed at the end')
         trace = page.trace()
         run.check(keys_typed(trace)[:2] == ['" "', '" "'],
-                  'the two skip keys reached the keyboard (%s)' % keys_typed(trace)[:2])
+                  'the two skip keys reached the keyboard, the start click nothing (%s)' % keys_typed(trace)[:2])
         run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
-    frames = page.eval('Module.audioFramesPulled || 0')
-    state = page.eval('Module.audioContext ? Module.audioContext.state : "none"')
-    run.check(frames > 0 and state == 'running', 'Web Audio pulled the music (%d frames, %s)' % (frames, state))
+    run.expect_clean_console(page, 'a whole reading with music')
+    page.close()
 
 
 def pictures_run(run, browser, url, line_one, logo, logo_ms):
     """Without music: the intro's pictures as they come, to the end of the intro and the first
-    page; the full screen by its button and by Alt+Enter, which the reader never sees."""
-    print('the intro without music, to its end, at scale 1 and in full screen')
+    page, drawn sharp at a size between whole scales; the full screen by its button, reached
+    and pressed by the keyboard, and by Alt+Enter, which the reader never sees; read again."""
+    print('the intro without music, to its end, between whole scales and in full screen')
     page = Page(browser, url + '?nosound&trace', 1400, 1000)
-    page.start()
-    size = 'document.getElementById("screen").getBoundingClientRect().width'
-    full = 'document.fullscreenElement && document.fullscreenElement.id === "stage"'
-    run.check(page.eval(size) == 640, 'the canvas is 640x480 at scale 1 (%s wide)' % page.eval(size))
+    page.start('without-music')
+    screen = 'document.getElementById("screen")'
+    size = screen + '.getBoundingClientRect().width'
+    full = 'document.fullscreenElement && document.fullscreenElement.id === "stage-column"'
+    shape = page.eval('[%s, %s.width, %s.height, %s.classList.contains("smooth")]' % (size, screen, screen, screen))
+    run.check(1000 < shape[0] < 1280 and shape[1:] == [1280, 960, True],
+              'between scales the frame is drawn at twice its size and scaled down smoothly (%s)' % shape)
     run.expect_picture(page, line_one, 'the hold of the first line')
-    px, py = page.eval('(() => { const b = document.getElementById("fullscreen").getBoundingClientRect();'
-                       ' return [b.left + b.width / 2, b.top + b.height / 2]; })()')
-    page.mouse('mousePressed', px, py, 'left', 1)
-    page.mouse('mouseReleased', px, py, 'left', 0)
     try:
+        page.press_key('Tab', modifiers=8)  # Shift: back from the screen to the header's last button
+        focused = page.eval('[document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]')
+        run.check(focused[0] == 'fullscreen' and focused[1] != 'none',
+                  'the page\'s buttons take the focus by the keyboard and show it (%s)' % focused)
+        page.press_key('Enter')
         page.wait_for(full + ' && %s === 1280' % size, 5, 'full screen by the button at scale 2')
         page.eval('document.exitFullscreen()')
-        page.wait_for('!document.fullscreenElement && %s === 640' % size, 5, 'back from full screen')
-        page.send('Input.dispatchKeyEvent', {'type': 'rawKeyDown', 'key': 'Enter', 'code': 'Enter',
-                                             'windowsVirtualKeyCode': 13, 'modifiers': 1})
-        page.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': 'Enter', 'code': 'Enter',
-                                             'windowsVirtualKeyCode': 13, 'modifiers': 1})
+        page.wait_for('!document.fullscreenElement && %s < 1280' % size, 5, 'back from full screen')
+        page.press_key('Tab')
+        run.check(page.eval('document.activeElement.id') == 'screen', 'Tab brings the focus back to the screen')
+        page.press_key('Enter', modifiers=1)
         page.wait_for(full, 5, 'full screen by Alt+Enter')
-        run.check(True, 'the full screen, by its button and by Alt+Enter, at the largest whole scale')
+        run.check(True, 'the full screen, by its button (Enter) and by Alt+Enter, at the largest whole scale')
     except Failure as failure:
         run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
@@ -560,97 +912,211 @@ def pictures_run(run, browser, url, line_one, logo, logo_ms):
         trace = page.trace()
         keys = keys_typed(trace)
         run.check(keys == ['"\\x1B"', '"\\x1B"', '"y"'],
-                  'of the keys only Esc, Esc and y reached the reader, not Alt+Enter (%s)' % keys)
+                  'of the keys only Esc, Esc and y reached the reader, not Tab, Enter or Alt+Enter (%s)' % keys)
         mouse = [(name, args) for _, name, args in trace if name.startswith('web_mouse')]
         run.check(mouse == [], 'the click of the page\'s own button did not reach the reader (%s)' % mouse)
+        # The address names the list left last: read again, the page types its way there.
+        page.eval('window.sameDocument = true')
+        page.press_key('Enter')  # the focus is on Read again
+        try:
+            page.wait_for('quintral.state === "running"', 10, 'Read again starts the reader')
+            page.wait_for('quintral.view === "list" && location.hash === "#1"', 60, 'read again to #1')
+            again = [name for _, name, _ in page.trace()]
+            fresh = [page.eval('window.sameDocument === true'), 'Microsoft Mouse detected.' in page.text_panel(),
+                     'svga_set_mode_640x480' in again, 'typed_key' in again]
+            run.check(all(fresh), 'read again, without reloading the page: afresh from the start-up report, the '
+                      'intro skipped by the page on the way to the address (%s)' % fresh)
+        except Failure as failure:
+            run.check(False, str(failure))
+    run.expect_clean_console(page, 'the whole intro without music')
+    page.close()
 
 
-def phone_run(run, browser, url):
-    """A phone: the canvas fills the width, taps and long presses are the mouse; the reader
-    is left by touch alone."""
+def phone_run(run, browser, url, line_one):
+    """A phone: started by a tap, taps and long presses are the mouse, two fingers the page's
+    zoom, the on-screen keys skip the intro, a swipe scrolls the article; left by touch alone."""
     print('on a phone, by touch')
     page = Page(browser, url + '?nosound&trace', 390, 844, mobile=True)
-    page.wait_for('window.quintral', 30, 'the page')
-    left, top, width, height = page.canvas_box()
-    run.check(abs(width - 390) < 0.5 and abs(height - 292.5) < 0.5,
-              'the canvas fills the width of the screen (%gx%g)' % (width, height))
-    run.check(page.eval('document.documentElement.scrollWidth <= innerWidth'),
-              'the page does not scroll sideways')
-    run.check(page.eval('document.getElementById("screen").classList.contains("smooth")'),
-              'below 1x the picture is fitted smoothly')
-    page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
-    page.do(tap(320, 240))
-    page.wait_for('quintral.state === "running"', 10, 'a tap starts the reader')
-    page.wait_for('(() => { const c = document.getElementById("screen"); return c.classList.contains("graphics"); })()',
-                  20, 'the graphics mode')
-    time.sleep(0.5)
-    page.do(tap(100, 200))
-    time.sleep(0.3)
-    page.do(long_press(300, 150))
-    time.sleep(0.3)
-    for action in SKIP_INTRO:
+    page.start('without-music', how='tap')
+    shape = page.eval('(() => { const c = document.getElementById("screen"); const b = c.getBoundingClientRect();'
+                      ' return [b.width, c.width, c.classList.contains("smooth")]; })()')
+    run.check(shape == [390, 1280, True], 'the screen fills the width, drawn sharp from twice its size (%s)' % shape)
+    run.expect_picture(page, line_one, 'the hold of the first line')
+    # Seen after the page's own handlers: whether they left the fingers' moves to the browser.
+    page.eval('''window.touchMoves = [];
+      addEventListener("touchmove", e => touchMoves.push([e.touches.length, e.defaultPrevented]));''')
+    intro = [tap(100, 200), long_press(300, 150), pinch(250, 390, 240)]
+    for action in intro:
         page.do(action)
-    # The first article opened: a long press shows its section's list, another one the quit
-    # dialog, and a tap on its Yes button (x 261..289, rows 241..259) answers it.
-    page.wait_for('location.hash === "#1/1"', 30, 'the first article after the intro')
-    for action in (long_press(320, 300), pause(0.5), long_press(320, 300), pause(0.5), tap(275, 250)):
-        page.do(action)
-    if not run.expect_end(page, 'left by touch: a long press twice and a tap on Yes'):
+        time.sleep(0.3)
+    zoom = page.eval('visualViewport.scale')
+    run.check(zoom > 1.2, 'two fingers spread apart over the screen zoom the page (%.2f)' % zoom)
+    page.send('Emulation.setPageScaleFactor', {'pageScaleFactor': 1})
+    lead = ['wait 1500'] + script_lines(intro, page)
+    steps = [
+        ('the first article after the intro, skipped by the on-screen Space',
+         [bar('Space'), pause(1.5), bar('Space')], {'address': '#1/1'}),
+        ('a slow swipe up the article: a Down for each 5 pixels of travel', [swipe(320, 400, 62.5)], {}),
+        # A long press shows its section's list, another one the quit dialog, and a tap on its
+        # Yes button (x 261..289, rows 241..259) answers it.
+        ('left by touch: a long press twice and a tap on Yes',
+         [long_press(320, 300), pause(0.5), long_press(320, 300), pause(0.5), tap(275, 250)], {'ended': True}),
+    ]
+    if not run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
+        page.close()
         return
+    moves = page.eval('touchMoves')
+    run.check(any(n == 2 for n, _ in moves) and all(not prevented for n, prevented in moves if n == 2) and
+              all(prevented for n, prevented in moves if n == 1),
+              'two fingers\' moves are left to the browser, which zooms; one finger\'s past the slop are the '
+              'reader\'s, which scrolls (%s)' % moves)
     trace = page.trace()
+    swiped = [args for _, name, args in trace if name == 'web_swipe_key']
+    run.check(swiped == ['"\\x00P"'] * page.swipe_plan(swipe(320, 400, 62.5))[1],
+              'the swipe gave one Down for each 5 pixels (%d)' % len(swiped))
     # The touches of the intro: those before its skip keys.
     first_key = min([ms for ms, name, _ in trace if name == 'web_key_down'] or [0])
     mouse = [(ms, name, args) for ms, name, args in trace if name.startswith('web_mouse') and ms < first_key]
     shapes = [name if name == 'web_mouse_moved' else args for _, name, args in mouse]
-    run.check(shapes == ['web_mouse_moved', '1 1', '1 0', 'web_mouse_moved', '2 1', '2 0'],
-              'during the intro, a tap is a left click and a long press the right button (%s)' % mouse)
-    if len(mouse) != 6:
-        return
-    # The page gives touches in whole CSS pixels: a picture pixel and a half at this scale.
-    for (_, _, args), (x, y) in ((mouse[0], (100, 200)), (mouse[3], (300, 150))):
-        got_x, got_y = (int(v) for v in args.split(' '))
-        run.check(abs(got_x - x) <= 640 / width and abs(got_y - y) <= 480 / height,
-                  'the pointer went where the finger touched (%d, %d): (%d, %d)' % (x, y, got_x, got_y))
-    held = mouse[4][0] - mouse[3][0]
-    # Delivered as the program polls, the press comes a little after the half second and the
-    # move a little after the touch; the exact mark is checked in the unit tests.
-    run.check(held >= 300, 'the right button went down only after the finger was held (%.0f ms)' % held)
+    run.check(shapes == ['web_mouse_moved', '1 1', '1 0', 'web_mouse_moved', '2 1', '2 0', 'web_mouse_moved'],
+              'during the intro, a tap is a left click, a long press the right button, two fingers '
+              'no button (%s)' % mouse)
+    if len(mouse) == 7:
+        # The page gives touches in whole CSS pixels: a picture pixel and a half at this scale.
+        for (_, _, args), (x, y) in ((mouse[0], (100, 200)), (mouse[3], (300, 150))):
+            got = tuple(int(v) for v in args.split(' '))
+            want = page.picture_point(*page.place(x, y))
+            run.check(got == want, 'the pointer went where the finger touched (%d, %d), to the pixel of that '
+                      'CSS pixel %s: %s' % (x, y, want, got))
+        held = mouse[4][0] - mouse[3][0]
+        # Delivered as the program polls, the press comes a little after the half second and the
+        # move a little after the touch; the exact mark is checked in the unit tests.
+        run.check(held >= 300, 'the right button went down only after the finger was held (%.0f ms)' % held)
+    run.expect_clean_console(page, 'a reading by touch')
+    page.close()
+
+    print('the sound set-up on a phone, by the on-screen keys')
+    page = Page(browser, url + '?setup', 390, 844, mobile=True)
+    page.start('with-music', how='tap')
+    try:
+        page.wait_for('(() => { const t = document.getElementById("stage-text");'
+                      ' return !t.hidden && t.textContent.includes("7) No sound"); })()', 20,
+                      'the set-up menu on the screen')
+        page.do(bar('7'))
+        run.expect_picture(page, line_one, 'no sound chosen by the on-screen 7: the hold of the first line')
+        steps = [('the first article after the intro', [bar('Space'), pause(1.5), bar('Space')], {'address': '#1/1'}),
+                 ('left by the on-screen keys', [bar('Esc'), bar('Esc'), bar('y')], {'ended': True})]
+        if run.play(page, steps, ['NOSOUND']):
+            run.check(True, 'the set-up answered on a phone')
+    except Failure as failure:
+        run.check(False, str(failure))
+    run.expect_clean_console(page, 'the set-up on a phone')
+    page.close()
 
 
 def setup_run(run, browser, url, line_one):
-    """?setup: the set-up menu on the text panel, answered from the page's keyboard."""
+    """?setup: the set-up menu on the text screen, answered from the page's keyboard."""
     print('the sound set-up')
     page = Page(browser, url + '?setup', 1700, 1100)
-    page.start()
+    page.start('with-music')
     page.wait_for('document.getElementById("text").textContent.includes("7) No sound")', 20,
                   'the set-up menu on the text panel')
+    run.check('set-up' in page.eval('document.getElementById("status").textContent'), 'the status says set-up')
     page.do(key('7'))
     run.expect_picture(page, line_one, 'after choosing no sound: the hold of the first line')
     # No sound chosen in the menu shows what NOSOUND shows.
-    run.play(page, [('the first article after the intro', SKIP_INTRO, {'address': '#1/1'}),
-                    ('the set-up answered from the page, left through the quit dialog', LEAVE,
-                     {'ended': True})], ['NOSOUND'])
+    steps = [('the first article after the intro', SKIP_INTRO,
+              {'address': '#1/1', 'check': lambda p: run.check(
+                  p.eval('document.getElementById("status").textContent') == 'Reading, without music',
+                  'the status says what is true: no music')}),
+             ('the set-up answered from the page, left through the quit dialog', LEAVE, {'ended': True})]
+    run.play(page, steps, ['NOSOUND'])
+    run.expect_clean_console(page, 'the set-up')
+    page.close()
 
 
 def link_run(run, browser, url):
-    """#3/2: the intro skipped by the page itself, then the article opened by its keys; the
-    address follows an article opened later."""
-    print('an address that names an article')
-    page = Page(browser, url + '?nosound&trace#3/2', 1700, 1100)
-    page.start()
-    # The headless host gets the keys that the page types, as a reader would type them.
-    lead = (['wait 1500'] + script_lines(SKIP_INTRO) +
+    """#3/2, the page started by a key: the intro skipped by the page itself, then the article
+    opened by its keys; the keys are the reader's only while its screen has the focus; each
+    place read has its history entry, Back and Forward go there; an address waits for the quit
+    question's answer; addresses that name nothing; read again."""
+    print('an address, the page started by a key; the focus; the history')
+    page = Page(browser, url + '?nosound&trace#3/2', 1400, 1000)
+    page.wait_for('window.quintral', 30, 'the page')
+    page.eval('''window.keysSeen = [];
+      addEventListener("keydown", e => {
+        keysSeen.push([e.code, e.defaultPrevented]);
+        if (!e.defaultPrevented && ["F5", "F6", "F11"].includes(e.code)) e.preventDefault();  // the test's own tab
+      });''')
+    page.start('without-music', how='key')
+    entries = page.eval('history.length')
+    status = lambda p: p.eval('document.getElementById("status").textContent')
+    focus = lambda on, what: lambda p: run.check((p.eval('document.activeElement.id') == 'screen') == on, what)
+
+    def browsers_keys(p):
+        seen = dict((code, prevented) for code, prevented in p.eval('keysSeen'))
+        left = [code for code in ('F5', 'F6', 'F11', 'Home', 'End', 'Backspace') if seen.get(code) is not False]
+        run.check(not left and seen.get('Tab') is False, 'F5, F6, F11, Home, End, Backspace and Tab stay the '
+                  'browser\'s (taken: %s)' % left)
+
+    def waits(p):
+        try:
+            p.wait_for('document.getElementById("status").textContent.includes("once it is back")', 5, 'the status')
+            time.sleep(1)
+            run.check(p.eval('quintral.view') == 'question', 'an address waits while the quit question is up')
+        except Failure as failure:
+            run.check(False, str(failure))
+
+    def stays(p):
+        run.check('names no' in status(p), 'the status says that the address names nothing (%s)' % status(p))
+
+    steps = [
+        ('article 2 of section 3, opened by the address', [], {'address': '#3/2'}),
+        ('Tab takes the focus on: the keys are then the page\'s', [page_key('Tab'), page_key('7'), page_key('Down')],
+         {'check': focus(False, 'Tab moves the focus off the screen')}),
+        ('a click gives the screen the keys again; the wheel scrolls', [click(600, 440), wheel(600, 440, 2)],
+         {'check': focus(True, 'a click on the screen gives it the focus')}),
+        ('the browser\'s keys', [page_key(k) for k in ('F5', 'F6', 'F11', 'Home', 'End', 'Backspace')],
+         {'check': browsers_keys}),
+        ('section 2 by its key: its list', [key('2')], {'address': '#2'}),
+        ('Enter: its first article', [key('Enter')], {'address': '#2/1'}),
+        ('F1: the help', [key('F1')], {'address': '#7/1'}),
+        ('section 3 by its key: its list', [key('3')], {'address': '#3'}),
+        ('Down and Enter: its second article', [key('Down'), key('Enter')],
+         {'address': '#3/2', 'check': lambda p: run.check(p.eval('history.length') == entries + 5,
+                                                         'each place read is an entry of the history')}),
+        ('Back: the list of section 3', [history(-1, ['3'])], {'address': '#3'}),
+        ('Back: the help', [history(-1, ['7'])], {'address': '#7/1'}),
+        ('Back: article 1 of section 2', [history(-1, ['2', 'Enter'])], {'address': '#2/1'}),
+        ('Back: the list of section 2', [history(-1, ['2'])], {'address': '#2'}),
+        ('Forward: article 1 of section 2', [history(1, ['2', 'Enter'])], {'address': '#2/1'}),
+        ('Forward: the help', [history(1, ['7'])], {'address': '#7/1'}),
+        ('Esc: the quit question (section 7 has one article)', [key('Esc')], {}),
+        ('an address typed meanwhile', [address('#2/1', [])], {'check': waits}),
+        ('n: the help, then the address followed', [key('n'), typed(['2', 'Enter'])], {'address': '#2/1'}),
+        ('an address that names nothing: the reader stays', [address('#99/99', [])], {'address': '#2/1', 'check': stays}),
+        ('nor does this one', [address('#abc', [])], {'address': '#2/1', 'check': stays}),
+        ('left through the list and the quit question', LEAVE, {'ended': True}),
+    ]
+    lead = (['wait 1500'] + script_lines(SKIP_INTRO, page) +
             ['wait 4000', 'key 3', 'wait 2000', 'key Down', 'wait 2000', 'key Enter'])
-    steps = [('article 2 of section 3, opened by the address', [], {'address': '#3/2'}),
-             ('the help article by its section key', [key('7')], {'address': '#7/1'}),
-             # Section 7 holds one article: Esc asks at once.
-             ('left through the quit dialog', [key('Esc'), key('y')], {'ended': True})]
     if run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
         trace = page.trace()
-        typed = [args for _, name, args in trace if name == 'typed_key']
-        run.check(typed[-3:] == ['"3"', '"\\x00P"', '"\\x0D"'] and all(a == '" "' for a in typed[:-3]),
-                  'the page typed the keys that skip the holds, then 3, Down and Enter (%s)' % typed)
+        typed_keys = [args for _, name, args in trace if name == 'typed_key']
+        # The address: the holds' Space, then 3, Down and Enter; then Back and Forward's keys,
+        # and the address that waited.
+        follows = ['"3"', '"\\x00P"', '"\\x0D"', '"3"', '"7"', '"2"', '"\\x0D"', '"2"', '"2"', '"\\x0D"',
+                   '"7"', '"2"', '"\\x0D"']
+        skips = typed_keys[:-len(follows)]
+        run.check(skips and all(a == '" "' for a in skips) and typed_keys[-len(follows):] == follows,
+                  'the page typed the keys of each address for the reader (%s)' % typed_keys)
+        run.check(keys_typed(trace) == ['"2"', '"\\x0D"', '"\\x00;"', '"3"', '"\\x00P"', '"\\x0D"', '"\\x1B"', '"n"',
+                                        '"\\x1B"', '"\\x1B"', '"y"'],
+                  'only the reader\'s keys reached it, while its screen had the focus: not the start\'s Enter, '
+                  'Tab, 7, Down or the browser\'s keys (%s)' % keys_typed(trace))
         run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
+    run.expect_clean_console(page, 'the addresses and the history')
+    page.close()
 
 
 def main():
@@ -661,9 +1127,12 @@ def main():
     parser.add_argument('--issue', required=True)
     parser.add_argument('--texts', required=True)
     parser.add_argument('--work', required=True)
+    parser.add_argument('--cover-screenshot', help='also write the page at its start as this PNG')
     args = parser.parse_args()
     for name in ('web_build', 'quintral', 'issue', 'texts', 'work'):
         setattr(args, name, os.path.abspath(getattr(args, name)))
+    if args.cover_screenshot:
+        args.cover_screenshot = os.path.abspath(args.cover_screenshot)
 
     site = os.path.join(args.web_build, 'site')
     skipped = os.path.join(args.web_build, 'skipped')
@@ -702,12 +1171,22 @@ def main():
     line_one = os.path.join(shots, 'line1.png')
     logo = os.path.join(shots, 'logo.png')
 
+    # Paths the server answers with 404, for a download that fails.
+    fail = set()
+
     class Quiet(http.server.SimpleHTTPRequestHandler):
         extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{'.wasm': 'application/wasm', '.js': 'text/javascript'})
+                              **{'.wasm': 'application/wasm', '.js': 'text/javascript',
+                                 '.webmanifest': 'application/manifest+json'})
 
         def log_message(self, *_):
             pass
+
+        def send_head(self):
+            if self.path.split('?')[0] in fail:
+                self.send_error(404)
+                return None
+            return super().send_head()
 
         def end_headers(self):
             self.send_header('Cache-Control', 'no-store')
@@ -719,17 +1198,17 @@ def main():
 
     browser = Browser(chromium, args.work)
     try:
-        for step in (lambda: reading_run(run, browser, url, line_one),
+        for step in (lambda: cover_run(run, browser, url, logo, fail),
+                     lambda: layout_run(run, browser, url),
+                     lambda: reading_run(run, browser, url, line_one),
                      lambda: pictures_run(run, browser, url, line_one, logo, logo_ms),
-                     lambda: phone_run(run, browser, url),
+                     lambda: phone_run(run, browser, url, line_one),
                      lambda: setup_run(run, browser, url, line_one),
                      lambda: link_run(run, browser, url)):
             try:
                 step()
             except Failure as failure:
                 run.check(False, str(failure))
-        errors = [e for e in browser.events if e.get('method') == 'Runtime.exceptionThrown']
-        run.check(not errors, 'no script error in the page (%s)' % [json.dumps(e)[:200] for e in errors])
     finally:
         browser.close()
         server.shutdown()

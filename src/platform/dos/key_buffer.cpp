@@ -125,7 +125,8 @@ void keyboard_time_moved(double t) {
 }
 
 double keyboard_next_change(double t) {
-  if (!buffer.empty()) return t;
+  // A key typed for the reader goes in at the program's next look (not on the text screen).
+  if (!buffer.empty() || (typed.active() && display().mode != VideoMode::text)) return t;
   if (!held.down) return std::numeric_limits<double>::infinity();
   return held.pressed_at + held.delay + static_cast<double>(held.repeats_made) / held.rate;
 }

@@ -1,4 +1,4 @@
-// The page's keys, mouse and touches for the keyboard and the mouse.
+// The page's keys, mouse, wheel and touches for the keyboard and the mouse.
 #include "platform/hosts/page_input.h"
 
 #include <algorithm>
@@ -71,6 +71,16 @@ bool single_letter(std::string_view s) {
   return s.size() == 1 && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
 }
 
+// The article area of the browser screen (640x480 with the mouse handling on, which the reader
+// enters after the intro): the rows that the wheel and a swipe scroll.
+constexpr int article_top = 131;
+constexpr int article_bottom = 460;
+
+bool on_article_area(int logical_y) {
+  return display().mode == VideoMode::vga640x480 && mouse_handling_active() &&
+         logical_y >= article_top && logical_y <= article_bottom;
+}
+
 int to_logical(double v, double extent, int logical) {
   if (!(extent > 0.0)) return 0;
   const double scaled = std::floor(v * logical / extent);
@@ -101,6 +111,20 @@ std::string page_key_string(const PageKey& key) {
   return {};
 }
 
+bool reader_uses_key(std::string_view key_string) {
+  if (key_string.size() == 1) {
+    const char c = key_string[0];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == 'y' || c == 'Y' || c == 'n' ||
+           c == 'N' || c == '-' || c == '+' || c == ' ' || c == '\r' || c == '\x1b';
+  }
+  static const std::string extended[] = {
+      key_string_for_name("F1"), key_string_for_name("F2"),   key_string_for_name("F3"),
+      key_string_for_name("F10"), key_string_for_name("Up"),  key_string_for_name("Down"),
+      key_string_for_name("PgUp"), key_string_for_name("PgDn"),
+  };
+  return std::find(std::begin(extended), std::end(extended), key_string) != std::end(extended);
+}
+
 // --- Keys -----------------------------------------------------------------------------------
 
 KeyUse PageInput::key_down(const PageKey& key) {
@@ -112,8 +136,9 @@ KeyUse PageInput::key_down(const PageKey& key) {
     return KeyUse::host;
   }
   if (taken_.count(key.code) != 0) return KeyUse::host;
+  if (key.alt) return KeyUse::browser;
   const std::string text = page_key_string(key);
-  if (text.empty()) return KeyUse::browser;
+  if (!reader_uses_key(text)) return KeyUse::browser;
   if (key.repeat || held_.count(key.code) != 0) return KeyUse::program;
   held_[key.code] = text;
   person_acted();
@@ -176,30 +201,90 @@ void PageInput::mouse_button(int page_button, bool down, double x, double y, dou
   push_button(button, down);
 }
 
+bool PageInput::wheel(double delta, WheelUnit unit, double x, double y, double width, double height) {
+  if (!on_article_area(to_logical(y, height, logical_h)) || x < 0 || x >= width) return false;
+  switch (unit) {
+    case WheelUnit::pixels: wheel_notches_ += delta / wheel_notch_pixels; break;
+    case WheelUnit::lines: wheel_notches_ += delta / wheel_notch_lines; break;
+    case WheelUnit::pages: wheel_notches_ += delta; break;
+  }
+  const double whole = std::trunc(wheel_notches_);
+  if (whole != 0.0) {
+    wheel_notches_ -= whole;
+    Event e;
+    e.kind = Event::Kind::wheel;
+    e.notches = static_cast<int>(whole);
+    queue_.push_back(e);
+  }
+  return true;
+}
+
 // --- Touch ----------------------------------------------------------------------------------
 
 void PageInput::touch_start(long id, double x, double y, double width, double height, double t) {
-  if (touch_ != Touch::none) return;
+  fingers_.insert(id);
+  if (fingers_.size() > 1) {
+    // A pinch: the page zooms; what the first finger began ends without a click.
+    if (touch_ == Touch::long_press) push_button(2, false);
+    touch_ = Touch::pinch;
+    swipe_keys_.clear();
+    return;
+  }
   person_acted();
   touch_ = Touch::undecided;
   touch_id_ = id;
   touch_x_ = x;
   touch_y_ = y;
   touch_t_ = t;
+  touch_on_article_ = on_article_area(to_logical(y, height, logical_h));
+  swipe_steps_ = 0;
+  swipe_track_.clear();
   push_move(x, y, width, height);
 }
 
-void PageInput::touch_move(long id, double x, double y, double width, double height) {
-  if (touch_ == Touch::none || id != touch_id_) return;
-  if (touch_ == Touch::undecided) {
-    if (std::hypot(x - touch_x_, y - touch_y_) <= touch_slop) return;
-    touch_ = Touch::moving;
+bool PageInput::touch_move(long id, double x, double y, double width, double height, double t) {
+  if (id != touch_id_) return false;
+  switch (touch_) {
+    case Touch::undecided:
+      if (std::hypot(x - touch_x_, y - touch_y_) <= touch_slop) return false;
+      if (touch_on_article_ && std::abs(y - touch_y_) >= std::abs(x - touch_x_)) {
+        touch_ = Touch::swiping;
+        swipe_to(y, height, t);
+        return true;
+      }
+      touch_ = Touch::moving;
+      push_move(x, y, width, height);
+      return true;
+    case Touch::moving:
+      push_move(x, y, width, height);
+      return true;
+    case Touch::swiping:
+      swipe_to(y, height, t);
+      return true;
+    default:
+      return false;
   }
-  push_move(x, y, width, height);
 }
 
-void PageInput::touch_end(long id, double t) {
-  if (touch_ == Touch::none || id != touch_id_) return;
+// The text follows the finger: a finger gone up by a step shows the next step of the article.
+void PageInput::swipe_to(double y, double height, double t) {
+  const double travel = (touch_y_ - y) * logical_h / height;
+  const int steps = static_cast<int>(std::trunc(travel / swipe_step_pixels));
+  const std::string down = key_string_for_name("Down");
+  const std::string up = key_string_for_name("Up");
+  for (; swipe_steps_ < steps; ++swipe_steps_) swipe_keys_.push_back(down);
+  for (; swipe_steps_ > steps; --swipe_steps_) swipe_keys_.push_back(up);
+  swipe_track_.emplace_back(t, y * logical_h / height);
+  while (swipe_track_.size() > 2 && t - swipe_track_[1].first >= 0.1) swipe_track_.pop_front();
+}
+
+bool PageInput::touch_end(long id, double t) {
+  fingers_.erase(id);
+  if (touch_ == Touch::pinch) {
+    if (fingers_.empty()) touch_ = Touch::none;
+    return false;
+  }
+  if (touch_ == Touch::none || id != touch_id_) return false;
   if (touch_ == Touch::undecided) {
     // A touch held long enough is a long press even when no delivery saw it pass the mark.
     const int button = t - touch_t_ >= long_press_seconds ? 2 : 1;
@@ -207,11 +292,24 @@ void PageInput::touch_end(long id, double t) {
     push_button(button, false);
   } else if (touch_ == Touch::long_press) {
     push_button(2, false);
+  } else if (touch_ == Touch::swiping && !swipe_track_.empty()) {
+    // The speed over the last tenth of a second, the finger resting at its last place until
+    // it lifted.
+    const auto [then, row_then] = swipe_track_.front();
+    const double row_now = swipe_track_.back().second;
+    const double speed = t - then > 0.0 && t - then <= 0.15 ? (row_then - row_now) / (t - then) : 0.0;
+    if (std::abs(speed) >= flick_speed) swipe_keys_.push_back(key_string_for_name(speed > 0 ? "PgDn" : "PgUp"));
   }
   touch_ = Touch::none;
+  return true;
 }
 
 void PageInput::touch_cancel(long id) {
+  fingers_.erase(id);
+  if (touch_ == Touch::pinch) {
+    if (fingers_.empty()) touch_ = Touch::none;
+    return;
+  }
   if (touch_ == Touch::none || id != touch_id_) return;
   if (touch_ == Touch::long_press) push_button(2, false);
   touch_ = Touch::none;
@@ -222,6 +320,10 @@ void PageInput::touch_cancel(long id) {
 // A person's key, button or touch ends the keys typed for the reader at once, before what
 // the page has queued reaches the keyboard.
 void PageInput::person_acted() { stop_typing_for_reader(); }
+
+void PageInput::give(const GivenInput& input) {
+  if (given_) given_(input);
+}
 
 void PageInput::deliver(double now) {
   if (touch_ == Touch::undecided && now - touch_t_ >= long_press_seconds) {
@@ -235,6 +337,7 @@ void PageInput::deliver(double now) {
       case Event::Kind::key_down:
         trace("web_key_down", e.key);
         machine::key_down(e.key);
+        give(GivenInput{GivenInput::Kind::key, e.key});
         break;
       case Event::Kind::key_up:
         trace("web_key_up", e.key);
@@ -243,18 +346,43 @@ void PageInput::deliver(double now) {
       case Event::Kind::move: {
         const Display& d = display();
         if (d.width <= 0 || d.height <= 0) break;
-        const int x = e.x * d.width / logical_w;
-        const int y = e.y * d.height / logical_h;
-        trace("web_mouse_moved", x, y);
-        machine::mouse_moved(x, y);
+        mouse_x_ = e.x * d.width / logical_w;
+        mouse_y_ = e.y * d.height / logical_h;
+        trace("web_mouse_moved", mouse_x_, mouse_y_);
+        machine::mouse_moved(mouse_x_, mouse_y_);
         break;
       }
       case Event::Kind::button:
         trace("web_mouse_button", e.button, e.down ? 1 : 0);
         machine::mouse_button(e.button, e.down);
+        if (e.down) give(GivenInput{GivenInput::Kind::press, {}, e.button, mouse_x_, mouse_y_});
+        break;
+      case Event::Kind::wheel:
+        trace("web_wheel", e.notches);
+        wheel_turned(e.notches);
+        give(GivenInput{GivenInput::Kind::key, key_string_for_name(e.notches > 0 ? "Down" : "Up")});
         break;
     }
   }
+  deliver_swipe_step();
+}
+
+bool PageInput::has_pending() const { return !queue_.empty() || swipe_step_due(); }
+
+// One key of the swipe at a time: the next once the program has found the buffer empty.
+bool PageInput::swipe_step_due() const {
+  return !swipe_keys_.empty() && (reads_at_swipe_key_ < 0 || empty_key_reads() != reads_at_swipe_key_);
+}
+
+void PageInput::deliver_swipe_step() {
+  if (!swipe_step_due()) return;
+  const std::string key = swipe_keys_.front();
+  swipe_keys_.pop_front();
+  reads_at_swipe_key_ = swipe_keys_.empty() ? -1 : empty_key_reads();
+  trace("web_swipe_key", key);
+  machine::key_down(key);
+  machine::key_up(key);
+  give(GivenInput{GivenInput::Kind::key, key});
 }
 
 }  // namespace machine

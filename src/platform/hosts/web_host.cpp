@@ -1,21 +1,28 @@
 // The web host: the reader in a web page, as WebAssembly. The frame goes to the page's canvas
-// through the one present function, keys, mouse and touches come from the page's events, the
-// music is pulled by Web Audio, time is the page's clock. The program's flow blocks; every wait
-// and poll gives the page its turn (Asyncify), so that events, audio and drawing go on.
-// Built only by the web build; its page side is web/host_library.js.
+// through the one present function, keys, mouse, wheel and touches come from the page's events,
+// the music is pulled by the page's audio worklet, time is the page's clock. The program's flow
+// blocks; every wait and poll gives the page its turn (Asyncify), so that events, audio and
+// drawing go on, and with nothing due the page sleeps without a timer. The host tells the page
+// what the screen shows and the place of the issue the reader reaches (place_watch.h), for its
+// address and history. Built only by the web build; its page side is web/host_library.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/dos/key_buffer.h"
 #include "platform/dos/terminal_keyboard.h"
+#include "platform/graphics/kit_state.h"
 #include "platform/hosts/audio_pull.h"
 #include "platform/hosts/deep_link.h"
 #include "platform/hosts/make_host.h"
 #include "platform/hosts/page_input.h"
+#include "platform/hosts/place_watch.h"
 #include "platform/hosts/present.h"
 
 extern "C" {
@@ -23,19 +30,26 @@ extern "C" {
 void qh_show(const std::uint8_t* rgba, int width, int height);
 void qh_mode(int graphics);
 double qh_time_of_day();
-void qh_sleep(double ms);  // gives the page its turn for that long, or until input arrives
+void qh_sleep(double ms);  // gives the page its turn for that long (infinity: no timer at all),
+                           // or until input or the music wakes the program
 void qh_input_arrived();
 void qh_canvas_box(double* left_top_width_height);
 void qh_audio_start(int rate, int channels);
 void qh_audio_stop();
 int qh_audio_live();
 void qh_toggle_fullscreen();
+void qh_view(const char* name);
+void qh_place(const char* place);
 }
 
 namespace machine {
 namespace {
 
 constexpr const char* canvas_target = "#screen";
+
+// While the music is mixed into nothing (the page plays none, or not yet, or its tab is hidden)
+// the host wakes this often to keep it in step with the clock.
+constexpr double null_audio_period = 0.25;
 
 PageKey page_key_of(const EmscriptenKeyboardEvent& e) {
   PageKey key;
@@ -59,24 +73,37 @@ CanvasBox canvas_box() {
   return CanvasBox{box[0], box[1], box[2], box[3]};
 }
 
+class WebHost;
+WebHost* running_host = nullptr;  // for the page's calls
+
 class WebHost : public Host {
  public:
   WebHost() : start_ms_(emscripten_get_now()), time_of_day_(qh_time_of_day()) {
     auto* self = static_cast<void*>(this);
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    emscripten_set_keydown_callback(window, self, EM_FALSE, on_key);
-    emscripten_set_keyup_callback(window, self, EM_FALSE, on_key);
+    // Keys reach the reader only while its canvas has the focus; everything else is the page's.
+    emscripten_set_keydown_callback(canvas_target, self, EM_FALSE, on_key);
+    emscripten_set_keyup_callback(canvas_target, self, EM_FALSE, on_key);
+    emscripten_set_blur_callback(canvas_target, self, EM_FALSE, on_blur);
     emscripten_set_blur_callback(window, self, EM_FALSE, on_blur);
     emscripten_set_mousedown_callback(canvas_target, self, EM_FALSE, on_mouse);
     emscripten_set_mousemove_callback(window, self, EM_FALSE, on_mouse);
     emscripten_set_mouseup_callback(window, self, EM_FALSE, on_mouse);
+    emscripten_set_wheel_callback(canvas_target, self, EM_FALSE, on_wheel);
     emscripten_set_touchstart_callback(canvas_target, self, EM_FALSE, on_touch);
     emscripten_set_touchmove_callback(canvas_target, self, EM_FALSE, on_touch);
     emscripten_set_touchend_callback(canvas_target, self, EM_FALSE, on_touch);
     emscripten_set_touchcancel_callback(canvas_target, self, EM_FALSE, on_touch);
+    input_.on_given([this](const GivenInput& given) {
+      typed_section_.reset();
+      watch_.input_given(given);
+    });
+    running_host = this;
   }
   ~WebHost() override {
+    running_host = nullptr;
     emscripten_html5_remove_all_event_listeners();
+    set_music_row_signals(false);
     qh_audio_stop();
   }
   WebHost(const WebHost&) = delete;
@@ -89,19 +116,28 @@ class WebHost : public Host {
       take_input();
       time_moved();
       if (now() >= t) return;
-      give_turn_until(std::min(t, retrace_end(1)));
+      sleep_until(wake_by(t));
     }
   }
 
+  // As the window host does: a picture drawn while the screen stood still goes up at once, and
+  // the page sleeps until input, the music's next row or whatever the program waits on can
+  // change (next_change); with nothing due, no timer is set at all.
   void idle() override {
-    give_turn_until(retrace_end(1));
+    report_reached();
+    Display& d = display();
+    if (d.changed && now() - presented_at_ >= retrace_period()) {
+      d.changed = false;
+      show(d);
+    }
+    sleep_until(wake_by(next_change()));
     take_input();
     time_moved();
   }
 
   void pump() override {
     // A program that only pumps still lets the page draw and deliver now and then.
-    if (now() - last_turn_ > 0.05) give_turn_until(now());
+    if (now() - last_turn_ > 0.05) sleep_until(now());
     take_input();
     time_moved();
   }
@@ -111,26 +147,29 @@ class WebHost : public Host {
   }
 
   void show(const Display& display) override {
-    if (display.width <= 0 || display.height <= 0) return;
-    const std::size_t count = static_cast<std::size_t>(display.width) * display.height;
-    argb_.resize(count);
-    frame_to_rgb(display, argb_.data());
-    // The canvas takes bytes red, green, blue, alpha.
-    rgba_.resize(4 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t v = argb_[i];
-      rgba_[4 * i] = static_cast<std::uint8_t>(v >> 16);
-      rgba_[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-      rgba_[4 * i + 2] = static_cast<std::uint8_t>(v);
-      rgba_[4 * i + 3] = 0xFF;
+    if (display.width > 0 && display.height > 0) {
+      const std::size_t count = static_cast<std::size_t>(display.width) * display.height;
+      argb_.resize(count);
+      frame_to_rgb(display, argb_.data());
+      // The canvas takes bytes red, green, blue, alpha.
+      rgba_.resize(4 * count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t v = argb_[i];
+        rgba_[4 * i] = static_cast<std::uint8_t>(v >> 16);
+        rgba_[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        rgba_[4 * i + 2] = static_cast<std::uint8_t>(v);
+        rgba_[4 * i + 3] = 0xFF;
+      }
+      qh_show(rgba_.data(), display.width, display.height);
     }
-    qh_show(rgba_.data(), display.width, display.height);
+    presented_at_ = now();
+    screen_shown(display);
   }
 
   double time_of_day_at_start() override { return time_of_day_; }
 
-  // Web Audio pulls the frames from the page's side; while it does not (the page may not play
-  // sound, or not yet), they are mixed into nothing in real time so that the music moves on.
+  // The page's audio pulls the frames; while it does not (it may play no sound, or not yet, or
+  // its tab is hidden), they are mixed into nothing in real time so that the music moves on.
   void start_audio(const AudioFormat& format) override {
     stop_audio();
     format_ = format;
@@ -143,15 +182,56 @@ class WebHost : public Host {
     mix_null_audio();
     audio_on_ = false;
     null_audio_.stop();
+    row_signals(false);
     qh_audio_stop();
   }
 
+  // The page made a working file of that name.
+  void file_made(std::string_view name) {
+    watch_.file_made(name);
+    report_reached();
+  }
+
+  // The page's on-screen keys act as the keyboard's.
+  void screen_key(const char* code, const char* key, bool down) {
+    PageKey k;
+    k.code = code;
+    k.key = key;
+    if (down) input_.key_down(k);
+    else input_.key_up(k);
+    qh_input_arrived();
+  }
+
+  // Types the keys of a place for the reader: at once, or, while the quit question or a
+  // picture is up (where the keys would answer it or be lost), once the browser is back.
+  // False when it waits.
+  bool follow(const Place& place) {
+    pending_follow_ = place;
+    if (waits_for_browser(watch_.view())) return false;
+    type_pending_follow();
+    return true;
+  }
+
  private:
-  // Sleeps in the page until t, or until input arrives.
-  void give_turn_until(double t) {
+  static bool waits_for_browser(ReaderView view) {
+    return view == ReaderView::question || view == ReaderView::picture;
+  }
+
+  // Sleeps in the page until t, or until input or the music wakes the program.
+  void sleep_until(double t) {
     const double ms = (t - now()) * 1000.0;
     qh_sleep(std::max(ms, 0.0));
     last_turn_ = now();
+  }
+
+  // At once while input waits to be handed over, at the latest at the next retrace while a
+  // changed picture waits to be shown, and a few times a second while the music is mixed into
+  // nothing.
+  double wake_by(double t) {
+    if (input_.has_pending()) return now();
+    if (display().changed) t = std::min(t, retrace_end(1));
+    if (audio_on_ && !row_signals_) t = std::min(t, now() + null_audio_period);
+    return t;
   }
 
   void take_input() {
@@ -161,11 +241,66 @@ class WebHost : public Host {
 
   void mix_null_audio() {
     if (!audio_on_) return;
-    if (qh_audio_live() != 0) {
+    const bool live = qh_audio_live() != 0;
+    // While the page pulls, the mix's new rows wake the program that polls them
+    // (quintral_render_audio); otherwise the host wakes for the mix into nothing (wake_by).
+    row_signals(live);
+    if (live) {
       null_audio_.start(format_, now());
       return;
     }
     null_audio_.mix_until(now(), [](const std::int16_t*, int) {}, 2.0);
+  }
+
+  void row_signals(bool on) {
+    if (on == row_signals_) return;
+    row_signals_ = on;
+    set_music_row_signals(on);
+  }
+
+  // What the shown screen tells: the view for the page, the place reached, a follow that waited.
+  void screen_shown(const Display& display) {
+    const ReaderView view = reader_view(display, mouse_handling_active());
+    if (typed_section_ && in_browser(view)) {
+      watch_.section_typed(*typed_section_);
+      typed_section_.reset();
+    }
+    if (view != watch_.view()) qh_view(view_name(view));
+    watch_.screen_shown(view);
+    report_reached();
+    if (pending_follow_ && !waits_for_browser(view)) type_pending_follow();
+  }
+
+  void type_pending_follow() {
+    const Place place = *pending_follow_;
+    pending_follow_.reset();
+    std::vector<std::string> keys;
+    for (const std::string& name : place_key_names(place, issue_section_counts()))
+      keys.push_back(key_string_for_name(name));
+    // The section key goes to the place watch once the browser shows, where the keys work.
+    typed_section_ = place.section;
+    type_for_reader(std::move(keys));
+    following_ = true;
+    reads_after_typing_.reset();
+    // The first key goes in when the program next looks for one: it may be asleep.
+    qh_input_arrived();
+  }
+
+  // Places that the reader passes while it follows an address are not places the visitor asked
+  // for: only the one it is at once the typed keys are all taken, that is once the program has
+  // looked for a key again after the last went in (called at every idle, where it looks).
+  void report_reached() {
+    if (const std::optional<Place> reached = watch_.take_reached()) unreported_ = reached;
+    if (following_) {
+      if (typing_for_reader()) return;
+      if (!reads_after_typing_) reads_after_typing_ = empty_key_reads();
+      if (empty_key_reads() == *reads_after_typing_) return;
+      following_ = false;
+      reads_after_typing_.reset();
+    }
+    if (!unreported_) return;
+    qh_place(place_text(*unreported_).c_str());
+    unreported_.reset();
   }
 
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
@@ -176,7 +311,7 @@ class WebHost : public Host {
     // The full-screen switch needs the key's own event: browsers allow it only there.
     if (use == KeyUse::host && type == EMSCRIPTEN_EVENT_KEYDOWN && !key.repeat)
       qh_toggle_fullscreen();
-    qh_input_arrived();
+    if (use != KeyUse::browser) qh_input_arrived();
     return use == KeyUse::browser ? EM_FALSE : EM_TRUE;
   }
 
@@ -204,15 +339,27 @@ class WebHost : public Host {
       default:
         return EM_FALSE;
     }
-    qh_input_arrived();
-    // A press on the canvas selects nothing on the page; moves and releases stay the page's.
-    return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
+    if (host.input_.has_pending()) qh_input_arrived();
+    // The page keeps its own actions: a press on the canvas gives it the focus.
+    return EM_FALSE;
+  }
+
+  static EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void* self) {
+    WebHost& host = *static_cast<WebHost*>(self);
+    const CanvasBox box = canvas_box();
+    const double x = static_cast<double>(e->mouse.clientX) - box.left;
+    const double y = static_cast<double>(e->mouse.clientY) - box.top;
+    const auto unit = static_cast<WheelUnit>(std::clamp(static_cast<int>(e->deltaMode), 0, 2));
+    const bool taken = host.input_.wheel(e->deltaY, unit, x, y, box.width, box.height);
+    if (taken) qh_input_arrived();
+    return taken ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
     WebHost& host = *static_cast<WebHost*>(self);
     const CanvasBox box = canvas_box();
     const double t = host.now();
+    bool readers = false;
     for (int i = 0; i < e->numTouches; ++i) {
       const EmscriptenTouchPoint& p = e->touches[i];
       if (p.isChanged == 0) continue;
@@ -223,10 +370,10 @@ class WebHost : public Host {
           host.input_.touch_start(p.identifier, x, y, box.width, box.height, t);
           break;
         case EMSCRIPTEN_EVENT_TOUCHMOVE:
-          host.input_.touch_move(p.identifier, x, y, box.width, box.height);
+          readers = host.input_.touch_move(p.identifier, x, y, box.width, box.height, t) || readers;
           break;
         case EMSCRIPTEN_EVENT_TOUCHEND:
-          host.input_.touch_end(p.identifier, t);
+          readers = host.input_.touch_end(p.identifier, t) || readers;
           break;
         default:
           host.input_.touch_cancel(p.identifier);
@@ -234,17 +381,28 @@ class WebHost : public Host {
       }
     }
     qh_input_arrived();
-    // Touches on the canvas neither scroll nor zoom the page, nor become mouse events.
-    return EM_TRUE;
+    // One finger on the canvas is the reader's once it has moved past the slop, or lifted: the
+    // page neither scrolls nor makes a click or mouse events of it. While it has not (it may
+    // become a pinch), and with two fingers, the browser zooms (the canvas's touch-action lets
+    // it do nothing else).
+    return readers ? EM_TRUE : EM_FALSE;
   }
 
   double start_ms_;
   double time_of_day_;
   double last_turn_ = 0.0;
+  double presented_at_ = -1.0;
   PageInput input_;
+  PlaceWatch watch_;
+  std::optional<Place> pending_follow_;
+  std::optional<int> typed_section_;
+  bool following_ = false;                    // keys of an address typed, not all taken yet
+  std::optional<long long> reads_after_typing_;
+  std::optional<Place> unreported_;
   std::vector<std::uint32_t> argb_;
   std::vector<std::uint8_t> rgba_;
   bool audio_on_ = false;
+  bool row_signals_ = false;
   AudioFormat format_;
   AudioPull null_audio_;
 };
@@ -267,26 +425,53 @@ std::unique_ptr<Host> make_host(HostSettings settings, std::string& error) {
 
 extern "C" {
 
-// The next frames of music for Web Audio: frames x channels samples, interleaved.
+// The next frames of music for the page's audio: frames x channels samples, interleaved. A new
+// row of the music wakes the program when it polls the rows (the intro); the browser, which
+// does not, sleeps on.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* quintral_render_audio(int frames) {
   static std::vector<std::int16_t> samples;
   samples.assign(static_cast<std::size_t>(std::max(frames, 0)) * 2, 0);
   machine::render_audio(samples.data(), frames);
+  if (machine::take_music_row_moved() && machine::polled_lately(machine::Poll::music)) qh_input_arrived();
   return samples.data();
 }
 
+// The place an address names ("#3/2", "7"), as the page writes it: "S", "S/A" or "S/A/L", a
+// section of one article as that article ("7/1"); empty when it names no place of the issue.
+EMSCRIPTEN_KEEPALIVE const char* quintral_place_of(const char* fragment) {
+  static std::string text;
+  text.clear();
+  auto place = machine::parse_place(fragment);
+  const std::vector<int> counts = machine::issue_section_counts();
+  if (place && !machine::place_key_names(*place, counts).empty()) {
+    if (place->article == 0 && counts[static_cast<std::size_t>(place->section - 1)] == 1) place->article = 1;
+    text = machine::place_text(*place);
+  }
+  return text.c_str();
+}
+
 // The page's address names a place of the issue ("3/2"): the keys a reader would type to reach
-// it are typed for the reader. 0 when the address names no place of the issue. The address the
-// page starts with goes to the run as its --open option instead.
+// it are typed for the reader. 0 when the address names no place of the issue (or the reader
+// is not running), 1 when the keys are typed, 2 when they wait for the quit question or a
+// picture to close.
 EMSCRIPTEN_KEEPALIVE int quintral_follow_link(const char* fragment) {
   const auto place = machine::parse_place(fragment);
-  if (!place) return 0;
-  std::vector<std::string> keys;
-  for (const std::string& name : machine::place_key_names(*place, machine::issue_section_counts()))
-    keys.push_back(machine::key_string_for_name(name));
-  if (keys.empty()) return 0;
-  machine::type_for_reader(std::move(keys));
-  return 1;
+  if (!place || machine::place_key_names(*place, machine::issue_section_counts()).empty() ||
+      machine::running_host == nullptr)
+    return 0;
+  return machine::running_host->follow(*place) ? 1 : 2;
+}
+
+// The page's on-screen key with this code ("ArrowDown", "KeyY", "Digit3") went down or up: as
+// the same key of a keyboard would.
+EMSCRIPTEN_KEEPALIVE void quintral_screen_key(const char* code, const char* key, int down) {
+  if (machine::running_host == nullptr) return;
+  machine::running_host->screen_key(code, key, down != 0);
+}
+
+// The page made a working file (the program's file services run on the page's file system).
+EMSCRIPTEN_KEEPALIVE void quintral_file_made(const char* name) {
+  if (machine::running_host != nullptr) machine::running_host->file_made(name);
 }
 
 }  // extern "C"

@@ -1,10 +1,11 @@
-// The web host's side in the page (linked into quintral.js): the canvas, the page's clock and
-// its turn in the program's waits, and Web Audio pulling the sound engine's mixer. The page
-// itself (page.js) provides Module.canvas, the audio context its start gesture unlocked
-// (Module.audioContext) and the full-screen switch (Module.toggleFullscreen).
+// The web host's side in the page (linked into quintral.js): the frame, the page's clock and its
+// turn in the program's waits, the music pulled by the page's audio, and what the host reports
+// of the reader. The page (page.js) gives the instance, as its Module: the canvas the reader's
+// input comes from (canvas), where a frame goes (onFrame), the audio player (audio), the
+// full-screen switch (toggleFullscreen), and the listeners onVideoMode, onReaderView, onPlace.
 mergeInto(LibraryManager.library, {
   $QH: {
-    // A sleep of the program that input may end early.
+    // A sleep of the program that input or the music may end early.
     wake: null,
     timer: 0,
     // Zero-delay turns: a message comes back without the clamping of nested timers.
@@ -21,28 +22,14 @@ mergeInto(LibraryManager.library, {
       QH.queue.push(f);
       QH.channel.port2.postMessage(0);
     },
-    // The sound output while it plays: its node, channels and how much it has pulled.
-    audio: null,
   },
 
-  qh_show__deps: ['$QH'],
   qh_show: function (ptr, width, height) {
-    var canvas = Module['canvas'];
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4);
-    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    Module['onFrame'](new ImageData(pixels, width, height));
   },
 
   qh_mode: function (graphics) {
-    var canvas = Module['canvas'];
-    if (!graphics) {
-      var context = canvas.getContext('2d');
-      context.fillStyle = '#000';
-      context.fillRect(0, 0, canvas.width, canvas.height);
-    }
     if (Module['onVideoMode']) Module['onVideoMode'](!!graphics);
   },
 
@@ -63,7 +50,9 @@ mergeInto(LibraryManager.library, {
         wakeUp();
       };
       QH.wake = wake;
-      // Timers nested in timers wait at least 4 ms: shorter turns go by message.
+      // Nothing due: no timer; only input or the music wakes the program. Timers nested in
+      // timers wait at least 4 ms: shorter turns go by message.
+      if (ms === Infinity) return;
       if (ms < 4) QH.post(wake);
       else QH.timer = setTimeout(wake, ms);
     });
@@ -83,69 +72,34 @@ mergeInto(LibraryManager.library, {
     HEAPF64[(out >> 3) + 3] = box.height;
   },
 
-  qh_audio_start__deps: ['$QH', 'qh_audio_stop'],
+  // The page plays the music (or none): it pulls frames x channels samples, interleaved, with
+  // render(frames).
   qh_audio_start: function (rate, channels) {
-    _qh_audio_stop();
-    var context = Module['audioContext'];
-    if (!context) return;  // the page plays no sound: the host mixes in real time
-    if (context.sampleRate !== rate) {
-      // The device's own rate, so that nothing is resampled here; the page's first gesture
-      // lets a new context play.
-      try {
-        var made = new AudioContext({sampleRate: rate});
-        context.close();
-        context = made;
-        Module['audioContext'] = context;
-      } catch (e) {
-        return;
-      }
-    }
-    if (context.state !== 'running') context.resume();
-    // Pulls of about 23 ms, as the window host's device makes them, so that the music's rows
-    // move on one at a time.
-    var size = 256;
-    while (size < 16384 && size < rate * 0.02) size *= 2;
-    var node = context.createScriptProcessor(size, 0, 2);
-    var audio = {node: node, channels: channels, pulled: 0, last: 0};
-    node.onaudioprocess = function (event) {
-      var out = event.outputBuffer;
-      var frames = out.length;
+    if (!Module['audio']) return;
+    Module['audio'].start(rate, channels, function (frames) {
       var base = Module['_quintral_render_audio'](frames) >> 1;
-      var left = out.getChannelData(0);
-      var right = out.getChannelData(1);
-      if (audio.channels === 2) {
-        for (var i = 0; i < frames; ++i) {
-          left[i] = HEAP16[base + 2 * i] / 32768;
-          right[i] = HEAP16[base + 2 * i + 1] / 32768;
-        }
-      } else {
-        for (var j = 0; j < frames; ++j) left[j] = right[j] = HEAP16[base + j] / 32768;
-      }
-      audio.pulled += frames;
-      audio.last = performance.now();
-      Module['audioFramesPulled'] = (Module['audioFramesPulled'] || 0) + frames;
-    };
-    node.connect(context.destination);
-    QH.audio = audio;
+      return HEAP16.subarray(base, base + frames * channels);
+    });
   },
 
-  qh_audio_stop__deps: ['$QH'],
   qh_audio_stop: function () {
-    if (!QH.audio) return;
-    QH.audio.node.onaudioprocess = null;
-    QH.audio.node.disconnect();
-    QH.audio = null;
+    if (Module['audio']) Module['audio'].stop();
   },
 
-  // True while Web Audio is pulling the frames itself.
-  qh_audio_live__deps: ['$QH'],
+  // True while the page's audio is pulling the frames itself.
   qh_audio_live: function () {
-    var audio = QH.audio;
-    if (!audio || Module['audioContext'].state !== 'running') return 0;
-    return audio.pulled > 0 && performance.now() - audio.last < 500 ? 1 : 0;
+    return Module['audio'] && Module['audio'].live() ? 1 : 0;
   },
 
   qh_toggle_fullscreen: function () {
     if (Module['toggleFullscreen']) Module['toggleFullscreen']();
+  },
+
+  qh_view: function (name) {
+    if (Module['onReaderView']) Module['onReaderView'](UTF8ToString(name));
+  },
+
+  qh_place: function (place) {
+    if (Module['onPlace']) Module['onPlace'](UTF8ToString(place));
   },
 });

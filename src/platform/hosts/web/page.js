@@ -1,38 +1,57 @@
-// The page around the reader: the canvas fitted to the window, the text panel that is the text
-// screen, the start on a first click or key (browsers play sound only after one), the issue
-// archive fetched into the in-memory file system, and the address that names the article read.
+// The page around the reader: the cover (the issue's title picture, what it is, how to read it,
+// and the two ways to start), the download with its progress, the reader's run in a WebAssembly
+// instance of its own (a new one to read again, without a reload), the status line, and the
+// text screen: on the screen while the reader shows it, and kept in the side panel.
 //
-// The address: ?nosound and ?setup give the program its words NOSOUND and SETUP; ?trace writes
-// the platform's trace to trace.txt in the in-memory folder; #S/A opens article A of section S
-// once the intro is over.
+// The address: ?nosound starts without music, ?setup with the sound set-up menu (the program's
+// words NOSOUND and SETUP); ?trace writes the platform's trace to trace.txt in the in-memory
+// folder; #S/A, #S and #S/A/L name a place of the issue (address.js).
 'use strict';
 
 (function () {
   var params = new URLSearchParams(location.search);
-  var sound = !params.has('nosound');
-  var words = ['quintral'];
-  if (params.has('trace')) words.push('--trace', 'trace.txt');
-  if (params.has('setup')) words.push('SETUP');
-  if (params.has('nosound')) words.push('NOSOUND');
+  var setup = params.has('setup');
 
-  var canvas = document.getElementById('screen');
-  var stage = document.getElementById('stage');
-  var reader = document.getElementById('reader');
-  var header = document.querySelector('header');
-  var text = document.getElementById('text');
-  var statusLine = document.getElementById('status');
-  var startButton = document.getElementById('start');
-  var fullscreenButton = document.getElementById('fullscreen');
-  var contents = window.quintralContents;
+  var $ = function (id) { return document.getElementById(id); };
+  var parts = {
+    header: document.querySelector('header'), reader: $('reader'), stageColumn: $('stage-column'),
+    stage: $('stage'), screen: $('screen'), cover: $('cover'), keybar: $('keybar'), panel: $('panel'),
+  };
+  var statusLine = $('status');
+  var text = $('text');
+  var stageText = $('stage-text');
+  var startPanel = $('start');
+  var progress = $('progress');
+  var withMusic = $('with-music');
+  var withoutMusic = $('without-music');
+  var problem = $('problem');
+  var retry = $('retry');
+  var retryOrRead = $('retry-or-read');
+  var endPanel = $('end');
+  var caption = $('caption');
+  var again = $('again');
+  var muteButton = $('mute');
+  var volume = $('volume');
+
+  var layout = new QuintralLayout.Layout(parts);
+  var audio = new QuintralAudio.Player();
+  var address = new QuintralAddress.Address(window.quintralContents, say);
+  new QuintralKeys.KeyBar(parts.keybar, $('keys-toggle'), screenKey, function () { layout.fit(); });
 
   // What the page is doing, for the people and the tests that watch it.
-  var page = window.quintral = {state: 'loading', status: null};
+  var page = window.quintral = {
+    state: 'loading', status: null, view: null, music: false, module: null, host: null,
+    frame: layout.frame, audio: audio,
+  };
   function setState(state, message) {
     page.state = state;
+    say(message);
+  }
+  function say(message) {
     statusLine.textContent = message;
   }
 
-  // --- The text screen ---------------------------------------------------------------------
+  // --- The text screen -------------------------------------------------------------------
 
   var clearScreen = '\x1b[H\x1b[2J';
   function print(line) {
@@ -43,157 +62,265 @@
       if (line === '') return;
     }
     text.textContent += line + '\n';
+    stageText.textContent = text.textContent;
   }
 
-  // --- The canvas --------------------------------------------------------------------------
+  // --- The download ----------------------------------------------------------------------
 
-  // The largest whole scale of the 640x480 picture that fits (320x200 fills the same 4:3
-  // area), or a smooth fit below 1x; on a narrow screen the canvas takes the whole width and
-  // the text panel goes below it.
-  var panelWidth = 300;
-  function fit() {
-    var full = document.fullscreenElement === stage;
-    var width = document.documentElement.clientWidth;
-    var height = window.innerHeight;
-    var narrow = !full && width < 640 + panelWidth + 24;
-    reader.classList.toggle('narrow', narrow);
-    if (!full) {
-      height -= header.offsetHeight + (narrow ? 0 : 8);
-      if (!narrow) width -= panelWidth + 24;
+  var total = Number(progress.dataset.bytes) || 0;
+  var received = 0;
+  function counted(bytes) {
+    received += bytes;
+    if (total > 0) progress.value = Math.min(1, received / total);
+    if (page.state === 'loading') {
+      say('Loading the issue: ' + Math.min(100, Math.round(100 * received / total)) + ' % of ' +
+          (total / 1e6).toFixed(1) + ' MB');
     }
-    var scale = Math.min(width / 640, height / 480);
-    var smooth = scale < 1;
-    if (!smooth) scale = Math.floor(scale);
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
-    canvas.classList.toggle('smooth', smooth);
-    stage.style.width = full ? '100vw' : '';
-    stage.style.height = full ? '100vh' : '';
   }
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-  fit();
 
-  function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+  // The response, its bytes counted as they come.
+  function fetchCounted(url) {
+    return fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+      if (!response.body || !window.TransformStream) return response;
+      var counter = new TransformStream({
+        transform: function (chunk, controller) {
+          counted(chunk.byteLength);
+          controller.enqueue(chunk);
+        },
+      });
+      return new Response(response.body.pipeThrough(counter), {headers: response.headers});
+    });
   }
-  fullscreenButton.addEventListener('click', toggleFullscreen);
-  // The right button is the reader's.
-  canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
 
-  // --- The address -------------------------------------------------------------------------
-
-  var shownAddress = location.hash;
-  var articleAddress = /^#\d+\/\d+$/;
-  function follow(fragment) {
-    if (!articleAddress.test(fragment)) return;
-    Module.ccall('quintral_follow_link', 'number', ['string'], [fragment]);
-  }
-  window.addEventListener('hashchange', function () {
-    if (page.state === 'running' && location.hash !== shownAddress) {
-      shownAddress = location.hash;
-      follow(location.hash);
+  var loaded = null;  // {wasm: WebAssembly.Module, archive: ArrayBuffer}
+  function load() {
+    received = 0;
+    problem.hidden = true;
+    retryOrRead.hidden = true;
+    setState('loading', 'Loading the issue');
+    if (typeof WebAssembly !== 'object') {
+      return Promise.reject(new Error('this browser cannot run WebAssembly, which every current browser can'));
     }
+    // Compiled while it downloads, beside the archive and the script.
+    var wasm = fetchCounted('quintral.wasm').then(function (response) {
+      var type = response.headers.get('Content-Type') || '';
+      if (WebAssembly.compileStreaming && type.indexOf('application/wasm') === 0)
+        return WebAssembly.compileStreaming(response);
+      return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+    });
+    var archive = fetchCounted('quintra2.dat').then(function (response) { return response.arrayBuffer(); });
+    return Promise.all([wasm, archive]).then(function (results) {
+      if (typeof createQuintral !== 'function') throw new Error('quintral.js could not be loaded');
+      loaded = {wasm: results[0], archive: results[1]};
+    });
+  }
+
+  function ready() {
+    progress.value = 1;
+    progress.hidden = true;
+    withMusic.disabled = withoutMusic.disabled = false;
+    if (page.state === 'waiting') run();
+    else setState('ready', setup ? 'Ready: the sound set-up comes first' : 'Ready: read with music or without');
+  }
+
+  // The reason, and a way on: the cover again, with a button that tries once more.
+  function failed(error) {
+    setState('failed', 'The issue could not be loaded');
+    startPanel.hidden = false;
+    parts.cover.hidden = false;
+    parts.screen.hidden = true;
+    withMusic.disabled = withoutMusic.disabled = true;
+    problem.textContent = 'The issue could not be loaded: ' + error.message + '.';
+    problem.hidden = false;
+    retryOrRead.hidden = false;
+  }
+
+  retry.addEventListener('click', function () {
+    progress.hidden = false;
+    load().then(ready, failed);
   });
 
-  // The article being read is the last one whose working file the reader made: the address
-  // shows it, without a new entry in the history.
-  function watchArticles(fs) {
-    var articles = {};
-    contents.entries.forEach(function (names, s) {
-      names.forEach(function (name, a) { articles[name.toLowerCase()] = '#' + (s + 1) + '/' + (a + 1); });
+  // --- The run -------------------------------------------------------------------------------
+
+  var music = !params.has('nosound');
+
+  // The gesture that starts the reader only starts it: the reader gets no key or click of it.
+  function start(sound) {
+    music = sound;
+    if (music || setup) audio.open();  // in the gesture, so that the browser lets it play
+    startPanel.hidden = true;
+    parts.cover.hidden = true;
+    parts.screen.hidden = false;
+    layout.fit();
+    parts.screen.focus();
+    if (loaded) run();
+    else setState('waiting', 'Starting as soon as the issue has loaded');
+  }
+  withMusic.addEventListener('click', function () { start(true); });
+  withoutMusic.addEventListener('click', function () { start(false); });
+  again.addEventListener('click', function () {
+    endPanel.hidden = true;
+    start(music);
+  });
+
+  function words() {
+    var list = ['quintral'];
+    if (params.has('trace')) list.push('--trace', 'trace.txt');
+    if (setup) list.push('SETUP');
+    else if (!music) list.push('NOSOUND');
+    return list;
+  }
+
+  function run() {
+    text.textContent = '';
+    stageText.textContent = '';
+    stageText.hidden = false;
+    layout.clear();
+    page.music = false;
+    page.view = null;
+    setState('running', setup ? 'Sound set-up: choose on the screen with the number keys'
+                              : music ? 'Starting, with music' : 'Starting, without music');
+    audio.onplay = function () {
+      page.music = true;
+      musicControls();
+    };
+    createQuintral({
+      canvas: parts.screen,
+      print: print,
+      printErr: print,
+      audio: (music || setup) ? audio : null,
+      toggleFullscreen: function () { layout.toggleFullScreen(); },
+      onFrame: function (image) { layout.show(image); },
+      onVideoMode: videoMode,
+      onReaderView: function (view) { page.view = view; },
+      onPlace: function (place) { address.reached(place); },
+      instantiateWasm: function (imports, receive) {
+        WebAssembly.instantiate(loaded.wasm, imports).then(function (instance) {
+          receive(instance, loaded.wasm);
+        }, ended);
+        return {};
+      },
+    }).then(function (module) {
+      page.module = module;
+      module.FS.writeFile('quintra2.dat', new Uint8Array(loaded.archive));
+      page.host = hostOf(module);
+      watchWorkingFiles(module, page.host);
+      var status = callMain(module, words());
+      address.attach(page.host);
+      return status;
+    }).then(ended, ended);
+  }
+
+  function callMain(module, args) {
+    var pointers = args.map(function (word) {
+      var size = module.lengthBytesUTF8(word) + 1;
+      var at = module._malloc(size);
+      module.stringToUTF8(word, at, size);
+      return at;
     });
+    var argv = module._malloc(4 * (pointers.length + 1));
+    pointers.forEach(function (at, i) { module.HEAP32[(argv >> 2) + i] = at; });
+    module.HEAP32[(argv >> 2) + pointers.length] = 0;
+    return Promise.resolve(module.ccall('main', 'number', ['number', 'number'],
+                                        [pointers.length, argv], {async: true}));
+  }
+
+  // The web host's calls for the page. They are made while the program sleeps in a wait of its
+  // own, so straight to its exports (ccall would take them for a part of that wait).
+  function hostOf(module) {
+    function withText(text, call) {
+      var size = module.lengthBytesUTF8(text) + 1;
+      var at = module._malloc(size);
+      module.stringToUTF8(text, at, size);
+      try {
+        return call(at);
+      } finally {
+        module._free(at);
+      }
+    }
+    return {
+      placeOf: function (hash) {
+        return withText(hash, function (at) { return module.UTF8ToString(module._quintral_place_of(at)); });
+      },
+      follow: function (hash) { return withText(hash, module._quintral_follow_link); },
+      fileMade: function (name) { withText(name, module._quintral_file_made); },
+      screenKey: function (code, key, down) {
+        withText(code, function (c) { withText(key, function (k) { module._quintral_screen_key(c, k, down ? 1 : 0); }); });
+      },
+    };
+  }
+
+  // The program's working files live in the instance's in-memory folder: the host hears of each
+  // one made, to know the article opened.
+  function watchWorkingFiles(module, host) {
+    var fs = module.FS;
     var open = fs.open;
     var created = 64;  // O_CREAT
     fs.open = function (path, flags) {
       var stream = open.apply(this, arguments);
-      if (typeof flags === 'number' && (flags & created) !== 0) {
-        var address = articles[String(path).split('/').pop().toLowerCase()];
-        if (address && address !== shownAddress) {
-          shownAddress = address;
-          history.replaceState(null, '', location.pathname + location.search + address);
-        }
-      }
+      if (typeof flags === 'number' && (flags & created) !== 0) host.fileMade(String(path).split('/').pop());
       return stream;
     };
   }
 
-  // --- The run -----------------------------------------------------------------------------
+  function videoMode(graphics) {
+    parts.screen.classList.toggle('graphics', graphics);
+    stageText.hidden = graphics;
+    if (!graphics) layout.clear();
+    else if (page.state === 'running') musicControls();
+  }
 
-  window.Module = {
-    canvas: canvas,
-    print: print,
-    printErr: print,
-    toggleFullscreen: toggleFullscreen,
-    onVideoMode: function (graphics) { canvas.classList.toggle('graphics', graphics); },
-    onRuntimeInitialized: null,
-  };
-  var runtime = new Promise(function (resolve) { window.Module.onRuntimeInitialized = resolve; });
+  // The status says what is true: music playing, none, or muted.
+  function musicControls() {
+    muteButton.disabled = !page.music;
+    volume.disabled = !page.music;
+    if (page.state !== 'running') return;
+    say(page.music ? 'Reading, with music' + (audio.muted ? ' (muted)' : '') : 'Reading, without music');
+  }
 
-  var archive = fetch('quintra2.dat').then(function (response) {
-    if (!response.ok) throw new Error('quintra2.dat: ' + response.status + ' ' + response.statusText);
-    return response.arrayBuffer();
+  function ended(result) {
+    if (page.state === 'ended') return;
+    address.detach();
+    audio.stop();
+    audio.close();
+    page.status = typeof result === 'number' ? result : -1;
+    if (typeof result !== 'number') print('quintral: ' + result);
+    parts.screen.classList.remove('graphics');
+    stageText.hidden = true;
+    caption.textContent = text.textContent.trim().split('\n').pop() || '';
+    endPanel.hidden = false;
+    muteButton.disabled = true;
+    volume.disabled = true;
+    setState('ended', page.status === 0 ? 'The reader has ended' :
+             page.status > 0 ? 'The reader has ended with status ' + page.status : 'The reader stopped on an error');
+    again.focus();
+  }
+
+  // --- The page's controls -------------------------------------------------------------------
+
+  function screenKey(code, key, down) {
+    if (page.state === 'running' && page.host) page.host.screenKey(code, key, down);
+  }
+
+  muteButton.addEventListener('click', function () {
+    audio.setMuted(!audio.muted);
+    muteButton.setAttribute('aria-pressed', audio.muted ? 'true' : 'false');
+    musicControls();
   });
+  volume.addEventListener('input', function () { audio.setVolume(volume.value / 100); });
+  audio.setVolume(volume.value / 100);
+  $('fullscreen').addEventListener('click', function () { layout.toggleFullScreen(); });
+  // The right button is the reader's; a finger on the screen gives it the keys, as a click does.
+  parts.screen.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  parts.screen.addEventListener('touchstart', function () { parts.screen.focus({preventScroll: true}); }, {passive: true});
 
-  function callMain(args) {
-    var pointers = args.map(function (word) {
-      var size = Module.lengthBytesUTF8(word) + 1;
-      var at = Module._malloc(size);
-      Module.stringToUTF8(word, at, size);
-      return at;
-    });
-    var argv = Module._malloc(4 * (pointers.length + 1));
-    pointers.forEach(function (at, i) { Module.HEAP32[(argv >> 2) + i] = at; });
-    Module.HEAP32[(argv >> 2) + pointers.length] = 0;
-    return Promise.resolve(Module.ccall('main', 'number', ['number', 'number'],
-                                        [pointers.length, argv], {async: true}));
+  // --- The cover -----------------------------------------------------------------------------
+
+  if (setup) {
+    withMusic.textContent = 'Start the sound set-up';
+    withoutMusic.hidden = true;
   }
-
-  function start(data) {
-    if (page.state !== 'ready') return;
-    if (sound) {
-      // Made in the gesture, so that the browser lets it play.
-      try {
-        Module.audioContext = new AudioContext();
-        Module.audioContext.resume();
-      } catch (e) {
-        Module.audioContext = null;
-      }
-    }
-    startButton.hidden = true;
-    window.removeEventListener('keydown', onStartKey, true);
-    Module.FS.writeFile('quintra2.dat', new Uint8Array(data));
-    watchArticles(Module.FS);
-    setState('running', sound ? 'Reading, with music' : 'Reading, without music');
-    // The article of the address is opened by the keys a reader would type, as --open does.
-    var args = articleAddress.test(location.hash) ?
-        words.slice(0, 1).concat(['--open', location.hash.slice(1)], words.slice(1)) : words;
-    callMain(args).then(function (status) {
-      page.status = status;
-      setState('ended', 'The reader has ended' + (status ? ' with status ' + status : '') +
-               '. Reload the page to read again.');
-    }, function (error) {
-      page.status = -1;
-      print('quintral: ' + error);
-      setState('ended', 'The reader stopped on an error.');
-    });
-  }
-
-  var loaded = null;
-  function onStartKey(event) {
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
-    event.preventDefault();
-    start(loaded);
-  }
-
-  Promise.all([archive, runtime]).then(function (results) {
-    loaded = results[0];
-    setState('ready', 'Click the picture or press a key to start');
-    startButton.hidden = false;
-    startButton.addEventListener('click', function () { start(loaded); }, {once: true});
-    window.addEventListener('keydown', onStartKey, true);
-  }, function (error) {
-    setState('failed', 'The issue could not be loaded: ' + error.message);
-  });
+  startPanel.hidden = false;
+  load().then(ready, failed);
 })();

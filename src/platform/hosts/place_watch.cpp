@@ -1,0 +1,122 @@
+#include "platform/hosts/place_watch.h"
+
+#include <cctype>
+#include <iterator>
+#include <string>
+
+#include "issue_texts.inc"
+
+namespace machine {
+namespace {
+
+// The browser screen's fixed pixels. The quit dialog: its frame (colour 0) and panel (colour
+// 117) at each corner of (224,174)-(416,291). A list: its marked row's mark, colour 254, which
+// spans x 10 to past the title's end on 26 rows; x 22 lies on it, left of every title.
+struct Corner {
+  int frame_x, frame_y, panel_x, panel_y;
+};
+constexpr Corner question_corners[] = {
+    {224, 174, 225, 175}, {416, 174, 415, 175}, {224, 291, 225, 290}, {416, 291, 415, 290}};
+constexpr int question_frame = 0;
+constexpr int question_panel = 117;
+constexpr int list_mark = 254;
+constexpr int list_mark_x = 22;
+constexpr int article_top = 131;
+constexpr int article_bottom = 460;
+
+// The section menu: bands of 17 rows from the top, at x 481 and right of it.
+constexpr int menu_left = 481;
+constexpr int band_rows = 17;
+constexpr int band_count = 7;
+
+std::uint8_t pixel(const Display& d, int x, int y) {
+  return d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+const char* view_name(ReaderView view) {
+  switch (view) {
+    case ReaderView::text_screen: return "text";
+    case ReaderView::graphics: return "graphics";
+    case ReaderView::article: return "article";
+    case ReaderView::list: return "list";
+    case ReaderView::question: return "question";
+    case ReaderView::picture: return "picture";
+  }
+  return "text";
+}
+
+ReaderView reader_view(const Display& d, bool mouse_handling) {
+  if (d.mode == VideoMode::text) return ReaderView::text_screen;
+  if (d.mode == VideoMode::vga320x200) return ReaderView::picture;
+  if (!mouse_handling) return ReaderView::graphics;
+  // The pointer (16x24) covers at most one corner of the dialog, and never all of the mark.
+  int corners = 0;
+  for (const Corner& c : question_corners)
+    if (pixel(d, c.frame_x, c.frame_y) == question_frame && pixel(d, c.panel_x, c.panel_y) == question_panel)
+      ++corners;
+  if (corners >= 3) return ReaderView::question;
+  int marked = 0;
+  for (int y = article_top; y <= article_bottom; ++y)
+    if (pixel(d, list_mark_x, y) == list_mark) ++marked;
+  return marked >= 2 ? ReaderView::list : ReaderView::article;
+}
+
+void PlaceWatch::file_made(std::string_view name) {
+  int index = 0;
+  for (int s = 0; s < static_cast<int>(std::size(issue_article_counts)); ++s) {
+    for (int a = 0; a < issue_article_counts[s]; ++a, ++index) {
+      if (!same_name(name, issue_article_entries[index])) continue;
+      chosen_section_.reset();
+      reach(Place{s + 1, a + 1, 0});
+      return;
+    }
+  }
+}
+
+void PlaceWatch::input_given(const GivenInput& input) {
+  chosen_section_.reset();
+  if (input.kind == GivenInput::Kind::key) {
+    if (input.key.size() == 1 && input.key[0] >= '1' && input.key[0] <= '0' + band_count)
+      chosen_section_ = input.key[0] - '0';
+    return;
+  }
+  // The menu chooses on the release, by the place of the press.
+  if (in_browser(view_) && input.button == 1 && input.x >= menu_left && input.y >= 0 &&
+      input.y < band_rows * band_count)
+    chosen_section_ = input.y / band_rows + 1;
+}
+
+void PlaceWatch::section_typed(int section) { chosen_section_ = section; }
+
+void PlaceWatch::screen_shown(ReaderView view) {
+  const bool new_list = view == ReaderView::list && (view_ != ReaderView::list || chosen_section_);
+  view_ = view;
+  if (!new_list) return;
+  const std::optional<int> section = chosen_section_ ? chosen_section_ : place_ ? std::optional<int>(place_->section) : std::nullopt;
+  chosen_section_.reset();
+  if (section) reach(Place{*section, 0, 0});
+}
+
+void PlaceWatch::reach(const Place& place) {
+  if (place_ && place_->section == place.section && place_->article == place.article) return;
+  place_ = place;
+  reached_ = true;
+}
+
+std::optional<Place> PlaceWatch::take_reached() {
+  if (!reached_) return std::nullopt;
+  reached_ = false;
+  return place_;
+}
+
+}  // namespace machine

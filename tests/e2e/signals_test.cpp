@@ -175,16 +175,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, WithTheWindowOpen,
 
 TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {
   const std::string base = make_scratch_directory("signal-pipe");
-  const std::string start = base + "/start", tmp = base + "/tmp";
+  const std::string start = base + "/start", tmp = base + "/tmp", keys = base + "/keys";
   fs::create_directories(start);
   fs::create_directories(tmp);
   testing_support::copy_issue(base);
+  ASSERT_EQ(::mkfifo(keys.c_str(), 0600), 0);
   // As `quintral ... | head -1` in a shell: the reader's status and standard error come back.
+  // The reader waits in the set-up menu for its key until head has read its line and gone, so
+  // that what it writes after the key (the caption, at the end) finds the pipe closed, however
+  // fast the run (a menu line written after head went ends it as well); the key 7 chooses no
+  // sound, and the headless host then closes the window. Both ends open the key pipe for reading
+  // and writing, so neither open waits for the other.
   testing_support::Launch launch;
   launch.binary = "/bin/bash";
-  launch.arguments = {"-c", std::string(QUINTRAL_BINARY) + " --headless --issue " + base + "/quintra2.dat --script " +
-                                testing_support::write_script("signal-pipe", "wait 60000\n") +
-                                " NOSOUND | head -1; echo \"status ${PIPESTATUS[0]}\""};
+  launch.arguments = {"-c", "exec 3>&1; { " + std::string(QUINTRAL_BINARY) + " --headless --issue " + base +
+                                "/quintra2.dat SETUP 0<>" + keys + "; echo \"status $?\" >&3; } | head -1 & "
+                                "wait $!; echo 7 1<>" + keys + "; wait"};
   launch.directory = start;
   launch.environment = {"TMPDIR=" + tmp};
   const auto result = testing_support::RunningProgram(launch).finish(240);

@@ -227,14 +227,28 @@ class Window {
       ADD_FAILURE() << "the window test cannot do '" << action << "'";
       return;
     }
+    // The window manager may place the window more than once (leaving full screen puts back a
+    // maximised window in two steps): the pointer goes back once the window has settled.
     const auto start = Clock::now();
+    XClient::Area last = before;
+    auto settled_since = Clock::now();
+    bool changed = false;
     while (seconds_since(start) < 5.0) {
       const XClient::Area now = client_.area(id_);
-      if (now.width != before.width || now.height != before.height) break;
+      if (now.x != last.x || now.y != last.y || now.width != last.width || now.height != last.height) {
+        last = now;
+        settled_since = Clock::now();
+        changed = true;
+      } else if (changed && seconds_since(settled_since) >= 0.3) {
+        break;
+      }
       sleep_for(0.02);
     }
-    send("move " + std::to_string(pointer_[0]) + " " + std::to_string(pointer_[1]));
+    put_pointer_back();
   }
+
+  // The pointer where the script has it, in the window as it is now.
+  void put_pointer_back() { send("move " + std::to_string(pointer_[0]) + " " + std::to_string(pointer_[1])); }
 
   // The window's picture now; not ok when it cannot be read (the window went away).
   Rgb grab() {
@@ -347,6 +361,7 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::s
     // closest picture seen is kept for a failure's report.
     Rgb closest, want;
     long wrong = -1;
+    long polls = 0;
     const auto start = Clock::now();
     while (seconds_since(start) < frame_timeout) {
       const Rgb grabbed = window.grab();
@@ -361,6 +376,8 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::s
         if (n == 0) break;
       }
       if (!program.running()) break;
+      // A window placed once more after the pointer went back moves the pointer in the picture.
+      if (*step.window != '\0' && ++polls % 25 == 0) window.put_pointer_back();
       sleep_for(0.02);
     }
     if (wrong != 0) {

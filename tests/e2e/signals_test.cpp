@@ -175,22 +175,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, WithTheWindowOpen,
 
 TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {
   const std::string base = make_scratch_directory("signal-pipe");
-  const std::string start = base + "/start", tmp = base + "/tmp", keys = base + "/keys";
+  const std::string start = base + "/start", tmp = base + "/tmp", keys = base + "/keys", gone = base + "/gone";
   fs::create_directories(start);
   fs::create_directories(tmp);
   testing_support::copy_issue(base);
   ASSERT_EQ(::mkfifo(keys.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(gone.c_str(), 0600), 0);
   // As `quintral ... | head -1` in a shell: the reader's status and standard error come back.
-  // The reader waits in the set-up menu for its key until head has read its line and gone, so
-  // that what it writes after the key (the caption, at the end) finds the pipe closed, however
-  // fast the run (a menu line written after head went ends it as well); the key 7 chooses no
-  // sound, and the headless host then closes the window. Both ends open the key pipe for reading
-  // and writing, so neither open waits for the other.
+  // However fast the run, the reader writes once more after the pipe has closed: it waits in the
+  // set-up menu for its key, which comes only once head has read its line and the pipe's last
+  // reader is gone (a menu line written after that ends the run as well); the key 7 chooses no
+  // sound, and the headless host then closes the window, so the caption is written. The reader
+  // opens its key pipe for reading and writing, so that the key's writer never waits for it.
   testing_support::Launch launch;
   launch.binary = "/bin/bash";
   launch.arguments = {"-c", "exec 3>&1; { " + std::string(QUINTRAL_BINARY) + " --headless --issue " + base +
-                                "/quintra2.dat SETUP 0<>" + keys + "; echo \"status $?\" >&3; } | head -1 & "
-                                "wait $!; echo 7 1<>" + keys + "; wait"};
+                                "/quintra2.dat SETUP 0<>" + keys + "; echo \"status $?\" >&3; } | { head -1; "
+                                "exec 0<&-; echo >" + gone + "; } & read <" + gone + "; echo 7 1<>" + keys +
+                                "; wait"};
   launch.directory = start;
   launch.environment = {"TMPDIR=" + tmp};
   const auto result = testing_support::RunningProgram(launch).finish(240);

@@ -1,4 +1,4 @@
-// The issue archive writer and the tool's reader. Layout and limits: see archive.h.
+// The issue archive writer and the tools' checks of an archive. Layout and limits: see archive.h.
 #include "archive.h"
 
 #include <algorithm>
@@ -28,24 +28,10 @@ void put32(Bytes& b, std::size_t at, std::int32_t v) {
   for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
-std::int32_t get32(const Bytes& b, std::size_t at) {
-  std::uint32_t u = 0;
-  for (std::size_t i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
-  return static_cast<std::int32_t>(u);
-}
-
 std::string hex_byte(unsigned char c) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", c);
   return text;
-}
-
-// The upper-case form of a request, as the reader forms its key: a to z only.
-std::string reader_key(std::string_view requested) {
-  std::string key(requested);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
 }
 
 std::string trimmed_field(std::string_view field) {
@@ -55,23 +41,6 @@ std::string trimmed_field(std::string_view field) {
 }
 
 }  // namespace
-
-std::string shown_name(std::string_view name) {
-  std::string out = "\"";
-  for (const unsigned char c : name) {
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-      out += static_cast<char>(c);
-    } else if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else {
-      char text[8];
-      std::snprintf(text, sizeof text, "\\x%02X", c);
-      out += text;
-    }
-  }
-  return out + "\"";
-}
 
 std::string name_problem(std::string_view name) {
   if (name.empty()) return "the name is empty";
@@ -233,32 +202,6 @@ bool entries_from_folder(const std::string& folder, const std::string& skip_path
   return true;
 }
 
-bool read_directory(const Bytes& archive, Directory& directory, std::string& error) {
-  directory = Directory{};
-  if (archive.size() < directory_offset) {
-    error = "the file has " + std::to_string(archive.size()) +
-            " bytes, too short to hold the entry count";
-    return false;
-  }
-  directory.count = static_cast<std::int16_t>(archive[6] | archive[7] << 8);
-  for (std::int32_t i = 0; i < directory.count; ++i) {
-    const std::size_t at = directory_offset + record_size * static_cast<std::size_t>(i);
-    if (at + record_size > archive.size()) {
-      error = "the directory of " + std::to_string(directory.count) + " records needs " +
-              std::to_string(directory_offset + record_size * static_cast<std::size_t>(directory.count)) +
-              " bytes, the file has " + std::to_string(archive.size());
-      return false;
-    }
-    Record r;
-    r.field.assign(reinterpret_cast<const char*>(&archive[at]), name_field_size);
-    r.name = trimmed_field(r.field);
-    r.position = get32(archive, at + 12);
-    r.size = get32(archive, at + 16);
-    directory.records.push_back(std::move(r));
-  }
-  return true;
-}
-
 std::vector<std::string> check_archive(const Bytes& archive) {
   std::vector<std::string> problems;
   Directory directory;
@@ -301,27 +244,6 @@ std::vector<std::string> check_archive(const Bytes& archive) {
     }
   }
   return problems;
-}
-
-const Record* find_entry(const Directory& directory, std::string_view requested) {
-  const std::string key = reader_key(requested);
-  const std::size_t reachable = std::min<std::size_t>(directory.records.size(), max_entries);
-  for (std::size_t i = 0; i < reachable; ++i)
-    if (directory.records[i].name == key) return &directory.records[i];
-  return nullptr;
-}
-
-bool entry_data(const Bytes& archive, const Record& record, Bytes& data, std::string& error) {
-  const auto length = static_cast<std::int64_t>(archive.size());
-  const std::int64_t start = static_cast<std::int64_t>(record.position) - 1;
-  if (record.size < 0 || start < 0 || start + record.size > length) {
-    error = shown_name(record.name) + ": the entry's data (position " + std::to_string(record.position) +
-            ", " + std::to_string(record.size) + " bytes) lies outside the archive of " +
-            std::to_string(length) + " bytes";
-    return false;
-  }
-  data.assign(archive.begin() + start, archive.begin() + start + record.size);
-  return true;
 }
 
 }  // namespace archive_tools

@@ -1,20 +1,11 @@
 // The issue archive as the tools see it: written by the issue build and quintral-dat, read back
 // by quintral-dat to list, extract and check it.
 //
-// Layout (little-endian; a position is 1-based, file offset = position - 1):
-//
-//   offset 0    6 bytes       signature, ours: "QNTRL2" (the reader does not look at it)
-//   offset 6    int16         entry count, 1..1638
-//   offset 8    20 * count    directory; record i (from 1) at offset 8 + 20 * (i - 1):
-//                               12 bytes  stored name, upper case, padded on the right with
-//                                         blanks (a 12-character name has no padding)
-//                               int32     data position of the entry's first byte
-//                               int32     data size in bytes
-//   after it    the entries' data, back to back in directory order
-//
-// The reader forms the place of record i in 16-bit arithmetic, so no more than 1638 records are
-// reachable; it finds a name only in upper case, trims blanks only, and takes the first record
-// of a name. The writer therefore refuses anything the reader could not find.
+// The layout and the reading of its directory and entries are the formats' (formats/archive_format.h,
+// whose names this header brings into the tools' namespace). The reader forms the place of record
+// i in 16-bit arithmetic, so no more than 1638 records are reachable; it finds a name only in upper
+// case, trims blanks only, and takes the first record of a name. The writer therefore refuses
+// anything the reader could not find.
 #pragma once
 
 #include <cstdint>
@@ -22,33 +13,27 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/archive_format.h"
+
 namespace archive_tools {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline constexpr char signature[] = "QNTRL2";  // 6 bytes, no terminator stored
-inline constexpr std::size_t directory_offset = 8;
-inline constexpr std::size_t record_size = 20;
-inline constexpr std::size_t name_field_size = 12;
-inline constexpr std::int32_t max_entries = 1638;
+using archive_format::Bytes;
+using archive_format::Directory;
+using archive_format::directory_offset;
+using archive_format::entry_data;
+using archive_format::find_entry;
+using archive_format::max_entries;
+using archive_format::name_field_size;
+using archive_format::read_directory;
+using archive_format::record_size;
+using archive_format::Record;
+using archive_format::shown_name;
+using archive_format::signature;
 
 // One entry to be packed: its stored name and its bytes.
 struct Entry {
   std::string name;
   Bytes data;
-};
-
-// One directory record as read from an archive.
-struct Record {
-  std::string field;       // the 12 name bytes as stored
-  std::string name;        // the field with trailing blanks (0x20 only) removed
-  std::int32_t position = 0;
-  std::int32_t size = 0;
-};
-
-struct Directory {
-  std::int16_t count = 0;       // the count field as stored
-  std::vector<Record> records;  // the records the file holds, at most max(count, 0)
 };
 
 // Why a stored name cannot be an entry the reader finds as a plain DOS file name (empty,
@@ -82,26 +67,9 @@ bool read_file(const std::string& path, Bytes& bytes, std::string& error);
 bool entries_from_folder(const std::string& folder, const std::string& skip_path,
                          std::vector<Entry>& entries, std::string& error);
 
-// Reads the count and the records the file holds. False with a message when the file is too
-// short for the count or the directory is cut short by the end of the file; the records that
-// fit are in the directory then. A count over 1638 reads all its records; one of 0 or less
-// reads none.
-bool read_directory(const Bytes& archive, Directory& directory, std::string& error);
-
 // Every structural problem of the archive, one message each, in file order: the count (0 or
 // less, over 1638), a directory past the end of the file, bad names and padding, duplicate
 // names, data positions and sizes outside the file. Empty for a sound archive.
 std::vector<std::string> check_archive(const Bytes& archive);
-
-// The record that the reader would pick for a request: the request upper-cased (a to z only,
-// nothing trimmed) matched against the trimmed names, first record first. Null when none.
-const Record* find_entry(const Directory& directory, std::string_view requested);
-
-// The bytes of a record's entry. False with a message when its position or size reaches
-// outside the archive.
-bool entry_data(const Bytes& archive, const Record& record, Bytes& data, std::string& error);
-
-// A name for messages: printable ASCII as it is, other bytes as \xNN, in quotes.
-std::string shown_name(std::string_view name);
 
 }  // namespace archive_tools

@@ -9,18 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string_view>
 
+#include "formats/archive_format.h"
 #include "issue_texts.inc"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 
 namespace machine {
 namespace {
-
-constexpr std::int64_t directory_start = 8;
-constexpr std::int64_t record_size = 20;
-constexpr std::int32_t reachable_records = 1638;
 
 // The entries every run reads, and those only a run with music reads, in the order of a run.
 struct NeededEntry {
@@ -32,12 +30,6 @@ constexpr NeededEntry needed_entries[] = {
     {"8bitftw.gdm", true},   {"quin2ms1.pcx", false}, {"fontn0.pcx", false}, {"fontn1.pcx", false},
     {"quin2-4.pcx", false},  {"sbomb.gdm", true},
 };
-
-std::int32_t little_endian_32(const std::uint8_t* b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                   static_cast<std::uint32_t>(b[2]) << 16 |
-                                   static_cast<std::uint32_t>(b[3]) << 24);
-}
 
 std::string upper_case(std::string_view text) {
   std::string upper(text);
@@ -58,12 +50,6 @@ bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) 
   }
   return true;
 }
-
-struct Record {
-  std::string name;  // trimmed of its trailing blanks
-  std::int32_t position = 0;
-  std::int32_t size = 0;
-};
 
 }  // namespace
 
@@ -87,21 +73,22 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
   if (::fstat(fd, &info) != 0) return file + std::strerror(errno);
   const std::int64_t length = info.st_size;
 
-  std::uint8_t count_bytes[2] = {};
-  if (!read_exactly(fd, 6, count_bytes, 2))
+  std::uint8_t header[archive_format::directory_offset] = {};
+  if (!read_exactly(fd, 0, header, sizeof header))
     return file + "too short to hold a directory (" + std::to_string(length) + " bytes)";
-  const auto count = static_cast<std::int16_t>(count_bytes[0] | count_bytes[1] << 8);
+  const std::int16_t count = archive_format::entry_count(header);
   if (count <= 0) return file + "the directory holds no entries";
-  const std::int32_t reachable = std::min<std::int32_t>(count, reachable_records);
-  std::vector<std::uint8_t> directory(static_cast<std::size_t>(reachable * record_size));
-  if (directory_start + reachable * record_size > length || !read_exactly(fd, directory_start, directory.data(), directory.size()))
+  // Only the records the reader reaches are read and judged.
+  const auto reachable = static_cast<std::size_t>(std::min<std::int32_t>(count, archive_format::max_entries));
+  std::vector<std::uint8_t> directory(reachable * archive_format::record_size);
+  if (static_cast<std::int64_t>(archive_format::directory_offset + directory.size()) > length ||
+      !read_exactly(fd, archive_format::directory_offset, directory.data(), directory.size()))
     return file + "the directory of " + std::to_string(count) + " entries ends past the end of the file";
 
-  std::vector<Record> records;
-  for (std::int32_t i = 0; i < reachable; ++i) {
-    const std::uint8_t* r = directory.data() + i * record_size;
-    Record record{std::string(reinterpret_cast<const char*>(r), 12), little_endian_32(r + 12), little_endian_32(r + 16)};
-    record.name.erase(record.name.find_last_not_of(' ') + 1);
+  std::vector<archive_format::Record> records;
+  for (std::size_t i = 0; i < reachable; ++i) {
+    archive_format::Record record = archive_format::record_from(
+        std::span(directory).subspan(i * archive_format::record_size).first<archive_format::record_size>());
     const std::string entry = "entry " + printable(record.name);
     if (!is_plain_file_name(record.name))
       return file + "entry " + std::to_string(i + 1) + " is named \"" + printable(record.name) + "\", not a file name";
@@ -116,8 +103,8 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
     if (with_sound || !e.music) needed.emplace_back(e.name);
   for (const std::string& article : table_of_contents_entries()) needed.push_back(article);
   for (const std::string& name : needed) {
-    const std::string key = upper_case(name);
-    const bool there = std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.name == key; });
+    const std::string key = archive_format::lookup_key(name);
+    const bool there = std::any_of(records.begin(), records.end(), [&](const archive_format::Record& r) { return r.name == key; });
     if (!there) return file + "entry " + printable(key) + " is missing";
   }
   return {};

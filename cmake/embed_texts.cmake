@@ -4,8 +4,10 @@
 # The program reads the table from its lines; for the hosts (which name places of the issue and
 # check the archive before the program starts) the same table is also written as arrays: the
 # article counts of the seven sections, and all the entry names in order, as the program reads
-# them (the counts alone decide which name belongs to which article).
-# Run as: cmake -DTOC=... -DTEXTS=... -DOUT=... -P embed_texts.cmake
+# them (the counts alone decide which name belongs to which article). The sections' names
+# (content/sections.txt) are not the program's: its menu shows them as a picture; they are
+# written for the tools and the hosts that name the sections in words.
+# Run as: cmake -DTOC=... -DTEXTS=... -DSECTIONS=... -DOUT=... -P embed_texts.cmake
 function(cpp_literal text out)
   string(REPLACE "\\" "\\\\" text "${text}")
   string(REPLACE "\"" "\\\"" text "${text}")
@@ -56,11 +58,30 @@ foreach(line IN LISTS texts_raw)
   string(APPEND named "inline constexpr const char* issue_${name} = ${literal};\n")
 endforeach()
 
+file(STRINGS "${SECTIONS}" sections_raw ENCODING UTF-8)
+set(section_names "")
+foreach(line IN LISTS sections_raw)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(section_names OR NOT line MATCHES "^\"[^\"\\\\]+\"( *, *\"[^\"\\\\]+\")*$")
+    message(FATAL_ERROR "${SECTIONS}: one line of seven quoted names is wanted -- ${line}")
+  endif()
+  set(section_names "${line}")
+endforeach()
+string(REGEX MATCHALL "\"[^\"]+\"" names "${section_names}")
+list(LENGTH names names_count)
+if(NOT names_count EQUAL 7)
+  message(FATAL_ERROR "${SECTIONS}: seven sections' names are wanted, there are ${names_count}")
+endif()
+
 file(WRITE "${OUT}.tmp"
-"// Generated from content/toc.txt and content/texts.txt; edit those.\n"
+"// Generated from content/toc.txt, content/texts.txt and content/sections.txt; edit those.\n"
 "#pragma once\n\n"
 "inline constexpr const char* issue_toc_lines[15] = {\n${toc_lines}};\n\n"
 "inline constexpr int issue_article_counts[] = {${counts_line}};\n"
-"inline constexpr const char* issue_article_entries[] = {\n    ${entries}};\n\n${named}")
+"inline constexpr const char* issue_article_entries[] = {\n    ${entries}};\n\n"
+"// The sections' names, section 1 at index 0.\n"
+"inline constexpr const char* issue_section_names[7] = {${section_names}};\n\n${named}")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

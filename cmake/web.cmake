@@ -55,9 +55,11 @@ set_property(TARGET quintral APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_l
 # The page's own files, the table of contents it reads, the issue and the icon.
 add_custom_command(
   OUTPUT ${site}/contents.js
-  COMMAND ${CMAKE_COMMAND} -DTOC=${CMAKE_SOURCE_DIR}/content/toc.txt -DOUT=${site}/contents.js
+  COMMAND ${CMAKE_COMMAND} -DTOC=${CMAKE_SOURCE_DIR}/content/toc.txt
+          -DSECTIONS=${CMAKE_SOURCE_DIR}/content/sections.txt -DOUT=${site}/contents.js
           -P ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/content/sections.txt
+          ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
 foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js address.js keys.js

@@ -1,7 +1,7 @@
 # Writes the web page's contents.js from the table of contents (content/toc.txt): the article
 # counts of the sections and the titles of their articles, with which the page names the place
-# being read in the tab's title.
-# Run as: cmake -DTOC=... -DOUT=... -P web_contents.cmake
+# being read, and the sections' names (content/sections.txt).
+# Run as: cmake -DTOC=... -DSECTIONS=... -DOUT=... -P web_contents.cmake
 file(STRINGS "${TOC}" toc_raw ENCODING UTF-8)
 set(lines "")
 foreach(line IN LISTS toc_raw)
@@ -28,8 +28,18 @@ foreach(i RANGE 1 7)
   endif()
   string(APPEND titles "    [${names}],\n")
 endforeach()
+file(STRINGS "${SECTIONS}" sections_raw ENCODING UTF-8)
+set(sections "")
+foreach(line IN LISTS sections_raw)
+  if(NOT line STREQUAL "" AND NOT line MATCHES "^#")
+    set(sections "${line}")
+  endif()
+endforeach()
+if(NOT sections MATCHES "^\"[^\"\\\\]+\"( *, *\"[^\"\\\\]+\")*$")
+  message(FATAL_ERROR "${SECTIONS}: one line of seven quoted names is wanted -- ${sections}")
+endif()
 file(WRITE "${OUT}.tmp"
-"// Generated from content/toc.txt; edit that.\n"
-"var quintralContents = {\n  counts: [${counts}],\n  titles: [\n${titles}  ],\n};\n")
+"// Generated from content/toc.txt and content/sections.txt; edit those.\n"
+"var quintralContents = {\n  counts: [${counts}],\n  sections: [${sections}],\n  titles: [\n${titles}  ],\n};\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

@@ -10,6 +10,7 @@ timed by libxmp itself):
 - every page parses as HTML without error (html5lib, strict);
 - every link and image resolves: to a file of the edition, to an id of that page, or to the live
   reader beside it at an article of the table of contents; every file is reached from a page;
+- the index heads the sections with the names the section menu shows (content/sections.txt);
 - every article's page holds exactly the article's text lines, as the screen shows them (a '^'
   that ends a marked run is a blank), and on each line links to exactly the places its link
   records name;
@@ -228,6 +229,14 @@ def check(args):
                     failures.append("%s: %s: no id %s there" % (name, address, fragment))
     for name in sorted(set(os.listdir(folder)) - reached):
         failures.append("%s is reached from no page" % name)
+
+    # The index names the sections as the menu's bands do (content/sections.txt, beside the toc).
+    with open(os.path.join(os.path.dirname(args.toc), "sections.txt"), encoding="utf-8") as f:
+        names = [n for line in f if line.strip() and not line.startswith("#") for n in re.findall(r'"([^"]*)"', line)]
+    index = pages.get("index.html")
+    headings = ["".join(h.itertext()) for h in index.iter("h3")] if index is not None else []
+    if headings != names:
+        failures.append("index.html: the sections are headed %s, the menu names them %s" % (headings, names))
 
     # The articles: their lines, and their links line by line.
     first_words = {}  # picture page -> the words of its first link

@@ -63,6 +63,9 @@ std::string escaped(std::string_view text) {
 // Issue text (CP437 bytes) as HTML text.
 std::string issue_text(std::string_view bytes) { return escaped(cp437::to_utf8(bytes)); }
 
+// The name of section 1..7 as the menu's band shows it (content/sections.txt), as HTML.
+std::string section_name(int section) { return escaped(issue_section_names[static_cast<std::size_t>(section - 1)]); }
+
 std::string lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -414,8 +417,7 @@ std::string Edition::index_page() const {
   main += "<p>" + description + "</p>\n";
   main += "<nav aria-labelledby=\"contents\">\n<h2 id=\"contents\">Contents</h2>\n";
   for (int s = 1; s <= 7; ++s) {
-    main += "<h3 id=\"section-" + std::to_string(s) + "\">Section " + std::to_string(s) +
-            "</h3>\n<ol>\n";
+    main += "<h3 id=\"section-" + std::to_string(s) + "\">" + section_name(s) + "</h3>\n<ol>\n";
     for (const ArticlePage& a : articles_)
       if (a.section == s)
         main += "<li>" + link(article_file(a.section, a.number), issue_text(a.title)) + "</li>\n";
@@ -461,8 +463,8 @@ std::string Edition::article_page(std::size_t i) const {
   }
   if (!options_.reader_page.empty()) links.push_back(reader_link(place));
 
-  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>Section " +
-                     std::to_string(a.section) + ", article " + std::to_string(a.number) + "</p>\n";
+  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>" + section_name(a.section) + " (section " +
+                     std::to_string(a.section) + "), article " + std::to_string(a.number) + "</p>\n";
   if (!a.present) {
     main += "<p>The text of this article is missing: the issue archive has no entry " +
             escaped(archive_tools::shown_name(a.entry)) + " that the reader could read.</p>\n";

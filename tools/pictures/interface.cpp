@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "issue_texts.inc"
 #include "pictures.h"
 
 namespace pictures {
@@ -18,7 +19,6 @@ constexpr int up_x1 = 49;                       // up arrow button x 0..49
 constexpr int down_x0 = 586, down_x1 = 635;     // down arrow button; 636..639 is the bar's end cap
 constexpr int track_x0 = 50, track_x1 = 585;    // the scroll marker travels x 51..582
 
-const char* const section_names[7] = {"Main", "Coding", "Parties", "Online", "Interviews", "Fiction", "Help"};
 const std::uint32_t section_hues[7] = {0xFF5A8C, 0x4CC8FF, 0xFFB43C, 0x66E07A, 0xC88CFF, 0xFF7A4C, 0xE8E8F0};
 
 // The interface palette: fixed entries for the colours the program gives a meaning, the rest
@@ -141,8 +141,8 @@ void draw_menu(Canvas& c, const Fonts& f) {
     const std::string number = std::to_string(k);
     draw_text_centred(c, *f.sans_bold, 10, (bx0 + bx1 + 1) / 2.0, y0 + 12, number, hex(0x0A0A18));
     // Section name with a dark shadow.
-    draw_text(c, *f.sans_bold, 11, menu_x0 + 27, y0 + 13, section_names[k - 1], hex(0x000000), 0.8);
-    draw_text(c, *f.sans_bold, 11, menu_x0 + 26, y0 + 12, section_names[k - 1], hex(0xF0F4FF));
+    draw_text(c, *f.sans_bold, 11, menu_x0 + 27, y0 + 13, issue_section_names[k - 1], hex(0x000000), 0.8);
+    draw_text(c, *f.sans_bold, 11, menu_x0 + 26, y0 + 12, issue_section_names[k - 1], hex(0xF0F4FF));
     // A small arrow at the right end of the band.
     paint(c, polygon_mask(c.w, c.h, {{626.0, y0 + 5.0}, {632.0, y0 + 8.5}, {626.0, y0 + 12.0}}), 0, 0,
           mix(hue, hex(0xFFFFFF), 0.3), 0.9);

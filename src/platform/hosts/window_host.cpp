@@ -18,6 +18,7 @@
 #include "platform/hosts/audio_pull.h"
 #include "platform/hosts/png_writer.h"
 #include "platform/hosts/present.h"
+#include "platform/hosts/x_errors.h"
 
 namespace machine {
 namespace {
@@ -672,6 +673,7 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   if (no_session) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
   else if (!asked_for_driver && !is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  let_x_errors_about_gone_windows_pass();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = no_session ? "no display found: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError();
     SDL_Quit();

@@ -59,7 +59,7 @@ add_custom_command(
           -DSECTIONS=${CMAKE_SOURCE_DIR}/content/sections.txt -DOUT=${site}/contents.js
           -P ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/content/sections.txt
-          ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake ${CMAKE_SOURCE_DIR}/cmake/content_lines.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
 foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js address.js keys.js

@@ -2,14 +2,9 @@
 # counts of the sections and the titles of their articles, with which the page names the place
 # being read, and the sections' names (content/sections.txt).
 # Run as: cmake -DTOC=... -DSECTIONS=... -DOUT=... -P web_contents.cmake
-file(STRINGS "${TOC}" toc_raw ENCODING UTF-8)
-set(lines "")
-foreach(line IN LISTS toc_raw)
-  if(line STREQUAL "" OR line MATCHES "^#")
-    continue()
-  endif()
-  list(APPEND lines "${line}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/content_lines.cmake)
+
+content_lines("${TOC}" lines)
 list(LENGTH lines count)
 if(NOT count EQUAL 15)
   message(FATAL_ERROR "${TOC}: the table of contents must have 15 lines, it has ${count}")
@@ -28,16 +23,7 @@ foreach(i RANGE 1 7)
   endif()
   string(APPEND titles "    [${names}],\n")
 endforeach()
-file(STRINGS "${SECTIONS}" sections_raw ENCODING UTF-8)
-set(sections "")
-foreach(line IN LISTS sections_raw)
-  if(NOT line STREQUAL "" AND NOT line MATCHES "^#")
-    set(sections "${line}")
-  endif()
-endforeach()
-if(NOT sections MATCHES "^\"[^\"\\\\]+\"( *, *\"[^\"\\\\]+\")*$")
-  message(FATAL_ERROR "${SECTIONS}: one line of seven quoted names is wanted -- ${sections}")
-endif()
+section_names_line("${SECTIONS}" sections)
 file(WRITE "${OUT}.tmp"
 "// Generated from content/toc.txt and content/sections.txt; edit those.\n"
 "var quintralContents = {\n  counts: [${counts}],\n  sections: [${sections}],\n  titles: [\n${titles}  ],\n};\n")

@@ -4,12 +4,17 @@
 // blocks; every wait and poll gives the page its turn (Asyncify), so that events, audio and
 // drawing go on, and with nothing due the page sleeps without a timer. The host tells the page
 // what the screen shows and the place of the issue the reader reaches (place_watch.h), for its
-// address and history. Built only by the web build; its page side is web/host_library.js.
+// address and history, and where the open article stands (view_offset_watch.h), for its text.
+// It reads the issue's articles as the page's text (issue_text.h). Built only by the web build;
+// its page side is web/host_library.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +25,12 @@
 #include "platform/graphics/kit_state.h"
 #include "platform/hosts/audio_pull.h"
 #include "platform/hosts/deep_link.h"
+#include "platform/hosts/issue_text.h"
 #include "platform/hosts/make_host.h"
 #include "platform/hosts/page_input.h"
 #include "platform/hosts/place_watch.h"
 #include "platform/hosts/present.h"
+#include "platform/hosts/view_offset_watch.h"
 
 extern "C" {
 // web/host_library.js
@@ -40,6 +47,7 @@ int qh_audio_live();
 void qh_toggle_fullscreen();
 void qh_view(const char* name);
 void qh_place(const char* place);
+void qh_view_offset(int offset);
 }
 
 namespace machine {
@@ -76,7 +84,16 @@ CanvasBox canvas_box() {
 class WebHost;
 WebHost* running_host = nullptr;  // for the page's calls
 
-class WebHost : public Host {
+// The issue archive the page put in the in-memory folder, where the program reads it.
+constexpr const char* issue_file = "quintra2.dat";
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+class WebHost : public Host, public DrawingWatch {
  public:
   WebHost() : start_ms_(emscripten_get_now()), time_of_day_(qh_time_of_day()) {
     auto* self = static_cast<void*>(this);
@@ -99,8 +116,10 @@ class WebHost : public Host {
       watch_.input_given(given);
     });
     running_host = this;
+    watch_drawing(this);
   }
   ~WebHost() override {
+    watch_drawing(nullptr);
     running_host = nullptr;
     emscripten_html5_remove_all_event_listeners();
     set_music_row_signals(false);
@@ -186,10 +205,47 @@ class WebHost : public Host {
     qh_audio_stop();
   }
 
-  // The page made a working file of that name.
+  // The issue's articles as the page's text (issue_text.h), from the archive's bytes; the text
+// stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quintral_issue_text(const std::uint8_t* archive, int size) {
+  static std::string text;
+  text = machine::issue_text_json(std::span<const std::uint8_t>(archive, static_cast<std::size_t>(std::max(size, 0))));
+  return text.c_str();
+}
+
+// A click on line n of the article shown in the page's text: the keys that bring it into view
+// are typed for the reader. 1 when they are (or none was needed), 0 when they cannot be (no
+// article shown, or keys still being taken).
+EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
+  return machine::running_host != nullptr && machine::running_host->show_line(line) ? 1 : 0;
+}
+
+// The page made a working file of that name: an article entry's is the article opened.
   void file_made(std::string_view name) {
     watch_.file_made(name);
+    if (const std::optional<int> lines = article_line_count(name)) view_offset_.article_opened(*lines);
     report_reached();
+  }
+
+  // What the kit draws, for the view offset.
+  void scrolled(int x1, int y1, int x2, int y2, int rows, bool up) override {
+    view_offset_.scrolled(x1, y1, x2, y2, rows, up);
+  }
+  void block_put(int x, int y) override { view_offset_.block_put(x, y); }
+  void sprite_put(int x, int y) override { view_offset_.sprite_put(x, y); }
+
+  // Types the keys that bring that line of the article shown whole into view. False when no
+  // article is shown, its place is not known yet, or keys typed for the reader are still being
+  // taken (the page then follows the line's address).
+  bool show_line(int line) {
+    const std::optional<int> offset = view_offset_.offset();
+    if (watch_.view() != ReaderView::article || !offset || typing_for_reader() || pending_follow_) return false;
+    std::vector<std::string> keys;
+    for (const std::string& name : line_key_names(*offset, line)) keys.push_back(key_string_for_name(name));
+    if (keys.empty()) return true;
+    type_for_reader(std::move(keys));
+    qh_input_arrived();
+    return true;
   }
 
   // The page's on-screen keys act as the keyboard's.
@@ -213,6 +269,20 @@ class WebHost : public Host {
   }
 
  private:
+  // The text lines of the article in that entry, read from the issue the first time.
+  std::optional<int> article_line_count(std::string_view name) {
+    if (!articles_read_) {
+      articles_read_ = true;
+      std::ifstream file(issue_file, std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      std::vector<std::string> problems;
+      articles_ = read_issue_articles(bytes, problems);
+    }
+    for (const IssueArticle& article : articles_)
+      if (same_name(article.entry, name)) return static_cast<int>(article.text.lines.size());
+    return std::nullopt;
+  }
+
   static bool waits_for_browser(ReaderView view) {
     return view == ReaderView::question || view == ReaderView::picture;
   }
@@ -268,6 +338,9 @@ class WebHost : public Host {
     if (view != watch_.view()) qh_view(view_name(view));
     watch_.screen_shown(view);
     report_reached();
+    const std::optional<int> offset = view == ReaderView::article ? view_offset_.offset() : std::nullopt;
+    if (offset && offset != reported_offset_) qh_view_offset(*offset);
+    reported_offset_ = offset;
     if (pending_follow_ && !waits_for_browser(view)) type_pending_follow();
   }
 
@@ -394,6 +467,10 @@ class WebHost : public Host {
   double presented_at_ = -1.0;
   PageInput input_;
   PlaceWatch watch_;
+  ViewOffsetWatch view_offset_;
+  std::optional<int> reported_offset_;
+  bool articles_read_ = false;
+  std::vector<IssueArticle> articles_;
   std::optional<Place> pending_follow_;
   std::optional<int> typed_section_;
   bool following_ = false;                    // keys of an address typed, not all taken yet

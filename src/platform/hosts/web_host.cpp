@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,22 +206,7 @@ class WebHost : public Host, public DrawingWatch {
     qh_audio_stop();
   }
 
-  // The issue's articles as the page's text (issue_text.h), from the archive's bytes; the text
-// stays valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* quintral_issue_text(const std::uint8_t* archive, int size) {
-  static std::string text;
-  text = machine::issue_text_json(std::span<const std::uint8_t>(archive, static_cast<std::size_t>(std::max(size, 0))));
-  return text.c_str();
-}
-
-// A click on line n of the article shown in the page's text: the keys that bring it into view
-// are typed for the reader. 1 when they are (or none was needed), 0 when they cannot be (no
-// article shown, or keys still being taken).
-EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
-  return machine::running_host != nullptr && machine::running_host->show_line(line) ? 1 : 0;
-}
-
-// The page made a working file of that name: an article entry's is the article opened.
+  // The page made a working file of that name: an article entry's is the article opened.
   void file_made(std::string_view name) {
     watch_.file_made(name);
     if (const std::optional<int> lines = article_line_count(name)) view_offset_.article_opened(*lines);
@@ -245,6 +231,16 @@ EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
     if (keys.empty()) return true;
     type_for_reader(std::move(keys));
     qh_input_arrived();
+    return true;
+  }
+
+  // A picture link of that line of the article shown, as the page's button for it: the line is
+  // brought into view by the keys, then clicked where its link words are, as a person clicks
+  // them. False when it cannot be now (as for show_line).
+  bool click_link(int line) {
+    if (!show_line(line)) return false;
+    pending_link_click_ = line;
+    click_pending_link();
     return true;
   }
 
@@ -281,6 +277,30 @@ EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
     for (const IssueArticle& article : articles_)
       if (same_name(article.entry, name)) return static_cast<int>(article.text.lines.size());
     return std::nullopt;
+  }
+
+  // Once the keys that bring it into view are taken and the article is shown, the pending
+  // link's line gets a left click on a pixel of its link colours (32 to 48) in the rows that the
+  // viewer's click maps to it (offset / 15 + (y - 125) / 15).
+  void click_pending_link() {
+    const std::optional<int> offset = view_offset_.offset();
+    if (!pending_link_click_ || typing_for_reader() || watch_.view() != ReaderView::article || !offset) return;
+    const int line = *pending_link_click_;
+    pending_link_click_.reset();
+    const Display& d = display();
+    for (int y = 131; y <= 459; ++y) {
+      if (*offset / 15 + (y - 125) / 15 != line) continue;
+      for (int x = 0; x < d.width; ++x) {
+        const std::uint8_t colour = d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
+        if (colour < 32 || colour > 48) continue;
+        const double px = x + 0.5, py = y + 0.5, w = d.width, h = d.height;
+        input_.mouse_moved(px, py, w, h);
+        input_.mouse_button(0, true, px, py, w, h);
+        input_.mouse_button(0, false, px, py, w, h);
+        qh_input_arrived();
+        return;
+      }
+    }
   }
 
   static bool waits_for_browser(ReaderView view) {
@@ -341,6 +361,7 @@ EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
     const std::optional<int> offset = view == ReaderView::article ? view_offset_.offset() : std::nullopt;
     if (offset && offset != reported_offset_) qh_view_offset(*offset);
     reported_offset_ = offset;
+    click_pending_link();
     if (pending_follow_ && !waits_for_browser(view)) type_pending_follow();
   }
 
@@ -469,6 +490,7 @@ EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
   PlaceWatch watch_;
   ViewOffsetWatch view_offset_;
   std::optional<int> reported_offset_;
+  std::optional<int> pending_link_click_;
   bool articles_read_ = false;
   std::vector<IssueArticle> articles_;
   std::optional<Place> pending_follow_;
@@ -544,6 +566,27 @@ EMSCRIPTEN_KEEPALIVE int quintral_follow_link(const char* fragment) {
 EMSCRIPTEN_KEEPALIVE void quintral_screen_key(const char* code, const char* key, int down) {
   if (machine::running_host == nullptr) return;
   machine::running_host->screen_key(code, key, down != 0);
+}
+
+// The issue's articles as the page's text (issue_text.h), from the archive's bytes; the text
+// stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quintral_issue_text(const std::uint8_t* archive, int size) {
+  static std::string text;
+  text = machine::issue_text_json(std::span<const std::uint8_t>(archive, static_cast<std::size_t>(std::max(size, 0))));
+  return text.c_str();
+}
+
+// A click on line n of the article shown in the page's text: the keys that bring it into view
+// are typed for the reader. 1 when they are (or none was needed), 0 when they cannot be (no
+// article shown, or keys still being taken).
+EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
+  return machine::running_host != nullptr && machine::running_host->show_line(line) ? 1 : 0;
+}
+
+// The page's button for a picture link of line n of the article shown: the line is brought into
+// view and its link words clicked. 1 when it is under way, 0 when it cannot be now.
+EMSCRIPTEN_KEEPALIVE int quintral_click_link(int line) {
+  return machine::running_host != nullptr && machine::running_host->click_link(line) ? 1 : 0;
 }
 
 // The page made a working file (the program's file services run on the page's file system).

@@ -99,6 +99,11 @@ def typed(keys):
     """Keys the page types for the reader by itself (for an address that waited)."""
     return ('typed', keys)
 
+def host_click(x, y):
+    """A left click that the host gives the reader by itself at the pixel (x, y) (for a
+    picture link's button of the text)."""
+    return ('host_click', x, y)
+
 
 # Skipping the intro: a key cuts the hold of its first line short, a second one the logo.
 SKIP_INTRO = [key('Space'), pause(1.5), key('Space')]
@@ -202,6 +207,8 @@ def script_lines(actions, page):
         elif kind in ('history', 'address', 'typed'):
             for name in action[-1]:
                 lines += ['key ' + name, 'wait 500']
+        elif kind == 'host_click':
+            lines += ['move %d %d' % (action[1], action[2]), 'press left', 'release left']
     return lines
 
 
@@ -1209,20 +1216,28 @@ def text_run(run, browser, url):
     script = script_lines(SKIP_INTRO, page) + ['wait 5000']
 
     def clicked(what, selector, then, expect):
-        """A click on the element of the panel; the keys the page typed for it (from the trace)
-        are the headless script's."""
+        """A click on the element of the panel; the keys the page typed for it and the click the
+        host gave the reader (from the trace) are the headless script's. The keys, or None when
+        the screen differed."""
         nonlocal script
-        before = len(reader_typed(page.trace()))
+        before = len(page.trace())
         page.eval('document.querySelector(%s).scrollIntoView({block: "center"})' % json.dumps(selector))
         left, top, width, height = page.eval('(() => { const b = document.querySelector(%s).getBoundingClientRect();'
                                              ' return [b.left, b.top, b.width, b.height]; })()' % json.dumps(selector))
         page.click_at(left + width / 2, top + height / 2)
         page.wait_for(then, 20, what)
         time.sleep(1.5)
-        keys = keys_since(before)
-        step = [(what, [typed(keys)], expect)]
-        shots = run.play(page, step, ['NOSOUND'], lead=['wait 1500'] + script)
-        script += script_lines([typed(keys)], page) + ['wait 5000']
+        trace = page.trace()[before:]
+        keys = [TRACE_KEY_NAMES.get(k, k) for k in reader_typed(trace)]
+        actions = [typed(keys)]
+        moved = None
+        for _, name, args in trace:
+            if name == 'web_mouse_moved':
+                moved = [int(v) for v in args.split()]
+            elif name == 'web_mouse_button' and args == '1 1':
+                actions.append(host_click(*moved))
+        shots = run.play(page, [(what, actions, expect)], ['NOSOUND'], lead=['wait 1500'] + script)
+        script += script_lines(actions, page) + ['wait 5000']
         return keys if shots else None
 
     # The reader's own link: the record's line, a click on a pixel of it (that the viewer maps to
@@ -1283,6 +1298,17 @@ def text_run(run, browser, url):
         run.check(all(k in ('PgDn', 'Down') for k in keys) and line_whole_in_view(target, moved) and
                   page.eval('quintral.offset') == moved,
                   'the line clicked is whole on the screen, by PgDn and Down (%s to %d)' % (keys, moved))
+
+    # A picture link's button: the line brought into view, its words clicked by the host as a
+    # person clicks them; the picture, then a key, the article again.
+    picture_line = next(r[0] for r in reading[(s, a)][1] if r[1] <= 0)
+    button = '#article-lines button.picture[data-line="%d"]' % picture_line
+    if clicked('a picture link\'s button of the text: the picture', button, 'quintral.view === "picture"', {}):
+        # The button kept the focus: the screen gets it back, as by Tab, for the key.
+        page.eval('document.getElementById("screen").focus()')
+        page.do(key('Space'))
+        script += ['key Space', 'wait 5000']
+        run.play(page, [('a key: the article again', [], {})], ['NOSOUND'], lead=['wait 1500'] + script)
     run.expect_clean_console(page, 'the issue as text')
     page.close()
 

@@ -145,6 +145,7 @@ class WebHost : public Host, public DrawingWatch {
   // change (next_change); with nothing due, no timer is set at all.
   void idle() override {
     report_reached();
+    click_pending_link();
     Display& d = display();
     if (d.changed && now() - presented_at_ >= retrace_period()) {
       d.changed = false;
@@ -209,7 +210,10 @@ class WebHost : public Host, public DrawingWatch {
   // The page made a working file of that name: an article entry's is the article opened.
   void file_made(std::string_view name) {
     watch_.file_made(name);
-    if (const std::optional<int> lines = article_line_count(name)) view_offset_.article_opened(*lines);
+    if (const std::optional<int> lines = article_line_count(name)) {
+      view_offset_.article_opened(*lines);
+      pending_link_click_.reset();
+    }
     report_reached();
   }
 
@@ -279,13 +283,15 @@ class WebHost : public Host, public DrawingWatch {
     return std::nullopt;
   }
 
-  // Once the keys that bring it into view are taken and the article is shown, the pending
-  // link's line gets a left click on a pixel of its link colours (32 to 48) in the rows that the
+  // Once the keys that bring it into view are taken (looked at whenever the program looks for
+  // input) and the article is shown, the pending link's line gets a left click on a pixel of its link colours (32 to 48) in the rows that the
   // viewer's click maps to it (offset / 15 + (y - 125) / 15).
   void click_pending_link() {
     const std::optional<int> offset = view_offset_.offset();
     if (!pending_link_click_ || typing_for_reader() || watch_.view() != ReaderView::article || !offset) return;
     const int line = *pending_link_click_;
+    // The last key may be taken but not yet acted on.
+    if (!line_key_names(*offset, line).empty()) return;
     pending_link_click_.reset();
     const Display& d = display();
     for (int y = 131; y <= 459; ++y) {
@@ -361,7 +367,6 @@ class WebHost : public Host, public DrawingWatch {
     const std::optional<int> offset = view == ReaderView::article ? view_offset_.offset() : std::nullopt;
     if (offset && offset != reported_offset_) qh_view_offset(*offset);
     reported_offset_ = offset;
-    click_pending_link();
     if (pending_follow_ && !waits_for_browser(view)) type_pending_follow();
   }
 

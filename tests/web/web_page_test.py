@@ -952,6 +952,8 @@ def phone_run(run, browser, url, line_one):
                       ' return [b.width, c.width, c.classList.contains("smooth")]; })()')
     run.check(shape == [390, 1280, True], 'the screen fills the width, drawn sharp from twice its size (%s)' % shape)
     run.expect_picture(page, line_one, 'the hold of the first line')
+    run.check(page.eval('!document.getElementById("contents-box").open'),
+              'the table of contents is collapsed on a phone until opened')
     # Seen after the page's own handlers: whether they left the fingers' moves to the browser.
     page.eval('''window.touchMoves = [];
       addEventListener("touchmove", e => touchMoves.push([e.touches.length, e.defaultPrevented]));''')
@@ -1139,7 +1141,7 @@ def line_whole_in_view(line, offset):
     return 15 * line - 316 <= offset <= 15 * line - 1
 
 
-def text_run(run, browser, url):
+def text_run(run, browser, url, fail):
     """The issue as text beside the screen, against an independent reading of the archive:
     every article's lines in the page, the article shown in the panel and in the accessibility
     tree, find-in-page, a link of the text opening the article its record names, the search
@@ -1151,7 +1153,23 @@ def text_run(run, browser, url):
     reading = {(s, a): read_article(entries[entry.upper()]) for s, a, _, entry in articles}
     sections = re.findall(r'"([^"]*)"', [l for l in open(run.args.sections, encoding='utf-8')
                                           if l.strip() and not l.startswith('#')][0])
-    page = Page(browser, url + '?trace', 1620, 1100)
+    # Without the plain pages beside it (make web built without them), the page links to none.
+    fail.add('/text/index.html')
+    page = Page(browser, url, 1366, 657)
+    try:
+        page.wait_for('window.quintral && quintral.state === "ready" && document.getElementById("edition").hidden',
+                      30, 'the link to the plain pages goes')
+        run.check(page.eval('document.querySelectorAll(\'a[href="text/index.html"]\').length') == 0,
+                  'without the plain pages, the page links to none')
+    except Failure as failure:
+        run.check(False, str(failure))
+    finally:
+        fail.discard('/text/index.html')
+    page.close()
+
+    page = Page(browser, url + '?trace', 1960, 1100)
+    run.check(page.eval('!document.getElementById("edition").hidden'),
+              'the side panel links to the plain pages beside it')
     page.wait_for('window.quintral && quintral.state === "ready" && quintral.text.articles', 60,
                   'the page has read the issue\'s text')
     got = page.eval('quintral.text.articles.map(s => s.map(a => a.lines))')
@@ -1185,6 +1203,9 @@ def text_run(run, browser, url):
                       '%d/%d: the panel holds its lines, line for line' % (s, a))
             title = [t for s2, a2, t, _ in articles if (s2, a2) == (s, a)][0]
             heading = p.eval('document.getElementById("article-heading").textContent')
+            announced = p.eval('document.getElementById("announce").textContent')
+            run.check(title in announced and sections[s - 1] in announced,
+                      '%d/%d: the live region announces it ("%s")' % (s, a, announced))
             run.check(heading == '%s: %s' % (sections[s - 1], title) and
                       p.eval('document.title') == '%s \u2014 Quintral issue 2' % title,
                       '%d/%d: the heading and the tab\'s title name it ("%s", "%s")' % (s, a, heading, p.eval('document.title')))
@@ -1285,6 +1306,12 @@ def text_run(run, browser, url):
     inside = page.eval('getSelection().removeAllRanges(), window.find(%s) && !!getSelection().anchorNode.parentElement.closest("#article-lines")'
                        % json.dumps(word))
     run.check(inside, 'find-in-page finds "%s" in the article shown' % word)
+    page.eval('getSelection().removeAllRanges()')
+    if run.args.text_screenshot:
+        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
+        with open(run.args.text_screenshot, 'wb') as out:
+            out.write(base64.b64decode(picture))
+        print('  (the article as text beside the screen: %s)' % run.args.text_screenshot)
 
     # A line further down clicked: the reader scrolls it into view by its own keys.
     lines = reading[(s, a)][0]
@@ -1308,7 +1335,18 @@ def text_run(run, browser, url):
         page.eval('document.getElementById("screen").focus()')
         page.do(key('Space'))
         script += ['key Space', 'wait 5000']
-        run.play(page, [('a key: the article again', [], {})], ['NOSOUND'], lead=['wait 1500'] + script)
+        if run.play(page, [('a key: the article again', [], {})], ['NOSOUND'], lead=['wait 1500'] + script):
+            # Esc: the section's list, its titles as links in the panel.
+            page.do(key('Esc'))
+            script += ['key Esc', 'wait 5000']
+            titles = [['#%d/%d' % (s2, a2), t] for s2, a2, t, _ in articles if s2 == s]
+            run.play(page, [('Esc: the list, its titles as links in the panel', [], {
+                'address': '#%d' % s,
+                'check': lambda p: run.check(
+                    p.eval('[...document.querySelectorAll("#list-titles a")].map(a => [a.getAttribute("href"),'
+                           ' a.textContent])') == titles and p.eval('document.getElementById("article-text").hidden'),
+                    'the list\'s titles are links in the panel, in place of the article\'s text')})],
+                     ['NOSOUND'], lead=['wait 1500'] + script)
     run.expect_clean_console(page, 'the issue as text')
     page.close()
 
@@ -1325,11 +1363,13 @@ def main():
     parser.add_argument('--work', required=True)
     parser.add_argument('--only', help='runs only the runs whose function names hold this (cover, text...)')
     parser.add_argument('--cover-screenshot', help='also write the page at its start as this PNG')
+    parser.add_argument('--text-screenshot', help='also write the page with an article as text beside it as this PNG')
     args = parser.parse_args()
     for name in ('web_build', 'quintral', 'issue', 'texts', 'toc', 'sections', 'work'):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    if args.cover_screenshot:
-        args.cover_screenshot = os.path.abspath(args.cover_screenshot)
+    for name in ('cover_screenshot', 'text_screenshot'):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     site = os.path.join(args.web_build, 'site')
     skipped = os.path.join(args.web_build, 'skipped')
@@ -1402,7 +1442,7 @@ def main():
                            ('phone', lambda: phone_run(run, browser, url, line_one)),
                            ('setup', lambda: setup_run(run, browser, url, line_one)),
                            ('link', lambda: link_run(run, browser, url)),
-                           ('text', lambda: text_run(run, browser, url))):
+                           ('text', lambda: text_run(run, browser, url, fail))):
             if args.only and args.only not in name:
                 continue
             try:

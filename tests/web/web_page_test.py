@@ -745,17 +745,18 @@ def cover_run(run, browser, url, logo, fail):
                         '.map(b => b.textContent)')
     run.check(buttons == ['Read with music', 'Read without music'],
               'once loaded: the two buttons, and no start by any other key or click (%s)' % buttons)
+    # Before the key: a Space is the page's, which scrolls it.
+    if run.args.cover_screenshot:
+        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
+        with open(run.args.cover_screenshot, 'wb') as out:
+            out.write(base64.b64decode(picture))
+        print('  (the cover as a visitor sees it: %s)' % run.args.cover_screenshot)
     page.press_key('Space')
     page.click_at(*page.middle('cover'))
     time.sleep(0.3)
     run.check(page.eval('quintral.state') == 'ready', 'a key or a click on the cover starts nothing')
     run.check(page.eval('document.getElementById("progress").hidden') and
               'Ready' in page.eval('document.getElementById("status").textContent'), 'the progress bar is done')
-    if run.args.cover_screenshot:
-        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
-        with open(run.args.cover_screenshot, 'wb') as out:
-            out.write(base64.b64decode(picture))
-        print('  (the cover as a visitor sees it: %s)' % run.args.cover_screenshot)
     run.expect_clean_console(page, 'the cover')
     page.close()
 

@@ -464,14 +464,16 @@ TEST(RealWindow, AReaderReadsTheIssueResizesTheWindowAndClosesIt) {
 TEST(RealWindow, OnAGermanKeyboardTheKeyThatTypesYAnswersTheQuitQuestion) {
   // On the German layout y and z swap places: xdotool presses the key that types y there, the
   // one where the US layout has z.
+  // The first article is reached as a deep link reaches it, by the reader's own typed keys, so
+  // that no key of the test has to land in a given moment of the intro.
   const std::vector<Step> steps = {
-      {"two keys end the intro: the first article", "wait 1500\nkey Space\nwait 300\nkey Space\nmove 600 300", 4000, true},
+      {"the first article, opened once the intro is over", "move 600 300", 9000, true},
       {"Esc: the list of the first section", "key Esc", 1000, true},
       {"Esc: the quit question", "key Esc", 1000, true},
       {"y: the end", "key y", 0, false},
   };
   RunOptions options;
-  options.args = {"NOSOUND"};
+  options.args = {"--open", "1/1", "NOSOUND"};
   options.layout = "de";
   std::string out;
   run_steps(steps, options, out);

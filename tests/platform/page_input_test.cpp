@@ -49,7 +49,7 @@ void enter_640_with_mouse() {
   ASSERT_EQ(svga_mouse_enter(), 1);
 }
 
-TEST(PageKeys, GiveTheStringsOfAUsKeyboardByPhysicalKey) {
+TEST(PageKeys, FollowTheLayoutForWhatTheyTypeAndThePlaceForTheRest) {
   struct Case {
     PageKey key;
     std::string expected;
@@ -59,10 +59,18 @@ TEST(PageKeys, GiveTheStringsOfAUsKeyboardByPhysicalKey) {
       {page_key("KeyA", "A", true), "A"},
       {page_key("KeyA", "A"), "A"},             // Caps Lock: the page reports the case
       {page_key("KeyA", "a", true), "a"},       // Caps Lock and Shift
-      {page_key("KeyQ", "a"), "q"},             // another layout: the US key at that place
-      {page_key("KeyF", "\xD0\xB0", true), "F"},  // no Latin letter there: Shift decides
+      {page_key("KeyZ", "y"), "y"},             // German: the key that types y is y
+      {page_key("KeyQ", "a"), "a"},             // French: the layout's letter
+      {page_key("KeyF", "\xD0\xB0", true), "F"},  // no Latin letter there: the US one, Shift its case
+      {page_key("KeyY", "\xD0\xBD"), "y"},
       {page_key("Digit1", "!", true), "!"},
+      {page_key("Digit1", "&"), "1"},           // French: the top row's digits unshifted
+      {page_key("Digit1", "1", true), "1"},
+      {page_key("BracketRight", "+"), "+"},     // German: + and - where that layout has them
+      {page_key("Slash", "-"), "-"},
       {page_key("Slash", "?", true), "?"},
+      {page_key("Semicolon", "\xC3\xB6"), ";"},  // a letter outside ASCII: the key's place
+      {page_key("Equal", "Dead"), "="},         // a dead key likewise
       {page_key("Enter", "Enter"), "\r"},
       {page_key("NumpadEnter", "Enter"), "\r"},
       {page_key("Escape", "Escape"), "\x1b"},

@@ -181,6 +181,8 @@ TEST_F(Window, PrintableKeysFollowTheLayoutAndTheOthersGoByTheirPlace) {
       {"German: + unshifted, right of P", SDL_SCANCODE_RIGHTBRACKET, KMOD_NONE, SDLK_PLUS, "+", "+"},
       {"German: - where US has /", SDL_SCANCODE_SLASH, KMOD_NONE, SDLK_MINUS, "-", "-"},
       {"German: a letter outside ASCII", SDL_SCANCODE_SEMICOLON, KMOD_NONE, 0xF6, "\xC3\xB6", ""},
+      {"Russian: the key marked Y types a Cyrillic letter: the US y", SDL_SCANCODE_Y, KMOD_NONE, 0x43D, "\xD0\xBD", "y"},
+      {"Russian: Shift+the key marked N", SDL_SCANCODE_N, KMOD_LSHIFT, 0x442, "\xD0\xA2", "N"},
       {"French: the top row's 1 types & unshifted", SDL_SCANCODE_1, KMOD_NONE, SDLK_AMPERSAND, "&", "1"},
       {"French: Shift+the top row's 1", SDL_SCANCODE_1, KMOD_LSHIFT, SDLK_AMPERSAND, "1", "1"},
       {"Ctrl+y types nothing: the layout's letter", SDL_SCANCODE_Z, KMOD_LCTRL, SDLK_y, "", "y"},

@@ -16,7 +16,7 @@ constexpr int logical_w = 640;
 constexpr int logical_h = 480;
 
 // The character keys of the US PC keyboard layout by the page's physical key codes: unshifted
-// and shifted character.
+// and shifted character, for the keys that go by their place.
 struct CharacterKey {
   const char* code;
   char normal;
@@ -67,10 +67,6 @@ constexpr KeypadKey keypad_keys[] = {
     {"Numpad0", '0', "Ins"},  {"NumpadDecimal", '.', "Del"},
 };
 
-bool single_letter(std::string_view s) {
-  return s.size() == 1 && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
-}
-
 // The article area of the browser screen (640x480 with the mouse handling on, which the reader
 // enters after the intro): the rows that the wheel and a swipe scroll.
 constexpr int article_top = 131;
@@ -91,14 +87,24 @@ int to_logical(double v, double extent, int logical) {
 
 std::string page_key_string(const PageKey& key) {
   const std::string_view code = key.code;
+  // What the key typed on the visitor's layout, when that is one printable ASCII character.
+  const bool typed_ascii = key.key.size() == 1 && key.key[0] >= 0x20 && key.key[0] < 0x7F;
   if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
-    // The letter of the physical key; its case as the page reports it (Shift and Caps Lock),
-    // or Shift alone where the layout gives no Latin letter there.
-    const bool upper = single_letter(key.key) ? (key.key[0] >= 'A' && key.key[0] <= 'Z') : key.shift;
-    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (code[3] - 'A')));
+    if (typed_ascii) return key.key;
+    // A layout without Latin letters there: the US letter of the physical key, Shift its case.
+    return std::string(1, static_cast<char>((key.shift ? 'A' : 'a') + (code[3] - 'A')));
   }
-  for (const CharacterKey& k : character_keys)
-    if (code == k.code) return std::string(1, key.shift ? k.shifted : k.normal);
+  // The top row gives its digits unshifted on every layout (some type other characters there).
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && !key.shift) return std::string(1, code[5]);
+  for (const CharacterKey& k : character_keys) {
+    if (code != k.code) continue;
+    // Keys of a fixed meaning (Space, Enter, Esc, Backspace, Tab, the keypad's) go by their
+    // place; the others give what they typed, and by their place what they typed outside ASCII
+    // (a dead key, a letter with an accent, which the reader has no use for).
+    const bool placed = k.normal <= ' ' || code.substr(0, 6) == "Numpad";
+    if (typed_ascii && !placed) return key.key;
+    return std::string(1, key.shift ? k.shifted : k.normal);
+  }
   for (const NamedKey& k : named_keys)
     if (code == k.code) return key_string_for_name(k.name);
   for (const KeypadKey& k : keypad_keys) {

@@ -34,9 +34,12 @@ enum class KeyUse {
             // Alt or Meta, F12
 };
 
-// The key string a physical key gives on the US layout of the PC keyboard (letters follow the
-// case the page reports, so Caps Lock counts; the keypad gives digits when the page reports
-// digits, that is with Num Lock on), as the window host gives it; empty when it gives none.
+// The key string of a key of the page, as the window host gives it: a printable key gives the
+// character it typed on the visitor's layout (the key that types "y" gives "y", in the case the
+// page reports, so Caps Lock counts), the top row its digits unshifted on every layout, and a
+// letter key of a layout without Latin letters the US letter at its place; the keys of a fixed
+// meaning go by their place (the keypad gives digits when the page reports digits, that is
+// with Num Lock on). Empty when it gives none.
 std::string page_key_string(const PageKey& key);
 
 // The key strings the reader does something with, which the page takes from the browser: the

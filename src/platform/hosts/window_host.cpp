@@ -18,6 +18,7 @@
 #include "platform/hosts/audio_pull.h"
 #include "platform/hosts/png_writer.h"
 #include "platform/hosts/present.h"
+#include "platform/hosts/x_errors.h"
 
 namespace machine {
 namespace {
@@ -85,9 +86,10 @@ bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
 // A character key gives the character it typed, so that the key that types "y" answers yes on
 // any layout; a key that typed nothing gives its layout's character, with Shift and Caps Lock
 // for a letter. The digit row gives its digits without Shift on every layout (the top row of
-// some layouts types other characters unshifted). A character outside ASCII gives nothing:
-// the reader has no use for it. Empty also for a key the PC keyboard has no string for
-// (Shift, Ctrl, Alt themselves, and so on).
+// some layouts types other characters unshifted). A letter key that types a letter outside
+// ASCII (a Cyrillic or Greek layout) gives the US letter at its place, so that y and n still
+// answer; another character outside ASCII gives nothing: the reader has no use for it. Empty
+// also for a key the PC keyboard has no string for (Shift, Ctrl, Alt themselves, and so on).
 std::string key_string_for(const SDL_Keysym& key, const std::string& text) {
   const SDL_Scancode scancode = key.scancode;
   const bool shift = (key.mod & KMOD_SHIFT) != 0;
@@ -102,11 +104,16 @@ std::string key_string_for(const SDL_Keysym& key, const std::string& text) {
   }
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0 && !shift)
     return std::string(1, scancode == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (scancode - SDL_SCANCODE_1)));
-  if (!text.empty()) return text.size() == 1 && printable_ascii(text[0]) ? text : std::string{};
-  if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
-    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (key.sym - SDLK_a)));
+  const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
+  if (!text.empty()) {
+    if (text.size() == 1 && printable_ascii(text[0])) return text;
+    // A letter key of a layout without Latin letters gives the US letter at its place.
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+      return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (scancode - SDL_SCANCODE_A)));
+    return {};
   }
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+    return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (key.sym - SDLK_a)));
   if (key.sym > ' ' && key.sym < 0x7F) return std::string(1, static_cast<char>(key.sym));
   return {};
 }
@@ -666,6 +673,7 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   if (no_session) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
   else if (!asked_for_driver && !is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  let_x_errors_about_gone_windows_pass();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = no_session ? "no display found: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError();
     SDL_Quit();

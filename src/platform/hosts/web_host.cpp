@@ -11,7 +11,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -21,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/archive_format.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/dos/terminal_keyboard.h"
 #include "platform/graphics/kit_state.h"
@@ -88,12 +88,6 @@ WebHost* running_host = nullptr;  // for the page's calls
 // The issue archive the page put in the in-memory folder, where the program reads it.
 constexpr const char* issue_file = "quintra2.dat";
 
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 class WebHost : public Host, public DrawingWatch {
  public:
   WebHost() : start_ms_(emscripten_get_now()), time_of_day_(qh_time_of_day()) {
@@ -114,6 +108,7 @@ class WebHost : public Host, public DrawingWatch {
     emscripten_set_touchcancel_callback(canvas_target, self, EM_FALSE, on_touch);
     input_.on_given([this](const GivenInput& given) {
       typed_section_.reset();
+      pending_link_click_.reset();  // the person's own input comes first
       watch_.input_given(given);
     });
     running_host = this;
@@ -279,13 +274,13 @@ class WebHost : public Host, public DrawingWatch {
       articles_ = read_issue_articles(bytes, problems);
     }
     for (const IssueArticle& article : articles_)
-      if (same_name(article.entry, name)) return static_cast<int>(article.text.lines.size());
+      if (archive_format::lookup_key(article.entry) == archive_format::lookup_key(name)) return static_cast<int>(article.text.lines.size());
     return std::nullopt;
   }
 
-  // Once the keys that bring it into view are taken (looked at whenever the program looks for
-  // input) and the article is shown, the pending link's line gets a left click on a pixel of its link colours (32 to 48) in the rows that the
-  // viewer's click maps to it (offset / 15 + (y - 125) / 15).
+  // Once the keys that bring it into view are taken and acted on (looked at whenever the program
+  // looks for input), the pending link's line gets a left click on a pixel of the link colours
+  // (32 to 48) in the rows that the viewer's click maps to it (offset / 15 + (y - 125) / 15).
   void click_pending_link() {
     const std::optional<int> offset = view_offset_.offset();
     if (!pending_link_click_ || typing_for_reader() || watch_.view() != ReaderView::article || !offset) return;

@@ -1132,7 +1132,7 @@ def link_run(run, browser, url):
     page.close()
 
 
-# The key strings of the trace (web_key_typed's argument) as the input scripts name them.
+# The key strings of the trace (as typed_key writes them) as the input scripts name them.
 TRACE_KEY_NAMES = {'"\\x00H"': 'Up', '"\\x00P"': 'Down', '"\\x00I"': 'PgUp', '"\\x00Q"': 'PgDn',
                    '"\\x0D"': 'Enter', '"\\x1B"': 'Esc'}
 TRACE_KEY_NAMES.update({'"%d"' % d: str(d) for d in range(10)})
@@ -1150,7 +1150,7 @@ def text_run(run, browser, url, fail):
     a picture link's button showing the picture; every step's screen as the headless host's."""
     print('the issue as text beside the screen')
     entries = read_entries(run.args.issue)
-    counts, articles = read_toc(run.args.toc)
+    _, articles = read_toc(run.args.toc)
     reading = {(s, a): read_article(entries[entry.upper()]) for s, a, _, entry in articles}
     sections = re.findall(r'"([^"]*)"', [l for l in open(run.args.sections, encoding='utf-8')
                                           if l.strip() and not l.startswith('#')][0])
@@ -1190,9 +1190,6 @@ def text_run(run, browser, url, fail):
 
     def reader_typed(trace):
         return [args for _, name, args in trace if name == 'typed_key']
-
-    def keys_since(count):
-        return [TRACE_KEY_NAMES.get(k, k) for k in reader_typed(page.trace())[count:]]
 
     def shown_lines():
         return page.eval('[...document.querySelectorAll("#article-lines .line")].map(l => l.textContent)')

@@ -47,7 +47,7 @@ target_link_options(quintral PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[qh_sleep] -sASYNCIFY_STACK_SIZE=65536
   -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM
   -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createQuintral
-  -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quintral_render_audio,_quintral_follow_link,_quintral_place_of,_quintral_screen_key,_quintral_file_made]
+  -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quintral_render_audio,_quintral_follow_link,_quintral_place_of,_quintral_screen_key,_quintral_file_made,_quintral_issue_text,_quintral_show_line,_quintral_click_link]
   -sEXPORTED_RUNTIME_METHODS=[ccall,FS,stringToUTF8,lengthBytesUTF8,UTF8ToString]
   --js-library ${page_sources}/host_library.js)
 set_property(TARGET quintral APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_library.js)
@@ -62,7 +62,7 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake ${CMAKE_SOURCE_DIR}/cmake/content_lines.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
-foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js address.js keys.js
+foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js address.js keys.js text.js
              quintral.webmanifest)
   add_custom_command(
     OUTPUT ${site}/${file}

@@ -1,7 +1,7 @@
 // The article format: how an article of the issue is read, in one place. The article viewer
 // fills its line store and link table through it, the issue's tools (the content checker, the
-// tour, the static edition of quintral-dat) read articles with it, and the web page's text is
-// meant to (below). Pure C++, no I/O: lines in, the article out.
+// tour, the static edition of quintral-dat) read articles with it, and so does the web page's
+// text (below). Pure C++, no I/O: lines in, the article out.
 //
 // An article is a text file of lines ending in CR LF or LF (the last may have none). Every line
 // is a text line except one that is exactly "**LINK": the line after it is a link record of
@@ -35,10 +35,10 @@
 // text the character the article's author typed (an accent, a box-drawing line); 127, which the
 // issue's faces draw as an empty box, is the PC's house, U+2302.
 //
-// For the web page's text: the page holds the issue archive in its in-memory file system; the
-// entry's bytes, found as the reader finds an entry, go to read_article, and then each stored
-// line gives line_text or line_characters (its characters), line_faces (the face of each) and
-// linked_runs (its link words with the link records they lead to).
+// The web page's text (platform/hosts/issue_text.h): each entry's bytes, found as the reader
+// finds an entry, go to read_article, and then each stored line gives line_text (its
+// characters), line_faces (the face of each) and linked_runs (its link words with the link
+// records they lead to).
 #pragma once
 
 #include <cstddef>

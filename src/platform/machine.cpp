@@ -329,6 +329,15 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
 const Profile& profile() { return current_profile; }
 const std::vector<std::string>& command_words() { return current_command_words; }
 
+// --- Drawing watch ---------------------------------------------------------------------------
+
+namespace {
+DrawingWatch* current_drawing_watch = nullptr;
+}
+
+void watch_drawing(DrawingWatch* watch) { current_drawing_watch = watch; }
+DrawingWatch* drawing_watch() { return current_drawing_watch; }
+
 // --- Trace --------------------------------------------------------------------------------------
 
 void open_trace(const std::string& path) {

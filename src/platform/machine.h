@@ -267,6 +267,21 @@ void trace(const char* name, const Args&... args) {
   write_trace_line(out.str());
 }
 
+// --- Drawing watch ---------------------------------------------------------------------------
+
+// A host that follows what the kit draws (the web host: where the article's text stands) sets a
+// watch: the kit tells it of every scroll of a rectangle and every block or sprite put, as it
+// traces them, before it draws. Null: none (the default).
+class DrawingWatch {
+ public:
+  virtual ~DrawingWatch() = default;
+  virtual void scrolled(int x1, int y1, int x2, int y2, int rows, bool up) = 0;
+  virtual void block_put(int x, int y) = 0;
+  virtual void sprite_put(int x, int y) = 0;
+};
+void watch_drawing(DrawingWatch* watch);
+DrawingWatch* drawing_watch();
+
 // --- Input from the hosts ---------------------------------------------------------------------
 
 // A key went down or up. The key is named by its key string (one character, or 0 and the scan

@@ -2,6 +2,7 @@
 // types to reach them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,41 @@ TEST(DeepLink, TheKeysOfALineBringItIntoViewInArticlesOfEveryLength) {
       }
       const int top = 130 + 15 * line - v;  // the line's top row on the screen
       ASSERT_TRUE(top >= 131 && top + 14 <= 460) << "line " << line << " of " << lines << " at v " << v;
+    }
+  }
+}
+
+// From wherever the view stands, a line of the text clicked: the fewest keys that show it whole,
+// none when it is, and the scroll keys' own conditions stop them at the article's ends. The
+// line's top after a move down is 130 + 15 L - v, after a move up 131 + 15 L - v.
+TEST(DeepLink, TheKeysFromTheViewShowTheLineWithTheFewestMoves) {
+  const struct {
+    int v, line;
+    Names keys;
+  } cases[] = {
+      {0, 1, {}}, {0, 21, {}}, {0, 22, {"Down", "Down", "Down"}}, {0, 42, {"PgDn", "Down", "Down", "Down"}},
+      {314, 21, {}}, {315, 21, {"Up", "Up", "Up"}}, {620, 1, {"PgUp", "PgUp", "Up", "Up", "Up", "Up"}},
+      {16, 2, {}}, {16, 1, {"Up", "Up", "Up", "Up"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(machine::line_key_names(c.v, c.line), c.keys) << "v " << c.v << ", line " << c.line;
+
+  for (const int lines : {5, 21, 60, 540}) {
+    const int range = (lines - 21) * 15;
+    for (int from = 0; from <= std::max(range + 5, 0); from += 7) {
+      for (int line = 1; line <= lines; ++line) {
+        int v = from;
+        bool up = false;
+        const Names keys = machine::line_key_names(from, line);
+        for (const std::string& key : keys) {
+          if (key == "PgDn" && v <= range - 299) v += 300;
+          if (key == "Down" && v <= range) v += 5;
+          if (key == "PgUp" && v >= 300) v -= 300, up = true;
+          if (key == "Up" && v >= 5) v -= 5, up = true;
+        }
+        const int top = 130 + up + 15 * line - v;
+        ASSERT_TRUE(top >= 131 && top + 14 <= 460)
+            << "line " << line << " of " << lines << " from " << from << ": at " << v;
+      }
     }
   }
 }

@@ -31,6 +31,9 @@ import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+from issue_reading import read_article, read_entries, read_toc  # noqa: E402
+
 SKIP = 77
 
 CAPTION = None  # read from content/texts.txt
@@ -95,6 +98,11 @@ def address(fragment, keys):
 def typed(keys):
     """Keys the page types for the reader by itself (for an address that waited)."""
     return ('typed', keys)
+
+def host_click(x, y):
+    """A left click that the host gives the reader by itself at the pixel (x, y) (for a
+    picture link's button of the text)."""
+    return ('host_click', x, y)
 
 
 # Skipping the intro: a key cuts the hold of its first line short, a second one the logo.
@@ -199,6 +207,8 @@ def script_lines(actions, page):
         elif kind in ('history', 'address', 'typed'):
             for name in action[-1]:
                 lines += ['key ' + name, 'wait 500']
+        elif kind == 'host_click':
+            lines += ['move %d %d' % (action[1], action[2]), 'press left', 'release left']
     return lines
 
 
@@ -735,17 +745,18 @@ def cover_run(run, browser, url, logo, fail):
                         '.map(b => b.textContent)')
     run.check(buttons == ['Read with music', 'Read without music'],
               'once loaded: the two buttons, and no start by any other key or click (%s)' % buttons)
+    # Before the key: a Space is the page's, which scrolls it.
+    if run.args.cover_screenshot:
+        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
+        with open(run.args.cover_screenshot, 'wb') as out:
+            out.write(base64.b64decode(picture))
+        print('  (the cover as a visitor sees it: %s)' % run.args.cover_screenshot)
     page.press_key('Space')
     page.click_at(*page.middle('cover'))
     time.sleep(0.3)
     run.check(page.eval('quintral.state') == 'ready', 'a key or a click on the cover starts nothing')
     run.check(page.eval('document.getElementById("progress").hidden') and
               'Ready' in page.eval('document.getElementById("status").textContent'), 'the progress bar is done')
-    if run.args.cover_screenshot:
-        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
-        with open(run.args.cover_screenshot, 'wb') as out:
-            out.write(base64.b64decode(picture))
-        print('  (the cover as a visitor sees it: %s)' % run.args.cover_screenshot)
     run.expect_clean_console(page, 'the cover')
     page.close()
 
@@ -942,6 +953,8 @@ def phone_run(run, browser, url, line_one):
                       ' return [b.width, c.width, c.classList.contains("smooth")]; })()')
     run.check(shape == [390, 1280, True], 'the screen fills the width, drawn sharp from twice its size (%s)' % shape)
     run.expect_picture(page, line_one, 'the hold of the first line')
+    run.check(page.eval('!document.getElementById("contents-box").open'),
+              'the table of contents is collapsed on a phone until opened')
     # Seen after the page's own handlers: whether they left the fingers' moves to the browser.
     page.eval('''window.touchMoves = [];
       addEventListener("touchmove", e => touchMoves.push([e.touches.length, e.defaultPrevented]));''')
@@ -1119,6 +1132,223 @@ def link_run(run, browser, url):
     page.close()
 
 
+# The key strings of the trace (as typed_key writes them) as the input scripts name them.
+TRACE_KEY_NAMES = {'"\\x00H"': 'Up', '"\\x00P"': 'Down', '"\\x00I"': 'PgUp', '"\\x00Q"': 'PgDn',
+                   '"\\x0D"': 'Enter', '"\\x1B"': 'Esc'}
+TRACE_KEY_NAMES.update({'"%d"' % d: str(d) for d in range(10)})
+
+# The screen's article area, as the viewer lays out its lines (line n's top at 130 + 15 n - v).
+def line_whole_in_view(line, offset):
+    return 15 * line - 316 <= offset <= 15 * line - 1
+
+
+def text_run(run, browser, url, fail):
+    """The issue as text beside the screen, against an independent reading of the archive:
+    every article's lines in the page, the article shown in the panel and in the accessibility
+    tree, find-in-page, a link of the text opening the article its record names, the search
+    over the whole issue and a result opening its line, a click on a line scrolling the reader,
+    a picture link's button showing the picture; every step's screen as the headless host's."""
+    print('the issue as text beside the screen')
+    entries = read_entries(run.args.issue)
+    _, articles = read_toc(run.args.toc)
+    reading = {(s, a): read_article(entries[entry.upper()]) for s, a, _, entry in articles}
+    sections = re.findall(r'"([^"]*)"', [l for l in open(run.args.sections, encoding='utf-8')
+                                          if l.strip() and not l.startswith('#')][0])
+    # Without the plain pages beside it (make web built without them), the page links to none.
+    fail.add('/text/index.html')
+    page = Page(browser, url, 1366, 657)
+    try:
+        page.wait_for('window.quintral && quintral.state === "ready" && document.getElementById("edition").hidden',
+                      30, 'the link to the plain pages goes')
+        run.check(page.eval('document.querySelectorAll(\'a[href="text/index.html"]\').length') == 0,
+                  'without the plain pages, the page links to none')
+    except Failure as failure:
+        run.check(False, str(failure))
+    finally:
+        fail.discard('/text/index.html')
+    page.close()
+
+    page = Page(browser, url + '?trace', 1960, 1100)
+    run.check(page.eval('!document.getElementById("edition").hidden'),
+              'the side panel links to the plain pages beside it')
+    page.wait_for('window.quintral && quintral.state === "ready" && quintral.text.articles', 60,
+                  'the page has read the issue\'s text')
+    got = page.eval('quintral.text.articles.map(s => s.map(a => a.lines))')
+    wrong = [(s, a) for s, a, _, _ in articles
+             if [l.rstrip() for l in got[s][a]] != [l.rstrip() for l in reading[(s, a)][0]]]
+    run.check(not wrong, 'every article\'s text in the page is its lines in the archive, CP437 decoded (%d articles; '
+              'differ: %s)' % (len(articles), wrong))
+    contents = page.eval('[...document.querySelectorAll("#contents a")].map(a => [a.getAttribute("href"), a.textContent])')
+    want = []
+    for s in range(1, 8):
+        want.append(['#%d' % s, sections[s - 1]])
+        want += [['#%d/%d' % (s, a), t] for s2, a, t, _ in articles if s2 == s]
+    run.check(contents == want, 'the table of contents lists the sections and their articles as links (%d links)'
+              % len(contents))
+
+    page.start('without-music')
+
+    def reader_typed(trace):
+        return [args for _, name, args in trace if name == 'typed_key']
+
+    def shown_lines():
+        return page.eval('[...document.querySelectorAll("#article-lines .line")].map(l => l.textContent)')
+
+    def panel_checks(s, a):
+        def check(p):
+            text, _ = reading[(s, a)]
+            run.check(shown_lines() == [l.rstrip() for l in text],
+                      '%d/%d: the panel holds its lines, line for line' % (s, a))
+            title = [t for s2, a2, t, _ in articles if (s2, a2) == (s, a)][0]
+            heading = p.eval('document.getElementById("article-heading").textContent')
+            announced = p.eval('document.getElementById("announce").textContent')
+            run.check(title in announced and sections[s - 1] in announced,
+                      '%d/%d: the live region announces it ("%s")' % (s, a, announced))
+            run.check(heading == '%s: %s' % (sections[s - 1], title) and
+                      p.eval('document.title') == '%s \u2014 Quintral issue 2' % title,
+                      '%d/%d: the heading and the tab\'s title name it ("%s", "%s")' % (s, a, heading, p.eval('document.title')))
+        return check
+
+    text_11, records_11 = reading[(1, 1)]
+    # The first article's link to another article: its record's line and target.
+    link_line, link_s, link_a, _ = [r for r in records_11 if r[1] > 0 and r[0] <= 21][0]
+
+    def accessible(p):
+        nodes = p.send('Accessibility.getFullAXTree')['nodes']
+        named = [(n.get('role', {}).get('value'), n.get('name', {}).get('value', '')) for n in nodes]
+        heading = '%s: %s' % (sections[0], articles[0][2])
+        words = p.eval('[...document.querySelectorAll("#article-lines a")].map(a => a.textContent)')
+        line = next(l.strip() for l in text_11 if len(l.strip()) > 20)
+        run.check(('heading', heading) in named, 'the accessibility tree holds the article\'s heading')
+        run.check(any(role == 'StaticText' and line in name for role, name in named),
+                  'the accessibility tree holds its text ("%s")' % line)
+        run.check(words and all(('link', w) in named for w in words),
+                  'the accessibility tree holds its links by their words (%s)' % words)
+        label = p.eval('document.getElementById("screen").getAttribute("aria-label")')
+        run.check(articles[0][2] in label, 'the canvas\'s label names what it shows (%s)' % label)
+
+    steps = [('the first article after the intro', SKIP_INTRO,
+              {'address': '#1/1', 'check': lambda p: (panel_checks(1, 1)(p), accessible(p))})]
+    if not run.play(page, steps, ['NOSOUND']):
+        page.close()
+        return
+    script = script_lines(SKIP_INTRO, page) + ['wait 5000']
+
+    def clicked(what, selector, then, expect):
+        """A click on the element of the panel; the keys the page typed for it and the click the
+        host gave the reader (from the trace) are the headless script's. The keys, or None when
+        the screen differed."""
+        nonlocal script
+        before = len(page.trace())
+        page.eval('document.querySelector(%s).scrollIntoView({block: "center"})' % json.dumps(selector))
+        left, top, width, height = page.eval('(() => { const b = document.querySelector(%s).getBoundingClientRect();'
+                                             ' return [b.left, b.top, b.width, b.height]; })()' % json.dumps(selector))
+        page.click_at(left + width / 2, top + height / 2)
+        page.wait_for(then, 20, what)
+        time.sleep(1.5)
+        trace = page.trace()[before:]
+        keys = [TRACE_KEY_NAMES.get(k, k) for k in reader_typed(trace)]
+        actions = [typed(keys)]
+        moved = None
+        for _, name, args in trace:
+            if name == 'web_mouse_moved':
+                moved = [int(v) for v in args.split()]
+            elif name == 'web_mouse_button' and args == '1 1':
+                actions.append(host_click(*moved))
+        shots = run.play(page, [(what, actions, expect)], ['NOSOUND'], lead=['wait 1500'] + script)
+        script += script_lines(actions, page) + ['wait 5000']
+        return keys if shots else None
+
+    # The reader's own link: the record's line, a click on a pixel of it (that the viewer maps to
+    # the line) opens its target; the text's link must open the same.
+    link = '#article-lines .line[data-line="%d"] a' % link_line
+    if clicked('a link of the text: the article its record names', link,
+               'quintral.text.place === "%d/%d"' % (link_s, link_a),
+               {'address': '#%d/%d' % (link_s, link_a), 'check': panel_checks(link_s, link_a)}) is None:
+        page.close()
+        return
+
+    # Search: every place of the word in every article's lines, case-insensitive.
+    word = 'Pixel'
+    places = [(s, a, n + 1) for (s, a), (text, _) in sorted(reading.items())
+              for n, l in enumerate(text) for _ in range(l.rstrip().lower().count(word.lower()))]
+    keys_before = len(keys_typed(page.trace())) + len(reader_typed(page.trace()))
+    page.eval('document.getElementById("search-field").focus()')
+    page.send('Input.insertText', {'text': word})
+    page.wait_for('document.querySelectorAll("#search-results mark").length > 0', 5, 'the search answers')
+    found = page.eval('[...document.querySelectorAll("#search-results a")].flatMap(a =>'
+                      ' [...a.querySelectorAll("mark")].map(() => a.getAttribute("href")))')
+    run.check(found == ['#%d/%d/%d' % p for p in places],
+              'the search finds every place of "%s" in the issue, each line a link to its address (%d places)'
+              % (word, len(places)))
+    marks = page.eval('[...document.querySelectorAll("#search-results mark")].map(m => m.textContent.toLowerCase())')
+    run.check(set(marks) == {word.lower()}, 'the words found are marked (%s)' % sorted(set(marks)))
+    page.press_key('Backspace')
+    page.send('Input.insertText', {'text': 'l'})
+    time.sleep(0.5)
+    typed_into_field = len(keys_typed(page.trace())) + len(reader_typed(page.trace())) - keys_before
+    run.check(page.eval('quintral.view') == 'article' and not typed_into_field,
+              'typing in the search field never reaches the reader')
+
+    # A result: its article, with its line in view.
+    s, a, n = [p for p in places if p[0] > 1 and p[2] > 30][0]
+    result = '#search-results a[href="#%d/%d/%d"]' % (s, a, n)
+    if clicked('a search result: its article, its line in view', result,
+               'quintral.text.place === "%d/%d" && document.querySelector(\'#article-lines .line[data-line="%d"]\')'
+               '?.classList.contains("shown")' % (s, a, n),
+               {'address': '#%d/%d/%d' % (s, a, n), 'check': panel_checks(s, a)}) is None:
+        page.close()
+        return
+    offset = page.eval('quintral.offset')
+    run.check(line_whole_in_view(n, offset), 'the line found is whole on the screen (offset %s)' % offset)
+    inside = page.eval('getSelection().removeAllRanges(), window.find(%s) && !!getSelection().anchorNode.parentElement.closest("#article-lines")'
+                       % json.dumps(word))
+    run.check(inside, 'find-in-page finds "%s" in the article shown' % word)
+    page.eval('getSelection().removeAllRanges()')
+    if run.args.text_screenshot:
+        picture = page.send('Page.captureScreenshot', {'format': 'png'})['data']
+        with open(run.args.text_screenshot, 'wb') as out:
+            out.write(base64.b64decode(picture))
+        print('  (the article as text beside the screen: %s)' % run.args.text_screenshot)
+
+    # A line further down clicked: the reader scrolls it into view by its own keys.
+    lines = reading[(s, a)][0]
+    target = next(t for t in range(n + 40, len(lines) + 1) if lines[t - 1].strip())
+    before_offset = offset
+    keys = clicked('a line of the text clicked: the reader shows it', '#article-lines .line[data-line="%d"]' % target,
+                   'document.querySelector(\'#article-lines .line[data-line="%d"]\').classList.contains("shown")'
+                   % target, {})
+    if keys is not None:
+        moved = before_offset + sum(300 if k == 'PgDn' else 5 for k in keys if k in ('PgDn', 'Down'))
+        run.check(all(k in ('PgDn', 'Down') for k in keys) and line_whole_in_view(target, moved) and
+                  page.eval('quintral.offset') == moved,
+                  'the line clicked is whole on the screen, by PgDn and Down (%s to %d)' % (keys, moved))
+
+    # A picture link's button: the line brought into view, its words clicked by the host as a
+    # person clicks them; the picture, then a key, the article again.
+    picture_line = next(r[0] for r in reading[(s, a)][1] if r[1] <= 0)
+    button = '#article-lines button.picture[data-line="%d"]' % picture_line
+    if clicked('a picture link\'s button of the text: the picture', button, 'quintral.view === "picture"', {}):
+        # The button kept the focus: the screen gets it back, as by Tab, for the key.
+        page.eval('document.getElementById("screen").focus()')
+        page.do(key('Space'))
+        script += ['key Space', 'wait 5000']
+        if run.play(page, [('a key: the article again', [], {})], ['NOSOUND'], lead=['wait 1500'] + script):
+            # Esc: the section's list, its titles as links in the panel.
+            page.do(key('Esc'))
+            script += ['key Esc', 'wait 5000']
+            titles = [['#%d/%d' % (s2, a2), t] for s2, a2, t, _ in articles if s2 == s]
+            run.play(page, [('Esc: the list, its titles as links in the panel', [], {
+                'address': '#%d' % s,
+                'check': lambda p: run.check(
+                    p.eval('[...document.querySelectorAll("#list-titles a")].map(a => [a.getAttribute("href"),'
+                           ' a.textContent])') == titles and p.eval('document.getElementById("article-text").hidden'),
+                    'the list\'s titles are links in the panel, in place of the article\'s text')})],
+                     ['NOSOUND'], lead=['wait 1500'] + script)
+    run.expect_clean_console(page, 'the issue as text')
+    page.close()
+
+
 def main():
     global CAPTION
     parser = argparse.ArgumentParser()
@@ -1126,13 +1356,18 @@ def main():
     parser.add_argument('--quintral', required=True)
     parser.add_argument('--issue', required=True)
     parser.add_argument('--texts', required=True)
+    parser.add_argument('--toc', required=True)
+    parser.add_argument('--sections', required=True)
     parser.add_argument('--work', required=True)
+    parser.add_argument('--only', help='runs only the runs whose function names hold this (cover, text...)')
     parser.add_argument('--cover-screenshot', help='also write the page at its start as this PNG')
+    parser.add_argument('--text-screenshot', help='also write the page with an article as text beside it as this PNG')
     args = parser.parse_args()
-    for name in ('web_build', 'quintral', 'issue', 'texts', 'work'):
+    for name in ('web_build', 'quintral', 'issue', 'texts', 'toc', 'sections', 'work'):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    if args.cover_screenshot:
-        args.cover_screenshot = os.path.abspath(args.cover_screenshot)
+    for name in ('cover_screenshot', 'text_screenshot'):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     site = os.path.join(args.web_build, 'site')
     skipped = os.path.join(args.web_build, 'skipped')
@@ -1198,13 +1433,16 @@ def main():
 
     browser = Browser(chromium, args.work)
     try:
-        for step in (lambda: cover_run(run, browser, url, logo, fail),
-                     lambda: layout_run(run, browser, url),
-                     lambda: reading_run(run, browser, url, line_one),
-                     lambda: pictures_run(run, browser, url, line_one, logo, logo_ms),
-                     lambda: phone_run(run, browser, url, line_one),
-                     lambda: setup_run(run, browser, url, line_one),
-                     lambda: link_run(run, browser, url)):
+        for name, step in (('cover', lambda: cover_run(run, browser, url, logo, fail)),
+                           ('layout', lambda: layout_run(run, browser, url)),
+                           ('reading', lambda: reading_run(run, browser, url, line_one)),
+                           ('pictures', lambda: pictures_run(run, browser, url, line_one, logo, logo_ms)),
+                           ('phone', lambda: phone_run(run, browser, url, line_one)),
+                           ('setup', lambda: setup_run(run, browser, url, line_one)),
+                           ('link', lambda: link_run(run, browser, url)),
+                           ('text', lambda: text_run(run, browser, url, fail))):
+            if args.only and args.only not in name:
+                continue
             try:
                 step()
             except Failure as failure:

@@ -82,6 +82,7 @@ std::int16_t svga_block_get(std::int16_t x1, std::int16_t y1, std::int16_t x2, s
 std::int16_t svga_block_put(std::int16_t mode, std::int16_t x, std::int16_t y,
                             const std::int16_t* block) {
   machine::trace("svga_block_put", mode, x, y);
+  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->block_put(x, y);
   return machine::kit_block_put(mode, x, y, block, false, 0);
 }
 
@@ -89,5 +90,6 @@ std::int16_t svga_block_put(std::int16_t mode, std::int16_t x, std::int16_t y,
 std::int16_t svga_sprite_put(std::int16_t mode, std::int16_t transparent, std::int16_t x,
                              std::int16_t y, const std::int16_t* block) {
   machine::trace("svga_sprite_put", mode, transparent, x, y);
+  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->sprite_put(x, y);
   return machine::kit_block_put(mode, x, y, block, true, static_cast<std::uint8_t>(transparent));
 }

@@ -225,6 +225,7 @@ std::int16_t svga_draw_text(std::int16_t mode, std::int16_t foreground, std::int
 std::int16_t svga_scroll_up(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                             std::int16_t rows, std::int16_t fill) {
   machine::trace("svga_scroll_up", x1, y1, x2, y2, rows, fill);
+  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->scrolled(x1, y1, x2, y2, rows, true);
   if (!machine::scroll_rectangle_ok(x1, y1, x2, y2, rows)) return 0;
   const int moved = std::max(0, y2 - y1 + 1 - rows);
   for (int i = 0; i < moved; ++i) machine::copy_row(x1, x2, y1 + rows + i, y1 + i);
@@ -237,6 +238,7 @@ std::int16_t svga_scroll_up(std::int16_t x1, std::int16_t y1, std::int16_t x2, s
 std::int16_t svga_scroll_down(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                               std::int16_t rows, std::int16_t fill) {
   machine::trace("svga_scroll_down", x1, y1, x2, y2, rows, fill);
+  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->scrolled(x1, y1, x2, y2, rows, false);
   if (!machine::scroll_rectangle_ok(x1, y1, x2, y2, rows)) return 0;
   const int moved = std::max(0, y2 - y1 + 1 - rows);
   for (int i = 0; i < moved; ++i) machine::copy_row(x1, x2, y2 - rows - i, y2 - i);

@@ -61,6 +61,25 @@ std::vector<std::string> place_key_names(const Place& place, const std::vector<i
   return names;
 }
 
+std::vector<std::string> line_key_names(int view_offset, int line) {
+  std::vector<std::string> names;
+  const int at_top = (line - 1) * line_pitch;
+  const int at_bottom = line * line_pitch - 316;
+  // Whole in the area when at_bottom <= v <= 15L - 1.
+  const bool above = view_offset > line * line_pitch - 1;
+  for (int v = view_offset; above && v > at_top;) {
+    const bool page = v - at_top >= page_pixels;
+    names.emplace_back(page ? "PgUp" : "Up");
+    v -= page ? page_pixels : step_pixels;
+  }
+  for (int v = view_offset; v < at_bottom;) {
+    const bool page = at_bottom - v >= page_pixels;
+    names.emplace_back(page ? "PgDn" : "Down");
+    v += page ? page_pixels : step_pixels;
+  }
+  return names;
+}
+
 std::string place_text(const Place& place) {
   std::string text = std::to_string(place.section);
   if (place.article > 0) text += "/" + std::to_string(place.article);

@@ -30,6 +30,12 @@ std::optional<Place> parse_place(std::string_view text);
 // stop at its end, as they do for a person.
 std::vector<std::string> place_key_names(const Place& place, const std::vector<int>& section_counts);
 
+// The keys that bring line L of the open article whole into the article area from view offset v
+// (view_offset_watch.h) with the fewest moves: none when it is whole there; PgUp and Up until it
+// stands at the top when it lies above, PgDn and Down until it stands at the bottom when it lies
+// below. The scroll keys stop at the article's ends, as they do for a person.
+std::vector<std::string> line_key_names(int view_offset, int line);
+
 // "S", "S/A" or "S/A/L", as parse_place reads it.
 std::string place_text(const Place& place);
 

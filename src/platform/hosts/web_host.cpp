@@ -4,26 +4,34 @@
 // blocks; every wait and poll gives the page its turn (Asyncify), so that events, audio and
 // drawing go on, and with nothing due the page sleeps without a timer. The host tells the page
 // what the screen shows and the place of the issue the reader reaches (place_watch.h), for its
-// address and history. Built only by the web build; its page side is web/host_library.js.
+// address and history, and where the open article stands (view_offset_watch.h), for its text.
+// It reads the issue's articles as the page's text (issue_text.h). Built only by the web build;
+// its page side is web/host_library.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/archive_format.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/dos/terminal_keyboard.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/hosts/audio_pull.h"
 #include "platform/hosts/deep_link.h"
+#include "platform/hosts/issue_text.h"
 #include "platform/hosts/make_host.h"
 #include "platform/hosts/page_input.h"
 #include "platform/hosts/place_watch.h"
 #include "platform/hosts/present.h"
+#include "platform/hosts/view_offset_watch.h"
 
 extern "C" {
 // web/host_library.js
@@ -40,6 +48,7 @@ int qh_audio_live();
 void qh_toggle_fullscreen();
 void qh_view(const char* name);
 void qh_place(const char* place);
+void qh_view_offset(int offset);
 }
 
 namespace machine {
@@ -76,7 +85,10 @@ CanvasBox canvas_box() {
 class WebHost;
 WebHost* running_host = nullptr;  // for the page's calls
 
-class WebHost : public Host {
+// The issue archive the page put in the in-memory folder, where the program reads it.
+constexpr const char* issue_file = "quintra2.dat";
+
+class WebHost : public Host, public DrawingWatch {
  public:
   WebHost() : start_ms_(emscripten_get_now()), time_of_day_(qh_time_of_day()) {
     auto* self = static_cast<void*>(this);
@@ -96,11 +108,14 @@ class WebHost : public Host {
     emscripten_set_touchcancel_callback(canvas_target, self, EM_FALSE, on_touch);
     input_.on_given([this](const GivenInput& given) {
       typed_section_.reset();
+      pending_link_click_.reset();  // the person's own input comes first
       watch_.input_given(given);
     });
     running_host = this;
+    watch_drawing(this);
   }
   ~WebHost() override {
+    watch_drawing(nullptr);
     running_host = nullptr;
     emscripten_html5_remove_all_event_listeners();
     set_music_row_signals(false);
@@ -125,6 +140,7 @@ class WebHost : public Host {
   // change (next_change); with nothing due, no timer is set at all.
   void idle() override {
     report_reached();
+    click_pending_link();
     Display& d = display();
     if (d.changed && now() - presented_at_ >= retrace_period()) {
       d.changed = false;
@@ -186,10 +202,45 @@ class WebHost : public Host {
     qh_audio_stop();
   }
 
-  // The page made a working file of that name.
+  // The page made a working file of that name: an article entry's is the article opened.
   void file_made(std::string_view name) {
     watch_.file_made(name);
+    if (const std::optional<int> lines = article_line_count(name)) {
+      view_offset_.article_opened(*lines);
+      pending_link_click_.reset();
+    }
     report_reached();
+  }
+
+  // What the kit draws, for the view offset.
+  void scrolled(int x1, int y1, int x2, int y2, int rows, bool up) override {
+    view_offset_.scrolled(x1, y1, x2, y2, rows, up);
+  }
+  void block_put(int x, int y) override { view_offset_.block_put(x, y); }
+  void sprite_put(int x, int y) override { view_offset_.sprite_put(x, y); }
+
+  // Types the keys that bring that line of the article shown whole into view. False when no
+  // article is shown, its place is not known yet, or keys typed for the reader are still being
+  // taken (the page then follows the line's address).
+  bool show_line(int line) {
+    const std::optional<int> offset = view_offset_.offset();
+    if (watch_.view() != ReaderView::article || !offset || typing_for_reader() || pending_follow_) return false;
+    std::vector<std::string> keys;
+    for (const std::string& name : line_key_names(*offset, line)) keys.push_back(key_string_for_name(name));
+    if (keys.empty()) return true;
+    type_for_reader(std::move(keys));
+    qh_input_arrived();
+    return true;
+  }
+
+  // A picture link of that line of the article shown, as the page's button for it: the line is
+  // brought into view by the keys, then clicked where its link words are, as a person clicks
+  // them. False when it cannot be now (as for show_line).
+  bool click_link(int line) {
+    if (!show_line(line)) return false;
+    pending_link_click_ = line;
+    click_pending_link();
+    return true;
   }
 
   // The page's on-screen keys act as the keyboard's.
@@ -213,6 +264,46 @@ class WebHost : public Host {
   }
 
  private:
+  // The text lines of the article in that entry, read from the issue the first time.
+  std::optional<int> article_line_count(std::string_view name) {
+    if (!articles_read_) {
+      articles_read_ = true;
+      std::ifstream file(issue_file, std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      std::vector<std::string> problems;
+      articles_ = read_issue_articles(bytes, problems);
+    }
+    for (const IssueArticle& article : articles_)
+      if (archive_format::lookup_key(article.entry) == archive_format::lookup_key(name)) return static_cast<int>(article.text.lines.size());
+    return std::nullopt;
+  }
+
+  // Once the keys that bring it into view are taken and acted on (looked at whenever the program
+  // looks for input), the pending link's line gets a left click on a pixel of the link colours
+  // (32 to 48) in the rows that the viewer's click maps to it (offset / 15 + (y - 125) / 15).
+  void click_pending_link() {
+    const std::optional<int> offset = view_offset_.offset();
+    if (!pending_link_click_ || typing_for_reader() || watch_.view() != ReaderView::article || !offset) return;
+    const int line = *pending_link_click_;
+    // The last key may be taken but not yet acted on.
+    if (!line_key_names(*offset, line).empty()) return;
+    pending_link_click_.reset();
+    const Display& d = display();
+    for (int y = 131; y <= 459; ++y) {
+      if (*offset / 15 + (y - 125) / 15 != line) continue;
+      for (int x = 0; x < d.width; ++x) {
+        const std::uint8_t colour = d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
+        if (colour < 32 || colour > 48) continue;
+        const double px = x + 0.5, py = y + 0.5, w = d.width, h = d.height;
+        input_.mouse_moved(px, py, w, h);
+        input_.mouse_button(0, true, px, py, w, h);
+        input_.mouse_button(0, false, px, py, w, h);
+        qh_input_arrived();
+        return;
+      }
+    }
+  }
+
   static bool waits_for_browser(ReaderView view) {
     return view == ReaderView::question || view == ReaderView::picture;
   }
@@ -268,6 +359,9 @@ class WebHost : public Host {
     if (view != watch_.view()) qh_view(view_name(view));
     watch_.screen_shown(view);
     report_reached();
+    const std::optional<int> offset = view == ReaderView::article ? view_offset_.offset() : std::nullopt;
+    if (offset && offset != reported_offset_) qh_view_offset(*offset);
+    reported_offset_ = offset;
     if (pending_follow_ && !waits_for_browser(view)) type_pending_follow();
   }
 
@@ -394,6 +488,11 @@ class WebHost : public Host {
   double presented_at_ = -1.0;
   PageInput input_;
   PlaceWatch watch_;
+  ViewOffsetWatch view_offset_;
+  std::optional<int> reported_offset_;
+  std::optional<int> pending_link_click_;
+  bool articles_read_ = false;
+  std::vector<IssueArticle> articles_;
   std::optional<Place> pending_follow_;
   std::optional<int> typed_section_;
   bool following_ = false;                    // keys of an address typed, not all taken yet
@@ -467,6 +566,27 @@ EMSCRIPTEN_KEEPALIVE int quintral_follow_link(const char* fragment) {
 EMSCRIPTEN_KEEPALIVE void quintral_screen_key(const char* code, const char* key, int down) {
   if (machine::running_host == nullptr) return;
   machine::running_host->screen_key(code, key, down != 0);
+}
+
+// The issue's articles as the page's text (issue_text.h), from the archive's bytes; the text
+// stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quintral_issue_text(const std::uint8_t* archive, int size) {
+  static std::string text;
+  text = machine::issue_text_json(std::span<const std::uint8_t>(archive, static_cast<std::size_t>(std::max(size, 0))));
+  return text.c_str();
+}
+
+// A click on line n of the article shown in the page's text: the keys that bring it into view
+// are typed for the reader. 1 when they are (or none was needed), 0 when they cannot be (no
+// article shown, or keys still being taken).
+EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
+  return machine::running_host != nullptr && machine::running_host->show_line(line) ? 1 : 0;
+}
+
+// The page's button for a picture link of line n of the article shown: the line is brought into
+// view and its link words clicked. 1 when it is under way, 0 when it cannot be now.
+EMSCRIPTEN_KEEPALIVE int quintral_click_link(int line) {
+  return machine::running_host != nullptr && machine::running_host->click_link(line) ? 1 : 0;
 }
 
 // The page made a working file (the program's file services run on the page's file system).

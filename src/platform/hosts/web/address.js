@@ -57,7 +57,9 @@ var QuintralAddress = (function () {
   Address.prototype.reached = function (place) {
     this.place = place;
     document.title = this.title(place);
-    if (this.placeOf(location.hash) === place) return;
+    // A line's address stays while its article is the one reached.
+    var named = this.placeOf(location.hash);
+    if (named === place || named.indexOf(place + '/') === 0 && place.indexOf('/') > 0) return;
     // The address the page came with, when it names nothing, gives way to the first place.
     this.show(place, !!this.placeOf(location.hash));
   };
@@ -73,7 +75,7 @@ var QuintralAddress = (function () {
   Address.prototype.title = function (place) {
     var parts = place.split('/');
     var section = this.contents.titles[parts[0] - 1] || [];
-    var name = parts.length > 1 ? section[parts[1] - 1] : 'section ' + parts[0];
+    var name = parts.length > 1 ? section[parts[1] - 1] : (this.contents.sections || [])[parts[0] - 1];
     return (name ? name + ' \u2014 ' : '') + 'Quintral issue 2';
   };
 

@@ -2,7 +2,7 @@
 // turn in the program's waits, the music pulled by the page's audio, and what the host reports
 // of the reader. The page (page.js) gives the instance, as its Module: the canvas the reader's
 // input comes from (canvas), where a frame goes (onFrame), the audio player (audio), the
-// full-screen switch (toggleFullscreen), and the listeners onVideoMode, onReaderView, onPlace.
+// full-screen switch (toggleFullscreen), and the listeners onVideoMode, onReaderView, onPlace, onViewOffset.
 mergeInto(LibraryManager.library, {
   $QH: {
     // A sleep of the program that input or the music may end early.
@@ -101,5 +101,10 @@ mergeInto(LibraryManager.library, {
 
   qh_place: function (place) {
     if (Module['onPlace']) Module['onPlace'](UTF8ToString(place));
+  },
+
+  // The open article's view offset: the pixels of it scrolled off the article area's top.
+  qh_view_offset: function (offset) {
+    if (Module['onViewOffset']) Module['onViewOffset'](offset);
   },
 });

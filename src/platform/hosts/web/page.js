@@ -1,7 +1,8 @@
 // The page around the reader: the cover (the issue's title picture, what it is, how to read it,
 // and the two ways to start), the download with its progress, the reader's run in a WebAssembly
 // instance of its own (a new one to read again, without a reload), the status line, and the
-// text screen: on the screen while the reader shows it, and kept in the side panel.
+// text screen: on the screen while the reader shows it, and kept in the side panel; and the
+// issue as text beside the screen (text.js), read by an instance of the program of its own.
 //
 // The address: ?nosound starts without music, ?setup with the sound set-up menu (the program's
 // words NOSOUND and SETUP); ?trace writes the platform's trace to trace.txt in the in-memory
@@ -36,12 +37,25 @@
   var layout = new QuintralLayout.Layout(parts);
   var audio = new QuintralAudio.Player();
   var address = new QuintralAddress.Address(window.quintralContents, say);
+  var announcer = $('announce');
+  var issueText = new QuintralText.Text(window.quintralContents, {
+    // A line of the text clicked: the reader scrolls it into view by its own keys; while it
+    // cannot (it is not running, or keys are still being taken), the line's address is followed.
+    showLine: function (line) {
+      if (page.state === 'running' && page.host && page.host.showLine(line)) return;
+      if (issueText.shown) location.hash = '#' + issueText.shown.section + '/' + issueText.shown.article + '/' + line;
+    },
+    clickLink: function (line) {
+      if (page.state === 'running' && page.host) page.host.clickLink(line);
+    },
+    announce: function (words) { announcer.textContent = words; },
+  });
   new QuintralKeys.KeyBar(parts.keybar, $('keys-toggle'), screenKey, function () { layout.fit(); });
 
   // What the page is doing, for the people and the tests that watch it.
   var page = window.quintral = {
     state: 'loading', status: null, view: null, music: false, module: null, host: null,
-    frame: layout.frame, audio: audio,
+    frame: layout.frame, audio: audio, text: issueText, offset: null,
   };
   function setState(state, message) {
     page.state = state;
@@ -116,7 +130,29 @@
     });
   }
 
+  // The issue's text, from the program's own reading of the archive (issue_text.h), by an
+  // instance that never runs; it is let go once the text is read.
+  function readIssueText() {
+    createQuintral({
+      print: function () {}, printErr: function () {},
+      instantiateWasm: function (imports, receive) {
+        WebAssembly.instantiate(loaded.wasm, imports).then(function (instance) { receive(instance, loaded.wasm); });
+        return {};
+      },
+    }).then(function (module) {
+      var bytes = new Uint8Array(loaded.archive);
+      var at = module._malloc(bytes.length);
+      module.HEAPU8.set(bytes, at);
+      var json = module.UTF8ToString(module._quintral_issue_text(at, bytes.length));
+      module._free(at);
+      var document = JSON.parse(json);
+      document.problems.forEach(function (p) { console.warn('The issue\'s text: ' + p); });
+      issueText.setArticles(document);
+    }).catch(function (error) { console.warn('The issue\'s text could not be read: ' + error); });
+  }
+
   function ready() {
+    readIssueText();
     progress.value = 1;
     progress.hidden = true;
     withMusic.disabled = withoutMusic.disabled = false;
@@ -193,8 +229,21 @@
       toggleFullscreen: function () { layout.toggleFullScreen(); },
       onFrame: function (image) { layout.show(image); },
       onVideoMode: videoMode,
-      onReaderView: function (view) { page.view = view; },
-      onPlace: function (place) { address.reached(place); },
+      onReaderView: function (view) {
+        page.view = view;
+        issueText.viewShown(view);
+        screenLabel();
+      },
+      onPlace: function (place) {
+        address.reached(place);
+        issueText.reached(place);
+        screenLabel();
+      },
+      onViewOffset: function (offset) {
+        page.offset = offset;
+        issueText.viewOffset(offset);
+        screenLabel();
+      },
       instantiateWasm: function (imports, receive) {
         WebAssembly.instantiate(loaded.wasm, imports).then(function (instance) {
           receive(instance, loaded.wasm);
@@ -245,6 +294,8 @@
       },
       follow: function (hash) { return withText(hash, module._quintral_follow_link); },
       fileMade: function (name) { withText(name, module._quintral_file_made); },
+      showLine: function (line) { return module._quintral_show_line(line) === 1; },
+      clickLink: function (line) { return module._quintral_click_link(line) === 1; },
       screenKey: function (code, key, down) {
         withText(code, function (c) { withText(key, function (k) { module._quintral_screen_key(c, k, down ? 1 : 0); }); });
       },
@@ -279,9 +330,25 @@
     say(page.music ? 'Reading, with music' + (audio.muted ? ' (muted)' : '') : 'Reading, without music');
   }
 
+  // The canvas's label names what it shows.
+  var screenLabels = {
+    text: 'the text screen', graphics: 'the intro', question: 'the question whether to quit', picture: 'a linked picture',
+  };
+  function screenLabel() {
+    var what = screenLabels[page.view] || 'the reader';
+    var place = address.place ? address.place.split('/').map(Number) : [];
+    if ((page.view === 'article' || page.view === 'list') && place.length) {
+      what = place.length > 1 ? issueText.title(place[0], place[1]) + ', in ' + issueText.sectionName(place[0]) +
+                                (issueText.shownRange ? ', lines ' + issueText.shownRange : '')
+                              : 'the list of ' + issueText.sectionName(place[0]);
+    }
+    parts.screen.setAttribute('aria-label', 'The reader\'s screen, showing ' + what + ': it takes the keys while it has the focus');
+  }
+
   function ended(result) {
     if (page.state === 'ended') return;
     address.detach();
+    issueText.ended();
     audio.stop();
     audio.close();
     page.status = typeof result === 'number' ? result : -1;
@@ -321,6 +388,24 @@
     withMusic.textContent = 'Start the sound set-up';
     withoutMusic.hidden = true;
   }
+  // A link to the address the page is at already (a search result clicked again) follows it
+  // again: the reader may have moved on since.
+  document.addEventListener('click', function (event) {
+    var a = event.target.closest && event.target.closest('a[href^="#"]');
+    if (!a || a.getAttribute('href') !== location.hash) return;
+    event.preventDefault();
+    address.followed = null;
+    address.changed();
+  });
+
+  // The plain web pages, where make web put them beside the page.
+  fetch('text/index.html', {method: 'HEAD'}).then(function (response) {
+    if (!response.ok) throw new Error(String(response.status));
+  }).catch(function () {
+    $('edition').hidden = true;
+    document.querySelectorAll('a[href="text/index.html"]').forEach(function (a) { a.replaceWith(a.textContent); });
+  });
+
   startPanel.hidden = false;
   load().then(ready, failed);
 })();

@@ -3,15 +3,16 @@
 #include <iterator>
 
 #include "issue_texts.inc"
+#include "platform/hosts/browser_screen.h"
 
 namespace machine {
 namespace {
 
 // The viewer's geometry, as its scroll keys move it: lines 15 pixels apart, Down 5 pixels,
 // PgDn 300. At view offset v line L is whole in the article area when 15L - 316 <= v <= 15L - 1.
-constexpr int line_pitch = 15;
-constexpr int step_pixels = 5;
-constexpr int page_pixels = 300;
+using browser_screen::line_pitch;
+using browser_screen::page_pixels;
+using browser_screen::step_pixels;
 
 bool read_number(std::string_view digits, int& value) {
   if (digits.empty() || digits.size() > 3) return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/dos/key_buffer.h"
+#include "platform/hosts/browser_screen.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 
@@ -67,14 +68,11 @@ constexpr KeypadKey keypad_keys[] = {
     {"Numpad0", '0', "Ins"},  {"NumpadDecimal", '.', "Del"},
 };
 
-// The article area of the browser screen (640x480 with the mouse handling on, which the reader
-// enters after the intro): the rows that the wheel and a swipe scroll.
-constexpr int article_top = 131;
-constexpr int article_bottom = 460;
-
+// Over the article area of the browser screen (640x480 with the mouse handling on, which the
+// reader enters after the intro): where the wheel and a swipe scroll.
 bool on_article_area(int logical_y) {
   return display().mode == VideoMode::vga640x480 && mouse_handling_active() &&
-         logical_y >= article_top && logical_y <= article_bottom;
+         logical_y >= browser_screen::area_top && logical_y <= browser_screen::area_bottom;
 }
 
 int to_logical(double v, double extent, int logical) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "issue_texts.inc"
+#include "platform/hosts/browser_screen.h"
 
 namespace machine {
 namespace {
@@ -21,13 +22,9 @@ constexpr int question_frame = 0;
 constexpr int question_panel = 117;
 constexpr int list_mark = 254;
 constexpr int list_mark_x = 22;
-constexpr int article_top = 131;
-constexpr int article_bottom = 460;
-
-// The section menu: bands of 17 rows from the top, at x 481 and right of it.
-constexpr int menu_left = 481;
-constexpr int band_rows = 17;
-constexpr int band_count = 7;
+using browser_screen::band_count;
+using browser_screen::band_rows;
+using browser_screen::menu_left;
 
 std::uint8_t pixel(const Display& d, int x, int y) {
   return d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
@@ -66,7 +63,7 @@ ReaderView reader_view(const Display& d, bool mouse_handling) {
       ++corners;
   if (corners >= 3) return ReaderView::question;
   int marked = 0;
-  for (int y = article_top; y <= article_bottom; ++y)
+  for (int y = browser_screen::area_top; y <= browser_screen::area_bottom; ++y)
     if (pixel(d, list_mark_x, y) == list_mark) ++marked;
   return marked >= 2 ? ReaderView::list : ReaderView::article;
 }

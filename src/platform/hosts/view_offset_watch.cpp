@@ -2,19 +2,12 @@
 
 #include <cmath>
 
+#include "platform/hosts/browser_screen.h"
+
 namespace machine {
 namespace {
 
-// The browser's article area and its lines, as the viewer draws them.
-constexpr int area_x1 = 0, area_y1 = 131, area_x2 = 639, area_y2 = 460;
-constexpr int line_left = 4;
-constexpr int line_pitch = 15;
-constexpr int page_lines = 21;
-constexpr int last_line = 540;
-// The bottom bar's scroll marker: its row and the span of its x.
-constexpr int marker_y = 469;
-constexpr int marker_left = 51;
-constexpr int marker_track = 508;
+using namespace browser_screen;
 
 }  // namespace
 
@@ -27,22 +20,22 @@ void ViewOffsetWatch::article_opened(int line_count) {
 }
 
 void ViewOffsetWatch::scrolled(int x1, int y1, int x2, int y2, int rows, bool up) {
-  if (x1 != area_x1 || y1 != area_y1 || x2 != area_x2 || y2 != area_y2) return;
+  if (x1 != area_left || y1 != area_top || x2 != area_right || y2 != area_bottom) return;
   offset_ += up ? rows : -rows;
   line_start_since_scroll_.reset();
 }
 
 void ViewOffsetWatch::block_put(int x, int y) {
   if (x != line_left) return;
-  const bool top_line = y > area_y1 - line_pitch && y <= area_y1;
+  const bool top_line = y > area_top - line_pitch && y <= area_top;
   const bool after_line_under = line_start_since_scroll_ && *line_start_since_scroll_ == y + line_pitch;
-  if (top_line && !after_line_under) jump_remainder_ = area_y1 - y;
+  if (top_line && !after_line_under) jump_remainder_ = area_top - y;
   line_start_since_scroll_ = y;
 }
 
 void ViewOffsetWatch::sprite_put(int x, int y) {
   if (!jump_remainder_ || y != marker_y || x < marker_left || x > marker_left + marker_track) return;
-  for (int v = *jump_remainder_; v <= last_line * line_pitch; v += line_pitch) {
+  for (int v = *jump_remainder_; v <= max_lines * line_pitch; v += line_pitch) {
     if (marker_x(v) != x) continue;
     offset_ = v;
     jump_remainder_.reset();

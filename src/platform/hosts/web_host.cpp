@@ -25,6 +25,7 @@
 #include "platform/dos/terminal_keyboard.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/hosts/audio_pull.h"
+#include "platform/hosts/browser_screen.h"
 #include "platform/hosts/deep_link.h"
 #include "platform/hosts/issue_text.h"
 #include "platform/hosts/make_host.h"
@@ -289,11 +290,12 @@ class WebHost : public Host, public DrawingWatch {
     if (!line_key_names(*offset, line).empty()) return;
     pending_link_click_.reset();
     const Display& d = display();
-    for (int y = 131; y <= 459; ++y) {
-      if (*offset / 15 + (y - 125) / 15 != line) continue;
+    using namespace browser_screen;
+    for (int y = area_top; y < area_bottom; ++y) {
+      if (*offset / line_pitch + (y - click_line_origin) / line_pitch != line) continue;
       for (int x = 0; x < d.width; ++x) {
         const std::uint8_t colour = d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
-        if (colour < 32 || colour > 48) continue;
+        if (colour < link_colour_first || colour > link_colour_last) continue;
         const double px = x + 0.5, py = y + 0.5, w = d.width, h = d.height;
         input_.mouse_moved(px, py, w, h);
         input_.mouse_button(0, true, px, py, w, h);

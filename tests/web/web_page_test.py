@@ -696,19 +696,6 @@ def keys_typed(trace):
 
 # --- The runs -------------------------------------------------------------------------------
 
-def history(direction, keys):
-    """Back (-1) or Forward (1) in the page's history; the keys the page types for the reader."""
-    return ('history', direction, keys)
-
-def address(fragment, keys):
-    """An address typed into the page's address bar; the keys the page types for the reader."""
-    return ('address', fragment, keys)
-
-def typed(keys):
-    """Keys the page types for the reader by itself (an address that waited)."""
-    return ('typed', keys)
-
-
 def cover_run(run, browser, url, logo, fail):
     """Before the start: the cover at once, its picture the headless reader's own logo, what
     the issue is, the download's size, how to read it and the two buttons; the page's head; a

@@ -691,7 +691,13 @@ def tiles_shown(trace):
 
 
 def keys_typed(trace):
+    """The keys of the page's input (its keyboard and on-screen keys) handed to the reader."""
     return [args for _, name, args in trace if name == 'web_key_down']
+
+
+def keys_typed_for_reader(trace):
+    """The keys typed for the reader by the host (an address's, a text line's, the intro's skip)."""
+    return [args for _, name, args in trace if name == 'typed_key']
 
 
 # --- The runs -------------------------------------------------------------------------------
@@ -1102,7 +1108,7 @@ def link_run(run, browser, url):
             ['wait 4000', 'key 3', 'wait 2000', 'key Down', 'wait 2000', 'key Enter'])
     if run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
         trace = page.trace()
-        typed_keys = [args for _, name, args in trace if name == 'typed_key']
+        typed_keys = keys_typed_for_reader(trace)
         # The address: the holds' Space, then 3, Down and Enter; then Back and Forward's keys,
         # and the address that waited.
         follows = ['"3"', '"\\x00P"', '"\\x0D"', '"3"', '"7"', '"2"', '"\\x0D"', '"2"', '"2"', '"\\x0D"',
@@ -1175,9 +1181,6 @@ def text_run(run, browser, url, fail):
 
     page.start('without-music')
 
-    def reader_typed(trace):
-        return [args for _, name, args in trace if name == 'typed_key']
-
     def shown_lines():
         return page.eval('[...document.querySelectorAll("#article-lines .line")].map(l => l.textContent)')
 
@@ -1234,7 +1237,7 @@ def text_run(run, browser, url, fail):
         page.wait_for(then, 20, what)
         time.sleep(1.5)
         trace = page.trace()[before:]
-        keys = [TRACE_KEY_NAMES.get(k, k) for k in reader_typed(trace)]
+        keys = [TRACE_KEY_NAMES.get(k, k) for k in keys_typed_for_reader(trace)]
         actions = [typed(keys)]
         moved = None
         for _, name, args in trace:
@@ -1259,7 +1262,7 @@ def text_run(run, browser, url, fail):
     word = 'Pixel'
     places = [(s, a, n + 1) for (s, a), (text, _) in sorted(reading.items())
               for n, l in enumerate(text) for _ in range(l.rstrip().lower().count(word.lower()))]
-    keys_before = len(keys_typed(page.trace())) + len(reader_typed(page.trace()))
+    keys_before = len(keys_typed(page.trace())) + len(keys_typed_for_reader(page.trace()))
     page.eval('document.getElementById("search-field").focus()')
     page.send('Input.insertText', {'text': word})
     page.wait_for('document.querySelectorAll("#search-results mark").length > 0', 5, 'the search answers')
@@ -1273,7 +1276,7 @@ def text_run(run, browser, url, fail):
     page.press_key('Backspace')
     page.send('Input.insertText', {'text': 'l'})
     time.sleep(0.5)
-    typed_into_field = len(keys_typed(page.trace())) + len(reader_typed(page.trace())) - keys_before
+    typed_into_field = len(keys_typed(page.trace())) + len(keys_typed_for_reader(page.trace())) - keys_before
     run.check(page.eval('quintral.view') == 'article' and not typed_into_field,
               'typing in the search field never reaches the reader')
 

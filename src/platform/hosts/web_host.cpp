@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -265,18 +266,20 @@ class WebHost : public Host, public DrawingWatch {
   }
 
  private:
-  // The text lines of the article in that entry, read from the issue the first time.
+  // The text lines of the article in that entry, read from the issue the first time (only the
+  // counts are kept, by the entries' lookup keys; the first article of an entry counts).
   std::optional<int> article_line_count(std::string_view name) {
-    if (!articles_read_) {
-      articles_read_ = true;
+    if (!article_line_counts_) {
       std::ifstream file(issue_file, std::ios::binary);
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
       std::vector<std::string> problems;
-      articles_ = read_issue_articles(bytes, problems);
+      article_line_counts_.emplace();
+      for (const IssueArticle& article : read_issue_articles(bytes, problems))
+        article_line_counts_->emplace(archive_format::lookup_key(article.entry), static_cast<int>(article.text.lines.size()));
     }
-    for (const IssueArticle& article : articles_)
-      if (archive_format::lookup_key(article.entry) == archive_format::lookup_key(name)) return static_cast<int>(article.text.lines.size());
-    return std::nullopt;
+    const auto found = article_line_counts_->find(archive_format::lookup_key(name));
+    if (found == article_line_counts_->end()) return std::nullopt;
+    return found->second;
   }
 
   // Once the keys that bring it into view are taken and acted on (looked at whenever the program
@@ -493,8 +496,7 @@ class WebHost : public Host, public DrawingWatch {
   ViewOffsetWatch view_offset_;
   std::optional<int> reported_offset_;
   std::optional<int> pending_link_click_;
-  bool articles_read_ = false;
-  std::vector<IssueArticle> articles_;
+  std::optional<std::map<std::string, int>> article_line_counts_;  // by the entries' lookup keys
   std::optional<Place> pending_follow_;
   std::optional<int> typed_section_;
   bool following_ = false;                    // keys of an address typed, not all taken yet

@@ -69,14 +69,14 @@
 
   var clearScreen = '\x1b[H\x1b[2J';
   function print(line) {
+    var shown = text.textContent;
     var at = line.lastIndexOf(clearScreen);
     if (at >= 0) {
-      text.textContent = '';
+      shown = '';
       line = line.slice(at + clearScreen.length);
-      if (line === '') return;
     }
-    text.textContent += line + '\n';
-    stageText.textContent = text.textContent;
+    if (at < 0 || line !== '') shown += line + '\n';
+    text.textContent = stageText.textContent = shown;
   }
 
   // --- The download ----------------------------------------------------------------------

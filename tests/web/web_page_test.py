@@ -1339,6 +1339,32 @@ def text_run(run, browser, url, fail):
     page.close()
 
 
+def serve(site, fail=frozenset()):
+    """Serves the site folder on a local port, quietly and uncached, answering the paths in fail
+    (which may change meanwhile) with 404; the server and the page's address."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **{'.wasm': 'application/wasm', '.js': 'text/javascript',
+                                 '.webmanifest': 'application/manifest+json'})
+
+        def log_message(self, *_):
+            pass
+
+        def send_head(self):
+            if self.path.split('?')[0] in fail:
+                self.send_error(404)
+                return None
+            return super().send_head()
+
+        def end_headers(self):
+            self.send_header('Cache-Control', 'no-store')
+            super().end_headers()
+
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, 'http://127.0.0.1:%d/quintral.html' % server.server_address[1]
+
+
 def main():
     global CAPTION
     parser = argparse.ArgumentParser()
@@ -1398,28 +1424,7 @@ def main():
 
     # Paths the server answers with 404, for a download that fails.
     fail = set()
-
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{'.wasm': 'application/wasm', '.js': 'text/javascript',
-                                 '.webmanifest': 'application/manifest+json'})
-
-        def log_message(self, *_):
-            pass
-
-        def send_head(self):
-            if self.path.split('?')[0] in fail:
-                self.send_error(404)
-                return None
-            return super().send_head()
-
-        def end_headers(self):
-            self.send_header('Cache-Control', 'no-store')
-            super().end_headers()
-
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = 'http://127.0.0.1:%d/quintral.html' % server.server_address[1]
+    server, url = serve(site, fail)
 
     browser = Browser(chromium, args.work)
     try:

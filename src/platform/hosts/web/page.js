@@ -349,7 +349,6 @@
     if (page.state === 'ended') return;
     address.detach();
     issueText.ended();
-    audio.stop();
     audio.close();
     page.status = typeof result === 'number' ? result : -1;
     if (typeof result !== 'number') print('quintral: ' + result);

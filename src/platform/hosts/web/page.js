@@ -145,9 +145,9 @@
       module.HEAPU8.set(bytes, at);
       var json = module.UTF8ToString(module._quintral_issue_text(at, bytes.length));
       module._free(at);
-      var document = JSON.parse(json);
-      document.problems.forEach(function (p) { console.warn('The issue\'s text: ' + p); });
-      issueText.setArticles(document);
+      var reading = JSON.parse(json);
+      reading.problems.forEach(function (p) { console.warn('The issue\'s text: ' + p); });
+      issueText.setArticles(reading);
     }).catch(function (error) { console.warn('The issue\'s text could not be read: ' + error); });
   }
 

@@ -11,6 +11,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -166,19 +167,13 @@ class WebHost : public Host, public DrawingWatch {
 
   void show(const Display& display) override {
     if (display.width > 0 && display.height > 0) {
-      const std::size_t count = static_cast<std::size_t>(display.width) * display.height;
-      argb_.resize(count);
-      frame_to_rgb(display, argb_.data());
-      // The canvas takes bytes red, green, blue, alpha.
-      rgba_.resize(4 * count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t v = argb_[i];
-        rgba_[4 * i] = static_cast<std::uint8_t>(v >> 16);
-        rgba_[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-        rgba_[4 * i + 2] = static_cast<std::uint8_t>(v);
-        rgba_[4 * i + 3] = 0xFF;
-      }
-      qh_show(rgba_.data(), display.width, display.height);
+      rgba_.resize(static_cast<std::size_t>(display.width) * display.height);
+      frame_to_rgb(display, rgba_.data());
+      // The canvas takes bytes red, green, blue, alpha: 0xFFRRGGBB becomes 0xFFBBGGRR in place,
+      // which WebAssembly, little-endian, stores in that order.
+      static_assert(std::endian::native == std::endian::little);
+      for (std::uint32_t& v : rgba_) v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+      qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height);
     }
     presented_at_ = now();
     screen_shown(display);
@@ -502,8 +497,7 @@ class WebHost : public Host, public DrawingWatch {
   bool following_ = false;                    // keys of an address typed, not all taken yet
   std::optional<long long> reads_after_typing_;
   std::optional<Place> unreported_;
-  std::vector<std::uint32_t> argb_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> rgba_;  // the frame as the canvas takes it
   bool audio_on_ = false;
   bool row_signals_ = false;
   AudioFormat format_;

@@ -3,24 +3,21 @@
 for the reader, without music and with it, beside the goals.
 
 Usage: page_idle.py SITE [--seconds N]. SITE is the web build's site folder (make web). The page
-is served locally and read in headless Chromium, driven as the web test drives it
+is served locally and read in headless Chromium, as the web test serves and drives it
 (tests/web/web_page_test.py): started by its button, the intro skipped, then left alone. The
 time is read from /proc: the renderer processes of this run's profile, and, with music, the
 audio service that plays it. Says why and prints nothing else when it cannot run.
 """
 
 import argparse
-import functools
-import http.server
 import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
-import web_page_test as web  # noqa: E402  (the test's browser and page)
+import web_page_test as web  # noqa: E402  (the test's server, browser and page)
 
 # The goals, in percent of one core.
 GOAL_QUIET = 0.5
@@ -80,16 +77,7 @@ def main():
         print('page idle: Chromium is not installed (make test installs it)')
         return 0
 
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{'.wasm': 'application/wasm', '.js': 'text/javascript'})
-
-        def log_message(self, *_):
-            pass
-
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = 'http://127.0.0.1:%d/quintral.html' % server.server_address[1]
+    server, url = web.serve(site)
     work = tempfile.mkdtemp(prefix='page-idle-')
     try:
         print('The web page while its first page waits, %g s, in percent of one core:' % args.seconds)

@@ -691,23 +691,16 @@ def tiles_shown(trace):
 
 
 def keys_typed(trace):
+    """The keys of the page's input (its keyboard and on-screen keys) handed to the reader."""
     return [args for _, name, args in trace if name == 'web_key_down']
 
 
+def keys_typed_for_reader(trace):
+    """The keys typed for the reader by the host (an address's, a text line's, the intro's skip)."""
+    return [args for _, name, args in trace if name == 'typed_key']
+
+
 # --- The runs -------------------------------------------------------------------------------
-
-def history(direction, keys):
-    """Back (-1) or Forward (1) in the page's history; the keys the page types for the reader."""
-    return ('history', direction, keys)
-
-def address(fragment, keys):
-    """An address typed into the page's address bar; the keys the page types for the reader."""
-    return ('address', fragment, keys)
-
-def typed(keys):
-    """Keys the page types for the reader by itself (an address that waited)."""
-    return ('typed', keys)
-
 
 def cover_run(run, browser, url, logo, fail):
     """Before the start: the cover at once, its picture the headless reader's own logo, what
@@ -1115,7 +1108,7 @@ def link_run(run, browser, url):
             ['wait 4000', 'key 3', 'wait 2000', 'key Down', 'wait 2000', 'key Enter'])
     if run.play(page, steps, ['NOSOUND'], lead=lead, timeout=60):
         trace = page.trace()
-        typed_keys = [args for _, name, args in trace if name == 'typed_key']
+        typed_keys = keys_typed_for_reader(trace)
         # The address: the holds' Space, then 3, Down and Enter; then Back and Forward's keys,
         # and the address that waited.
         follows = ['"3"', '"\\x00P"', '"\\x0D"', '"3"', '"7"', '"2"', '"\\x0D"', '"2"', '"2"', '"\\x0D"',
@@ -1188,9 +1181,6 @@ def text_run(run, browser, url, fail):
 
     page.start('without-music')
 
-    def reader_typed(trace):
-        return [args for _, name, args in trace if name == 'typed_key']
-
     def shown_lines():
         return page.eval('[...document.querySelectorAll("#article-lines .line")].map(l => l.textContent)')
 
@@ -1247,7 +1237,7 @@ def text_run(run, browser, url, fail):
         page.wait_for(then, 20, what)
         time.sleep(1.5)
         trace = page.trace()[before:]
-        keys = [TRACE_KEY_NAMES.get(k, k) for k in reader_typed(trace)]
+        keys = [TRACE_KEY_NAMES.get(k, k) for k in keys_typed_for_reader(trace)]
         actions = [typed(keys)]
         moved = None
         for _, name, args in trace:
@@ -1272,7 +1262,7 @@ def text_run(run, browser, url, fail):
     word = 'Pixel'
     places = [(s, a, n + 1) for (s, a), (text, _) in sorted(reading.items())
               for n, l in enumerate(text) for _ in range(l.rstrip().lower().count(word.lower()))]
-    keys_before = len(keys_typed(page.trace())) + len(reader_typed(page.trace()))
+    keys_before = len(keys_typed(page.trace())) + len(keys_typed_for_reader(page.trace()))
     page.eval('document.getElementById("search-field").focus()')
     page.send('Input.insertText', {'text': word})
     page.wait_for('document.querySelectorAll("#search-results mark").length > 0', 5, 'the search answers')
@@ -1286,7 +1276,7 @@ def text_run(run, browser, url, fail):
     page.press_key('Backspace')
     page.send('Input.insertText', {'text': 'l'})
     time.sleep(0.5)
-    typed_into_field = len(keys_typed(page.trace())) + len(reader_typed(page.trace())) - keys_before
+    typed_into_field = len(keys_typed(page.trace())) + len(keys_typed_for_reader(page.trace())) - keys_before
     run.check(page.eval('quintral.view') == 'article' and not typed_into_field,
               'typing in the search field never reaches the reader')
 
@@ -1349,6 +1339,32 @@ def text_run(run, browser, url, fail):
     page.close()
 
 
+def serve(site, fail=frozenset()):
+    """Serves the site folder on a local port, quietly and uncached, answering the paths in fail
+    (which may change meanwhile) with 404; the server and the page's address."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **{'.wasm': 'application/wasm', '.js': 'text/javascript',
+                                 '.webmanifest': 'application/manifest+json'})
+
+        def log_message(self, *_):
+            pass
+
+        def send_head(self):
+            if self.path.split('?')[0] in fail:
+                self.send_error(404)
+                return None
+            return super().send_head()
+
+        def end_headers(self):
+            self.send_header('Cache-Control', 'no-store')
+            super().end_headers()
+
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, 'http://127.0.0.1:%d/quintral.html' % server.server_address[1]
+
+
 def main():
     global CAPTION
     parser = argparse.ArgumentParser()
@@ -1408,28 +1424,7 @@ def main():
 
     # Paths the server answers with 404, for a download that fails.
     fail = set()
-
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{'.wasm': 'application/wasm', '.js': 'text/javascript',
-                                 '.webmanifest': 'application/manifest+json'})
-
-        def log_message(self, *_):
-            pass
-
-        def send_head(self):
-            if self.path.split('?')[0] in fail:
-                self.send_error(404)
-                return None
-            return super().send_head()
-
-        def end_headers(self):
-            self.send_header('Cache-Control', 'no-store')
-            super().end_headers()
-
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = 'http://127.0.0.1:%d/quintral.html' % server.server_address[1]
+    server, url = serve(site, fail)
 
     browser = Browser(chromium, args.work)
     try:

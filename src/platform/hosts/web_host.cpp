@@ -11,9 +11,11 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -165,19 +167,13 @@ class WebHost : public Host, public DrawingWatch {
 
   void show(const Display& display) override {
     if (display.width > 0 && display.height > 0) {
-      const std::size_t count = static_cast<std::size_t>(display.width) * display.height;
-      argb_.resize(count);
-      frame_to_rgb(display, argb_.data());
-      // The canvas takes bytes red, green, blue, alpha.
-      rgba_.resize(4 * count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t v = argb_[i];
-        rgba_[4 * i] = static_cast<std::uint8_t>(v >> 16);
-        rgba_[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-        rgba_[4 * i + 2] = static_cast<std::uint8_t>(v);
-        rgba_[4 * i + 3] = 0xFF;
-      }
-      qh_show(rgba_.data(), display.width, display.height);
+      rgba_.resize(static_cast<std::size_t>(display.width) * display.height);
+      frame_to_rgb(display, rgba_.data());
+      // The canvas takes bytes red, green, blue, alpha: 0xFFRRGGBB becomes 0xFFBBGGRR in place,
+      // which WebAssembly, little-endian, stores in that order.
+      static_assert(std::endian::native == std::endian::little);
+      for (std::uint32_t& v : rgba_) v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+      qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height);
     }
     presented_at_ = now();
     screen_shown(display);
@@ -265,18 +261,20 @@ class WebHost : public Host, public DrawingWatch {
   }
 
  private:
-  // The text lines of the article in that entry, read from the issue the first time.
+  // The text lines of the article in that entry, read from the issue the first time (only the
+  // counts are kept, by the entries' lookup keys; the first article of an entry counts).
   std::optional<int> article_line_count(std::string_view name) {
-    if (!articles_read_) {
-      articles_read_ = true;
+    if (!article_line_counts_) {
       std::ifstream file(issue_file, std::ios::binary);
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
       std::vector<std::string> problems;
-      articles_ = read_issue_articles(bytes, problems);
+      article_line_counts_.emplace();
+      for (const IssueArticle& article : read_issue_articles(bytes, problems))
+        article_line_counts_->emplace(archive_format::lookup_key(article.entry), static_cast<int>(article.text.lines.size()));
     }
-    for (const IssueArticle& article : articles_)
-      if (archive_format::lookup_key(article.entry) == archive_format::lookup_key(name)) return static_cast<int>(article.text.lines.size());
-    return std::nullopt;
+    const auto found = article_line_counts_->find(archive_format::lookup_key(name));
+    if (found == article_line_counts_->end()) return std::nullopt;
+    return found->second;
   }
 
   // Once the keys that bring it into view are taken and acted on (looked at whenever the program
@@ -493,15 +491,13 @@ class WebHost : public Host, public DrawingWatch {
   ViewOffsetWatch view_offset_;
   std::optional<int> reported_offset_;
   std::optional<int> pending_link_click_;
-  bool articles_read_ = false;
-  std::vector<IssueArticle> articles_;
+  std::optional<std::map<std::string, int>> article_line_counts_;  // by the entries' lookup keys
   std::optional<Place> pending_follow_;
   std::optional<int> typed_section_;
   bool following_ = false;                    // keys of an address typed, not all taken yet
   std::optional<long long> reads_after_typing_;
   std::optional<Place> unreported_;
-  std::vector<std::uint32_t> argb_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> rgba_;  // the frame as the canvas takes it
   bool audio_on_ = false;
   bool row_signals_ = false;
   AudioFormat format_;

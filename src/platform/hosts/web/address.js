@@ -61,7 +61,7 @@ var QuintralAddress = (function () {
     var named = this.placeOf(location.hash);
     if (named === place || named.indexOf(place + '/') === 0 && place.indexOf('/') > 0) return;
     // The address the page came with, when it names nothing, gives way to the first place.
-    this.show(place, !!this.placeOf(location.hash));
+    this.show(place, !!named);
   };
 
   Address.prototype.show = function (place, newEntry) {

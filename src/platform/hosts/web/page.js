@@ -69,14 +69,14 @@
 
   var clearScreen = '\x1b[H\x1b[2J';
   function print(line) {
+    var shown = text.textContent;
     var at = line.lastIndexOf(clearScreen);
     if (at >= 0) {
-      text.textContent = '';
+      shown = '';
       line = line.slice(at + clearScreen.length);
-      if (line === '') return;
     }
-    text.textContent += line + '\n';
-    stageText.textContent = text.textContent;
+    if (at < 0 || line !== '') shown += line + '\n';
+    text.textContent = stageText.textContent = shown;
   }
 
   // --- The download ----------------------------------------------------------------------
@@ -145,9 +145,9 @@
       module.HEAPU8.set(bytes, at);
       var json = module.UTF8ToString(module._quintral_issue_text(at, bytes.length));
       module._free(at);
-      var document = JSON.parse(json);
-      document.problems.forEach(function (p) { console.warn('The issue\'s text: ' + p); });
-      issueText.setArticles(document);
+      var reading = JSON.parse(json);
+      reading.problems.forEach(function (p) { console.warn('The issue\'s text: ' + p); });
+      issueText.setArticles(reading);
     }).catch(function (error) { console.warn('The issue\'s text could not be read: ' + error); });
   }
 
@@ -349,7 +349,6 @@
     if (page.state === 'ended') return;
     address.detach();
     issueText.ended();
-    audio.stop();
     audio.close();
     page.status = typeof result === 'number' ? result : -1;
     if (typeof result !== 'number') print('quintral: ' + result);

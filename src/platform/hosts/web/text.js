@@ -53,9 +53,9 @@ var QuintralText = (function () {
   Text.prototype.title = function (s, a) { return (this.contents.titles[s - 1] || [])[a - 1] || ''; };
 
   // The program's reading of every article (issue_text.h).
-  Text.prototype.setArticles = function (document) {
+  Text.prototype.setArticles = function (reading) {
     var articles = [];
-    document.articles.forEach(function (a) {
+    reading.articles.forEach(function (a) {
       (articles[a.section] = articles[a.section] || [])[a.article] = a;
     });
     this.articles = articles;

@@ -123,28 +123,31 @@ void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::i
 
 bool is_archive(std::string_view name) { return same_ignoring_case(name, archive_name); }
 
-// A plain file at the path itself (a link is not followed).
-bool is_plain_file_at(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool same_file(const struct stat& info, const WorkingFile& id) {
-  return S_ISREG(info.st_mode) && info.st_dev == id.device && info.st_ino == id.inode;
-}
-
-// True when the path is one of this run's working files, still the very file it made.
-bool is_working_file(const std::string& path) {
+// True when info, a look at the path, finds there one of this run's working files, still the very
+// file it made.
+bool is_working_file(const std::string& path, const struct stat& info) {
   const auto made = working_files.find(path);
-  struct stat info {};
-  return made != working_files.end() && ::lstat(path.c_str(), &info) == 0 &&
-         same_file(info, made->second);
+  return made != working_files.end() && S_ISREG(info.st_mode) && info.st_dev == made->second.device &&
+         info.st_ino == made->second.inode;
 }
 
-// True when the DOS services may reach the file at the path for reading or deleting: with the
-// run's issue handed over, only this run's own working files; without, any plain file.
+// The same for the file at the path itself (a link is not followed).
+bool is_working_file(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && is_working_file(path, info);
+}
+
+// True when the DOS services may reach the file that info, a look at the path, finds, for
+// reading or deleting: with the run's issue handed over, only this run's own working files;
+// without, any plain file.
+bool reachable(const std::string& path, const struct stat& info) {
+  return run_issue >= 0 ? is_working_file(path, info) : S_ISREG(info.st_mode);
+}
+
+// The same for the file at the path itself (a link is not followed).
 bool reachable(const std::string& path) {
-  return run_issue >= 0 ? is_working_file(path) : is_plain_file_at(path);
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && reachable(path, info);
 }
 
 // Opens the file of a DOS name for reading: a descriptor, or -1 where DOS finds no such file.
@@ -157,12 +160,9 @@ int open_for_reading(std::string_view name, const std::string& path) {
   // Without waiting (a named pipe would block the open), and never through a link.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
+  // The file opened judged again: the path may name another since the look.
   struct stat info {};
-  const auto made = working_files.find(path);
-  const bool same = ::fstat(fd, &info) == 0 &&
-                    (run_issue >= 0 ? made != working_files.end() && same_file(info, made->second)
-                                    : S_ISREG(info.st_mode));
-  if (!same) {
+  if (::fstat(fd, &info) != 0 || !reachable(path, info)) {
     ::close(fd);
     errno = ENOENT;
     return -1;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -85,7 +84,7 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
       !read_exactly(fd, archive_format::directory_offset, directory.data(), directory.size()))
     return file + "the directory of " + std::to_string(count) + " entries ends past the end of the file";
 
-  std::vector<archive_format::Record> records;
+  archive_format::Directory entries{count, {}};
   for (std::size_t i = 0; i < reachable; ++i) {
     archive_format::Record record = archive_format::record_from(
         std::span(directory).subspan(i * archive_format::record_size).first<archive_format::record_size>());
@@ -95,18 +94,16 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
     if (record.size < 0) return file + entry + " has a negative size";
     if (record.position < 1) return file + entry + " starts before the file";
     if (std::int64_t{record.position} - 1 + record.size > length) return file + entry + " ends past the end of the file";
-    records.push_back(std::move(record));
+    entries.records.push_back(std::move(record));
   }
 
   std::vector<std::string> needed;
   for (const NeededEntry& e : needed_entries)
     if (with_sound || !e.music) needed.emplace_back(e.name);
   for (const std::string& article : table_of_contents_entries()) needed.push_back(article);
-  for (const std::string& name : needed) {
-    const std::string key = archive_format::lookup_key(name);
-    const bool there = std::any_of(records.begin(), records.end(), [&](const archive_format::Record& r) { return r.name == key; });
-    if (!there) return file + "entry " + printable(key) + " is missing";
-  }
+  for (const std::string& name : needed)
+    if (archive_format::find_entry(entries, name) == nullptr)
+      return file + "entry " + printable(archive_format::lookup_key(name)) + " is missing";
   return {};
 }
 

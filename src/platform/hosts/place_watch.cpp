@@ -1,10 +1,10 @@
 #include "platform/hosts/place_watch.h"
 
-#include <cctype>
 #include <iterator>
 #include <string>
 
 #include "issue_texts.inc"
+#include "platform/dos/dos_names.h"
 #include "platform/hosts/browser_screen.h"
 
 namespace machine {
@@ -28,14 +28,6 @@ using browser_screen::menu_left;
 
 std::uint8_t pixel(const Display& d, int x, int y) {
   return d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -72,7 +64,7 @@ void PlaceWatch::file_made(std::string_view name) {
   int index = 0;
   for (int s = 0; s < static_cast<int>(std::size(issue_article_counts)); ++s) {
     for (int a = 0; a < issue_article_counts[s]; ++a, ++index) {
-      if (!same_name(name, issue_article_entries[index])) continue;
+      if (!same_ignoring_case(name, issue_article_entries[index])) continue;
       chosen_section_.reset();
       reach(Place{s + 1, a + 1, 0});
       return;

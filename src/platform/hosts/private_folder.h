@@ -16,8 +16,8 @@ namespace machine {
 
 class PrivateFolder {
  public:
-  // Removes the stale folders, then makes the run's own and goes into it. Throws IssueError
-  // (issue_place.h) when it cannot be made.
+  // Removes the stale folders, then makes the run's own and goes into it. Throws
+  // RunTimeFailure (machine.h) when it cannot be made or gone into.
   PrivateFolder();
   ~PrivateFolder();
   PrivateFolder(const PrivateFolder&) = delete;

@@ -186,8 +186,9 @@ class WindowHost : public Host {
   // Handles one event; false for an event that is no input (a row of the music moved on).
   bool handle(const SDL_Event& event);
   void handle_pending();
-  // Sleeps until input arrives or the time t comes, at most a second, and handles what arrived.
-  void wait_for_input(double t);
+  // Sleeps until an event arrives or the time t comes, at most a second, and handles what
+  // arrived. False when it woke for no input (a row of the music moved on): the wait goes on.
+  bool wait_for_input(double t);
   // t, or earlier when a picture waits to be shown, a key or button is held, or music is mixed
   // into nothing.
   double wake_by(double t);
@@ -525,13 +526,15 @@ double WindowHost::wake_by(double t) {
   return t;
 }
 
-void WindowHost::wait_for_input(double t) {
+bool WindowHost::wait_for_input(double t) {
   const double ms = std::ceil((t - now()) * 1000.0);
-  if (ms <= 0.0) return;
+  if (ms <= 0.0) return true;
   // Never longer than a second in one sleep, whatever the deadline.
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) != 0) handle(event);
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) == 0) return true;
+  const bool input = handle(event);
   handle_pending();
+  return input;
 }
 
 void WindowHost::wait_until(double t) {
@@ -556,15 +559,7 @@ void WindowHost::idle() {
     d.changed = false;
     show(d);
   }
-  for (;;) {
-    const double ms = std::ceil((wake_by(next_change()) - now()) * 1000.0);
-    if (ms <= 0.0) break;
-    // Never longer than a second in one sleep, whatever the deadline.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) == 0) break;
-    const bool input = handle(event);
-    handle_pending();
-    if (input) break;
+  while (!wait_for_input(wake_by(next_change()))) {
   }
   mix_null_audio();
   time_moved();

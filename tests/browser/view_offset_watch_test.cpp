@@ -16,14 +16,6 @@ namespace {
 
 using viewer_fixture::ViewerTest;
 
-class Watching : public machine::DrawingWatch {
- public:
-  void scrolled(int x1, int y1, int x2, int y2, int rows, bool up) override { watch.scrolled(x1, y1, x2, y2, rows, up); }
-  void block_put(int x, int y) override { watch.block_put(x, y); }
-  void sprite_put(int x, int y) override { watch.sprite_put(x, y); }
-  machine::ViewOffsetWatch watch;
-};
-
 class ViewOffsetWatchTest : public ViewerTest, public ::testing::WithParamInterface<int> {
  protected:
   void TearDown() override {
@@ -34,12 +26,12 @@ class ViewOffsetWatchTest : public ViewerTest, public ::testing::WithParamInterf
 
 TEST_P(ViewOffsetWatchTest, FollowsEveryMoveOfTheViewer) {
   const int lines = GetParam();
-  Watching watching;
-  machine::watch_drawing(&watching);
+  machine::ViewOffsetWatch watch;
+  machine::watch_drawing(&watch);
   open(coded_article(lines));
-  watching.watch.article_opened(lines);
+  watch.article_opened(lines);
   redraw_frame();
-  ASSERT_EQ(watching.watch.offset(), 0);
+  ASSERT_EQ(watch.offset(), 0);
 
   // The keys, the bar's arrows and places of its track, in a fixed random order.
   std::mt19937 random(static_cast<unsigned>(lines));
@@ -56,13 +48,13 @@ TEST_P(ViewOffsetWatchTest, FollowsEveryMoveOfTheViewer) {
       bar_click();
     }
     redraw_frame();
-    ASSERT_EQ(watching.watch.offset(), std::optional<int>(view_offset))
+    ASSERT_EQ(watch.offset(), std::optional<int>(view_offset))
         << "pass " << pass << ": from " << before << ", x " << mouse_x << ", key " << (what < 6 ? what % 4 : -1);
   }
   // Opening an article starts it at the top again.
   reopen();
-  watching.watch.article_opened(lines);
-  EXPECT_EQ(watching.watch.offset(), 0);
+  watch.article_opened(lines);
+  EXPECT_EQ(watch.offset(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ViewOffsetWatchTest, ::testing::Values(5, 21, 22, 60, 300, 529),

@@ -20,18 +20,21 @@
 
 #include <optional>
 
+#include "platform/machine.h"
+
 namespace machine {
 
-class ViewOffsetWatch {
+// Set as the machine's drawing watch (watch_drawing) to be told what the kit draws.
+class ViewOffsetWatch : public DrawingWatch {
  public:
   // An article of this many text lines was opened.
   void article_opened(int line_count);
   // The kit scrolled the rectangle by rows: up (its contents moving up) or down.
-  void scrolled(int x1, int y1, int x2, int y2, int rows, bool up);
+  void scrolled(int x1, int y1, int x2, int y2, int rows, bool up) override;
   // The kit put a block (a glyph of the fixed faces is one) or a sprite (the scroll marker) at
   // (x, y).
-  void block_put(int x, int y);
-  void sprite_put(int x, int y);
+  void block_put(int x, int y) override;
+  void sprite_put(int x, int y) override;
 
   // The view offset of the article open; nullopt before the first article opened, and between
   // a jump's first line and the marker that settles it.

@@ -91,7 +91,7 @@ WebHost* running_host = nullptr;  // for the page's calls
 // The issue archive the page put in the in-memory folder, where the program reads it.
 constexpr const char* issue_file = "quintra2.dat";
 
-class WebHost : public Host, public DrawingWatch {
+class WebHost : public Host {
  public:
   WebHost() : start_ms_(emscripten_get_now()), time_of_day_(qh_time_of_day()) {
     auto* self = static_cast<void*>(this);
@@ -115,7 +115,7 @@ class WebHost : public Host, public DrawingWatch {
       watch_.input_given(given);
     });
     running_host = this;
-    watch_drawing(this);
+    watch_drawing(&view_offset_);
   }
   ~WebHost() override {
     watch_drawing(nullptr);
@@ -208,13 +208,6 @@ class WebHost : public Host, public DrawingWatch {
     }
     report_reached();
   }
-
-  // What the kit draws, for the view offset.
-  void scrolled(int x1, int y1, int x2, int y2, int rows, bool up) override {
-    view_offset_.scrolled(x1, y1, x2, y2, rows, up);
-  }
-  void block_put(int x, int y) override { view_offset_.block_put(x, y); }
-  void sprite_put(int x, int y) override { view_offset_.sprite_put(x, y); }
 
   // Types the keys that bring that line of the article shown whole into view. False when no
   // article is shown, its place is not known yet, or keys typed for the reader are still being

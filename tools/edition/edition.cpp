@@ -266,9 +266,10 @@ void Edition::read_issue() {
 
   // The pictures that the articles' link words show, in reading order.
   for (const ArticlePage& a : articles_)
-    for (std::size_t n = 1; n <= a.article.lines.size(); ++n)
-      for (const format::LinkedRun& run : format::linked_runs(a.article, n)) {
-        const std::u32string characters = format::line_characters(a.article.lines[n - 1]);
+    for (std::size_t n = 1; n <= a.article.lines.size(); ++n) {
+      const std::vector<format::LinkedRun> runs = format::linked_runs(a.article, n);
+      const std::u32string characters = format::line_characters(a.article.lines[n - 1]);
+      for (const format::LinkedRun& run : runs) {
         std::string words;
         for (std::size_t c = run.first; c < run.first + run.length; ++c)
           cp437::append_utf8(words, characters[c]);
@@ -278,6 +279,7 @@ void Edition::read_issue() {
           if (!a.article.links[slot].opens_article())
             picture_for(a.article.links[slot].picture, words, a, n);
       }
+    }
 
   archive_tools::Bytes data;
   std::string why;

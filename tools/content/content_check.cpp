@@ -472,8 +472,8 @@ void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_d
                 break;
             }
         }
-        const std::size_t stored_links = reader.article().links.size();
-        switch (reader.take_line(l)) {
+        const format::LineRole role = reader.take_line(l);
+        switch (role) {
         case format::LineRole::marker:
             if (n + 1 >= lines.size())
                 sink.error(path, line_no, "\"**LINK\" without a record line after it");
@@ -483,10 +483,10 @@ void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_d
             std::string why;
             const bool ok = well_formed_record(l, why);
             if (!ok) sink.error(path, line_no, "malformed link record: " + why);
-            if (reader.article().links.size() > stored_links) {
+            if (role == format::LineRole::record) {
                 record_lines.push_back(line_no);
                 well_formed.push_back(ok);
-            } else if (format::LinkRecord link; stored_links == format::max_link_records &&
+            } else if (format::LinkRecord link; reader.article().links.size() == format::max_link_records &&
                                                 format::read_link_record(l, link) && !reported_records) {
                 sink.error(path, line_no, "more than 10 link records; the reader holds 10");
                 reported_records = true;

@@ -190,9 +190,10 @@ bool is_users_name(const std::string& name) {
 
 bool is_issue_name(const std::string& name) { return name == issue_name || name == issue_link_name; }
 
-// Letter case aside, as DOS takes a name: a to z upper-cased, as the archive's lookup key is.
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return archive_tools::lookup_key(a) == archive_tools::lookup_key(b);
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return up(x) == up(y); });
 }
 
 }  // namespace

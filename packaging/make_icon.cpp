@@ -2,10 +2,9 @@
 //   make_icon LOGO.PCX SIZE OUTPUT.png    the icon file of the desktop's icon theme
 //   make_icon LOGO.PCX SIZE OUTPUT.inc    the icon built into the window: SIZE x SIZE numbers
 //                                         0xAARRGGBB, row by row, separated by commas
-// Reads the logo (PCX version 5, run-length encoded, 8 bits per pixel with its 256-colour
-// palette at the end), takes the square around the title's first letter with the sunset glow
-// behind it, and writes it at SIZE x SIZE, each pixel the average of the logo's pixels it
-// covers.
+// Reads the logo with the tools' PCX reader, takes the square around the title's first letter
+// with the sunset glow behind it, and writes it at SIZE x SIZE, each pixel the average of the
+// logo's pixels it covers.
 #include <png.h>
 
 #include <algorithm>
@@ -19,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pcx_reader.h"
+
 namespace {
 
 // The square of the 640 x 480 logo that the icon shows: the "Q" of the title.
@@ -26,53 +27,21 @@ constexpr int crop_x = 4;
 constexpr int crop_y = 128;
 constexpr int crop_size = 116;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> pixels;  // indices, row by row
-  std::vector<std::uint8_t> palette;  // 256 colours, red, green, blue
-};
-
-int le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
-
-Picture read_pcx(const std::string& path) {
+// The logo, read as the tools read the pictures (tools/common/pcx_reader.h).
+pcx::Picture read_logo(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() < 128 + 769 || bytes[0] != 10 || bytes[1] != 5 || bytes[2] != 1 || bytes[3] != 8 ||
-      bytes[65] != 1)
-    throw std::runtime_error(path + " is not an 8-bit run-length PCX picture");
-  if (bytes[bytes.size() - 769] != 12) throw std::runtime_error(path + " has no 256-colour palette");
-  Picture p;
-  p.w = le16(bytes, 8) - le16(bytes, 4) + 1;
-  p.h = le16(bytes, 10) - le16(bytes, 6) + 1;
-  const int line = le16(bytes, 66);
-  if (p.w <= 0 || p.h <= 0 || line < p.w) throw std::runtime_error(path + " has a bad size");
-  p.palette.assign(bytes.end() - 768, bytes.end());
-  std::vector<std::uint8_t> lines;
-  const std::size_t wanted = static_cast<std::size_t>(line) * static_cast<std::size_t>(p.h);
-  const std::size_t end = bytes.size() - 769;
-  for (std::size_t i = 128; i < end && lines.size() < wanted;) {
-    std::size_t run = 1;
-    std::uint8_t value = bytes[i++];
-    if (value >= 0xC0) {
-      run = value & 0x3F;
-      if (i >= end) break;
-      value = bytes[i++];
-    }
-    lines.insert(lines.end(), run, value);
-  }
-  if (lines.size() < wanted) throw std::runtime_error(path + " ends early");
-  p.pixels.resize(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
-  for (int y = 0; y < p.h; ++y)
-    std::copy_n(lines.begin() + static_cast<std::ptrdiff_t>(y) * line, p.w,
-                p.pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.w);
-  return p;
+  pcx::Picture picture;
+  std::string error;
+  if (!pcx::decode_pcx(bytes, picture, error)) throw std::runtime_error(path + ": " + error);
+  return picture;
 }
 
 // The crop scaled to size x size: each icon pixel averages the logo's pixels under it, weighted
 // by how much of each it covers.
-std::vector<std::uint8_t> scaled_crop(const Picture& p, int size) {
-  if (crop_x + crop_size > p.w || crop_y + crop_size > p.h)
+std::vector<std::uint8_t> scaled_crop(const pcx::Picture& p, int size) {
+  if (crop_x + crop_size > p.width || crop_y + crop_size > p.height)
     throw std::runtime_error("the logo is smaller than the icon's square");
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 3);
   const double step = static_cast<double>(crop_size) / size;
@@ -86,7 +55,7 @@ std::vector<std::uint8_t> scaled_crop(const Picture& p, int size) {
           const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
           const double weight = wx * wy;
           if (weight <= 0) continue;
-          const std::size_t index = p.pixels[static_cast<std::size_t>((crop_y + y) * p.w + crop_x + x)];
+          const std::size_t index = p.pixels[static_cast<std::size_t>((crop_y + y) * p.width + crop_x + x)];
           for (int k = 0; k < 3; ++k) sum[k] += weight * p.palette[3 * index + static_cast<std::size_t>(k)];
           area += weight;
         }
@@ -118,7 +87,7 @@ int main(int argc, char** argv) {
   try {
     const int size = std::stoi(argv[2]);
     if (size < 16 || size > 512) throw std::runtime_error("the size must lie in 16..512");
-    const std::vector<std::uint8_t> rgb = scaled_crop(read_pcx(argv[1]), size);
+    const std::vector<std::uint8_t> rgb = scaled_crop(read_logo(argv[1]), size);
     const std::string_view output = argv[3];
     if (output.size() > 4 && output.substr(output.size() - 4) == ".inc") {
       write_pixel_numbers(rgb, argv[3]);

@@ -89,10 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<archive_tools::Entry> entries;
   for (int s = 1; s <= 7; ++s)
     for (int a = 1; a <= section_counts[static_cast<std::size_t>(s)]; ++a) {
-      std::string entry = article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
-      for (char& c : entry)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      entries.push_back({entry, archive_tools::Bytes(data, data + size)});
+      const std::string& entry = article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
+      entries.push_back({archive_tools::lookup_key(entry), archive_tools::Bytes(data, data + size)});
     }
   place_issue(entries);
   press_keys_when_waited_for();

@@ -1,5 +1,6 @@
 // The PC's character set, code page 437, as Unicode: the one table from which every text form
-// of the bytes (article lines, titles, song titles) is made. Pure C++, no I/O.
+// of the bytes (article lines, titles, song titles) is made, and from which the kit's
+// text font takes its characters (tools/make_kit_font.cpp). Pure C++, no I/O.
 //
 // All 256 bytes map to a character the PC's own text-mode font shows for them: 0x00 a blank,
 // 0x01..0x1F and 0x7F the PC's glyphs for the control range (smileys, card suits, arrows, the

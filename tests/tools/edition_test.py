@@ -27,7 +27,6 @@ import io
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import urllib.parse

@@ -22,6 +22,7 @@ using archive_format::Directory;
 using archive_format::directory_offset;
 using archive_format::entry_data;
 using archive_format::find_entry;
+using archive_format::lookup_key;
 using archive_format::max_entries;
 using archive_format::name_field_size;
 using archive_format::read_directory;

@@ -57,10 +57,7 @@ int list(const std::string& path) {
 
 int extract(const std::string& path, const std::string& requested) {
   // The reader upper-cases a request; anything else that is not a plain name is refused here.
-  std::string key = requested;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (const std::string problem = name_problem(key); !problem.empty())
+  if (const std::string problem = name_problem(lookup_key(requested)); !problem.empty())
     return refuse(shown_name(requested) + ": " + problem);
   Bytes archive, data;
   Directory directory;

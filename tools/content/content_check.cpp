@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "formats/archive_format.h"
 #include "formats/article_format.h"
 
 namespace content {
@@ -79,12 +80,6 @@ std::vector<std::string> split_lines(const std::string& bytes) {
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
@@ -413,11 +408,12 @@ std::uint16_t le16(const std::string& b, std::size_t at) {
 // 256-colour palette at its end (marker 12, then 768 bytes), at most 320x200.
 void check_picture(const fs::path& article, int line_no, const std::string& name,
                    const fs::path& stage_dir, Sink& sink) {
-    const fs::path p = stage_dir / upper(name);
+    // Staged under its stored name, the name the reader looks the entry up by.
+    const std::string entry = archive_format::lookup_key(name);
     std::string b;
-    if (!read_bytes(p, b)) {
+    if (!read_bytes(stage_dir / entry, b)) {
         sink.error(article, line_no, "picture link to \"" + name + "\": the issue has no entry " +
-                                         upper(name) + " (looked in " + stage_dir.string() + ")");
+                                         entry + " (looked in " + stage_dir.string() + ")");
         return;
     }
     if (b.size() < 128 + 769 || b[0] != 0x0A || b[1] != 5 || b[2] != 1 || b[3] != 8) {
@@ -476,8 +472,8 @@ void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_d
                 break;
             }
         }
-        const std::size_t stored_links = reader.article().links.size();
-        switch (reader.take_line(l)) {
+        const format::LineRole role = reader.take_line(l);
+        switch (role) {
         case format::LineRole::marker:
             if (n + 1 >= lines.size())
                 sink.error(path, line_no, "\"**LINK\" without a record line after it");
@@ -487,10 +483,10 @@ void check_article(const fs::path& path, const Toc& toc, const fs::path& stage_d
             std::string why;
             const bool ok = well_formed_record(l, why);
             if (!ok) sink.error(path, line_no, "malformed link record: " + why);
-            if (reader.article().links.size() > stored_links) {
+            if (role == format::LineRole::record) {
                 record_lines.push_back(line_no);
                 well_formed.push_back(ok);
-            } else if (format::LinkRecord link; stored_links == format::max_link_records &&
+            } else if (format::LinkRecord link; reader.article().links.size() == format::max_link_records &&
                                                 format::read_link_record(l, link) && !reported_records) {
                 sink.error(path, line_no, "more than 10 link records; the reader holds 10");
                 reported_records = true;

@@ -12,6 +12,7 @@
 #include "archive.h"
 #include "browser/table_of_contents.h"
 #include "edition_media.h"
+#include "formats/archive_format.h"
 #include "formats/article_format.h"
 #include "formats/cp437.h"
 #include "issue_texts.inc"
@@ -66,24 +67,12 @@ std::string issue_text(std::string_view bytes) { return escaped(cp437::to_utf8(b
 // The name of section 1..7 as the menu's band shows it (content/sections.txt), as HTML.
 std::string section_name(int section) { return escaped(issue_section_names[static_cast<std::size_t>(section - 1)]); }
 
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-// The name the reader looks an entry up by: a to z in upper case, nothing else changed.
-std::string lookup_key(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // A file name of the edition made from an entry's name: lower case, and every byte that is not
 // a letter, a digit, '.', '-' or '_' as %XX, so that the name is an address as it stands.
 std::string file_part(std::string_view entry) {
   std::string out;
-  for (const char c : lower(std::string(entry))) {
+  for (char c : entry) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_') {
       out += c;
     } else {
@@ -277,9 +266,10 @@ void Edition::read_issue() {
 
   // The pictures that the articles' link words show, in reading order.
   for (const ArticlePage& a : articles_)
-    for (std::size_t n = 1; n <= a.article.lines.size(); ++n)
-      for (const format::LinkedRun& run : format::linked_runs(a.article, n)) {
-        const std::u32string characters = format::line_characters(a.article.lines[n - 1]);
+    for (std::size_t n = 1; n <= a.article.lines.size(); ++n) {
+      const std::vector<format::LinkedRun> runs = format::linked_runs(a.article, n);
+      const std::u32string characters = format::line_characters(a.article.lines[n - 1]);
+      for (const format::LinkedRun& run : runs) {
         std::string words;
         for (std::size_t c = run.first; c < run.first + run.length; ++c)
           cp437::append_utf8(words, characters[c]);
@@ -289,6 +279,7 @@ void Edition::read_issue() {
           if (!a.article.links[slot].opens_article())
             picture_for(a.article.links[slot].picture, words, a, n);
       }
+    }
 
   archive_tools::Bytes data;
   std::string why;
@@ -325,7 +316,7 @@ void Edition::read_issue() {
 // The page of the picture a link names; null (noted once) when it cannot be shown.
 const PicturePage* Edition::picture_for(const std::string& name, const std::string& words,
                                         const ArticlePage& from, std::size_t line) {
-  const std::string key = lookup_key(name);
+  const std::string key = archive_format::lookup_key(name);
   if (const auto known = pictures_.find(key); known != pictures_.end()) {
     PicturePage& p = known->second;
     if (std::find(p.from.begin(), p.from.end(), &from) == p.from.end()) p.from.push_back(&from);
@@ -359,7 +350,7 @@ std::string Edition::run_target(const ArticlePage& a, const format::LinkedRun& r
         return article_file(r.section, r.article);
       continue;
     }
-    if (const auto p = pictures_.find(lookup_key(r.picture)); p != pictures_.end())
+    if (const auto p = pictures_.find(archive_format::lookup_key(r.picture)); p != pictures_.end())
       return p->second.file_stem() + ".html";
   }
   return {};

@@ -4,7 +4,6 @@
 #include <vorbis/vorbisenc.h>
 #include <xmp.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <stdexcept>
 

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "formats/article_format.h"
 #include "pcx_reader.h"
 
 namespace tour {
@@ -62,11 +61,10 @@ int number(const std::string& field) {
 
 // The article as the reader reads it.
 Article read_article(const fs::path& path) {
-  const article_format::Article read = article_format::read_article(read_text(path));
+  article_format::Article read = article_format::read_article(read_text(path));
   Article article;
-  article.lines = read.lines;
-  for (const article_format::LinkRecord& r : read.links)
-    article.links.push_back({r.line, r.section, r.article, r.picture});
+  article.lines = std::move(read.lines);
+  article.links = std::move(read.links);
   return article;
 }
 

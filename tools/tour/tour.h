@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/article_format.h"
+
 namespace tour {
 
 // The link face's 96 glyph cells (codes 32..127), 8 x 15 colour indices each, as the reader cuts
@@ -29,12 +31,8 @@ using LinkFace = std::array<GlyphCell, 96>;
 // Reads them from the face's picture (the FONTN1.PCX). Throws std::runtime_error.
 LinkFace read_link_face(const std::filesystem::path& picture);
 
-struct Link {
-  int line = 0;
-  int section = 0;
-  int article = 0;
-  std::string picture;
-};
+// A link record as the reader reads it.
+using Link = article_format::LinkRecord;
 
 struct Article {
   int section = 0;

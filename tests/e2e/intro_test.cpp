@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "gdm_writer.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/trace.h"
 #include "issue_texts.inc"
@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using archive_tools::Bytes;
+using testing_support::file_text;
 using testing_support::make_scratch_directory;
 
 constexpr double retrace_ms = 1000.0 / 60;              // 640x480 refreshes at 60 Hz
@@ -107,10 +108,7 @@ struct ReaderRun : testing_support::ReaderRun {
   Intro intro;
 
   double ms(std::size_t i) const { return calls.at(i).ms; }
-  std::string trace_text() const {
-    std::ifstream in(fs::path(work).parent_path() / "trace.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string trace_text() const { return file_text(fs::path(work).parent_path() / "trace.txt"); }
 };
 
 Intro find_intro(const std::vector<Call>& calls, bool sound) {
@@ -152,11 +150,6 @@ const ReaderRun& plain_run(bool sound) {
   static const ReaderRun quiet = run_reader("plain-nosound", timing(false));
   static const ReaderRun loud = run_reader("plain-sound", timing(true));
   return sound ? loud : quiet;
-}
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The bytes of one entry of the shipped issue.
@@ -732,9 +725,9 @@ TEST_P(IntroRepeats, TwoRunsShowTheSameFramesAndTheTilesInTheSameShuffledOrder) 
   const ReaderRun second = run_reader("repeat-2-" + mode, timing(sound, script));
   EXPECT_EQ(first.trace_text(), second.trace_text());
   for (const char* shot : {"line1.png", "tiles.png", "logo.png"}) {
-    const std::string a = file_bytes(fs::path(first.shots) / shot);
+    const std::string a = file_text(fs::path(first.shots) / shot);
     EXPECT_FALSE(a.empty()) << shot;
-    EXPECT_EQ(a, file_bytes(fs::path(second.shots) / shot)) << shot;
+    EXPECT_EQ(a, file_text(fs::path(second.shots) / shot)) << shot;
   }
   // Every tile once, in the same order as a run without pictures, and not in grid order.
   const auto order = tile_order(first);

@@ -20,10 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,14 +29,15 @@
 
 #include "issue_texts.inc"
 #include "platform/hosts/present.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
 #include "support/x_display.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::Background;
+using testing_support::file_text;
 using testing_support::VirtualX;
 using testing_support::WindowManager;
 using testing_support::XClient;
@@ -140,11 +139,6 @@ std::string x_key(const std::string& name) {
   for (const auto& [script, x] : names)
     if (name == script) return x;
   return name;  // letters, digits, Up, Down, Left, Right, Home, End, F1..F12
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class Window {
@@ -340,7 +334,7 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::s
   XClient& client = *desktop.client;
   const WindowId id = client.wait_for_window(program, 30);
   if (id == 0) {
-    ADD_FAILURE() << "the window never appeared; standard error: " << read_text(files + "/err.txt");
+    ADD_FAILURE() << "the window never appeared; standard error: " << file_text(files + "/err.txt");
     return;
   }
   Window window(x, client, id);
@@ -394,13 +388,11 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::s
   }
 
   const int status = program.wait(60);
-  EXPECT_EQ(status, 0) << "standard error: " << read_text(files + "/err.txt");
-  out = read_text(files + "/out.txt");
+  EXPECT_EQ(status, 0) << "standard error: " << file_text(files + "/err.txt");
+  out = file_text(files + "/out.txt");
   EXPECT_EQ(out, expected.out);
   // No working file is left behind.
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"quintra2.dat"});
+  EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});
 }
 
 void expect_the_caption_last(const std::string& out) {
@@ -592,7 +584,7 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
                       files + "/trace.txt", "NOSOUND"},
                      dir, settings, files + "/out.txt", files + "/err.txt");
   const WindowId id = client.wait_for_window(program, 30);
-  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << read_text(files + "/err.txt");
+  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
   // The article's page, standing still for a second: the reader waits for input.
   const auto area = [&] { return client.pixels(id, 0, 131 * scale, 640 * scale, 330 * scale); };
   std::vector<std::uint32_t> last;
@@ -629,7 +621,7 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   client.button(1, false);
   sleep_for(1.5);
   client.close(id);
-  ASSERT_EQ(program.wait(30), 0) << "standard error: " << read_text(files + "/err.txt");
+  ASSERT_EQ(program.wait(30), 0) << "standard error: " << file_text(files + "/err.txt");
 
   const std::vector<TraceLine> trace = read_trace(files + "/trace.txt");
   // From the end: the shutdown, the arrow pressed, the pointer on the arrow, then the three

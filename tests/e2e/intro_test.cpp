@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using archive_tools::Bytes;
 using testing_support::file_text;
 using testing_support::make_scratch_directory;
+using testing_support::shipped_entry;
 
 constexpr double retrace_ms = 1000.0 / 60;              // 640x480 refreshes at 60 Hz
 constexpr double tick_ms = 65536.0 / 1193182 * 1000;    // the DOS clock's tick, about 54.9 ms
@@ -150,21 +151,6 @@ const ReaderRun& plain_run(bool sound) {
   static const ReaderRun quiet = run_reader("plain-nosound", timing(false));
   static const ReaderRun loud = run_reader("plain-sound", timing(true));
   return sound ? loud : quiet;
-}
-
-// The bytes of one entry of the shipped issue.
-Bytes shipped_entry(const std::string& name) {
-  Bytes archive, data;
-  archive_tools::Directory dir;
-  std::string error;
-  EXPECT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error)) << error;
-  EXPECT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
-  const archive_tools::Record* record = archive_tools::find_entry(dir, name);
-  EXPECT_NE(record, nullptr) << name;
-  if (record != nullptr) {
-    EXPECT_TRUE(archive_tools::entry_data(archive, *record, data, error)) << error;
-  }
-  return data;
 }
 
 // A time in ms rounded down to a multiple of 50 ms, where a retrace ends: a scripted shot there

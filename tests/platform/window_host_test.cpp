@@ -308,19 +308,10 @@ TEST_F(Window, TheWheelGivesThreeArrowKeysANotch) {
 
 // Writes an entry of the shipped issue into the current folder under its stored name.
 void write_shipped_entry(const std::string& name) {
-  archive_tools::Bytes archive, data;
-  archive_tools::Directory dir;
-  std::string error;
-  ASSERT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error)) << error;
-  ASSERT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
-  for (const auto& record : dir.records)
-    if (record.name == name) {
-      ASSERT_TRUE(archive_tools::entry_data(archive, record, data, error)) << error;
-      std::ofstream(name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      return;
-    }
-  FAIL() << name << " is not in the shipped issue";
+  const archive_tools::Bytes data = testing_support::shipped_entry(name);
+  ASSERT_FALSE(data.empty()) << name;
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 // Whether the music's row changes within a few seconds of real time.

@@ -329,9 +329,7 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
   testing_support::copy_issue(dir);
   std::vector<std::string> argv{QUINTRAL_BINARY, "--scale", std::to_string(scale)};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> settings = x.client_environment();
-  settings.insert(settings.end(), {"SDL_AUDIODRIVER=dummy", "ULTRASND=", "BLASTER="});
-  Background program(argv, dir, settings, files + "/out.txt", files + "/err.txt");
+  Background program(argv, dir, x.reader_environment(), files + "/out.txt", files + "/err.txt");
   XClient& client = *desktop.client;
   const WindowId id = client.wait_for_window(program, 30);
   if (id == 0) {
@@ -549,11 +547,9 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   const std::string dir = testing_support::make_scratch_directory("window-late-window");
   const std::string files = testing_support::make_scratch_directory("window-late-files");
   testing_support::copy_issue(dir);
-  std::vector<std::string> settings = x.client_environment();
-  settings.insert(settings.end(), {"SDL_AUDIODRIVER=dummy", "ULTRASND=", "BLASTER="});
   Background program({QUINTRAL_BINARY, "--scale", std::to_string(scale), "--open", "3/2", "--trace",
                       files + "/trace.txt", "NOSOUND"},
-                     dir, settings, files + "/out.txt", files + "/err.txt");
+                     dir, x.reader_environment(), files + "/out.txt", files + "/err.txt");
   const WindowId id = client.wait_for_window(program, 30);
   ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
   // The article's page, standing still for a second: the reader waits for input.

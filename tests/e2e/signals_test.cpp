@@ -6,10 +6,8 @@
 // and its trace holds every call up to the kill.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,33 +20,16 @@
 #include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "support/terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::make_scratch_directory;
 using testing_support::names_in;
+using testing_support::Terminal;
 
 const std::string& report = testing_support::startup_report;
-
-// The two ends of a new pseudo-terminal; the child gets the terminal's end as its input.
-struct Terminal {
-  int controller = -1, terminal = -1;
-  Terminal() {
-    controller = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) return;
-    const char* name = ::ptsname(controller);
-    if (name != nullptr) terminal = ::open(name, O_RDWR | O_NOCTTY);
-  }
-  ~Terminal() {
-    if (terminal >= 0) ::close(terminal);
-    if (controller >= 0) ::close(controller);
-  }
-  bool line_mode() const {
-    termios t{};
-    return ::tcgetattr(terminal, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
-  }
-};
 
 struct SignalCase {
   const char* name;

@@ -185,13 +185,6 @@ double cpu_percent(pid_t pid, double seconds) {
   return (after - before) / seconds_since(start) * 100.0;
 }
 
-std::vector<std::string> window_settings(const VirtualX& x) {
-  std::vector<std::string> s = x.client_environment();
-  // The audio is pulled by a device thread in real time, as from a sound card.
-  s.insert(s.end(), {"SDL_AUDIODRIVER=dummy", "ULTRASND=", "BLASTER="});
-  return s;
-}
-
 // The scene: processor use while it waits, and the key-to-frame latency.
 void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::vector<Figure>& figures) {
   Figure waiting{"window: waiting for keys and mouse (scene)", {}, "% core", 1.0, false, {}};
@@ -202,7 +195,7 @@ void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::
     figures.insert(figures.end(), {waiting, median, worst});
   };
   const std::string dir = issue_folder(paths, "scene");
-  Background scene({paths.scene, "--scale", std::to_string(scale)}, dir, window_settings(x),
+  Background scene({paths.scene, "--scale", std::to_string(scale)}, dir, x.reader_environment(),
                    dir + "/out.txt", dir + "/err.txt");
   const WindowId w = client.wait_for_window(scene, 20);
   if (w == 0) return give_up("the scene's window did not appear (see " + dir + "/err.txt)");
@@ -284,7 +277,7 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   // The trace counts the steps of the arrow held.
   std::vector<std::string> args{paths.reader, "--scale", std::to_string(scale), "--trace", dir + "/trace.txt"};
   if (!music) args.push_back("NOSOUND");
-  Background reader(args, dir, window_settings(x), dir + "/out.txt", dir + "/err.txt");
+  Background reader(args, dir, x.reader_environment(), dir + "/out.txt", dir + "/err.txt");
   long peak_kb = 0;
   // Waits, looking at the memory every 10 ms, until the reader ends or the time is up.
   auto sampling_sleep = [&](double seconds) {

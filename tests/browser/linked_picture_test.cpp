@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "shell/state.h"
+#include "support/files.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
 
@@ -74,11 +74,6 @@ TEST(LinkedPicture, AFailedReturnTo640x480EndsTheRunAndKeepsTheSavedScreen) {
   EXPECT_EQ(svga_xms_free(saved_screen), 1) << "the saved screen is still held";
 }
 
-std::vector<std::uint8_t> bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The run's issue handed over as a reader's run has it, beside it a user's picture. Neither is
 // ever anything but read: the issue's name as a picture is shown (an archive can be a picture
 // too) and then refused its deletion, and a picture the issue lacks is not taken from the user.
@@ -118,8 +113,8 @@ TEST(LinkedPicture, APictureNameReachesNothingButTheRunsOwnFilesAndTheIssue) {
       ending = failure.what();
     }
     EXPECT_EQ(ending, c.ending);
-    EXPECT_EQ(bytes_of("../quintra2.dat"), picture);
-    EXPECT_EQ(bytes_of("MINE.PCX"), picture);
+    EXPECT_EQ(testing_support::file_bytes("../quintra2.dat"), picture);
+    EXPECT_EQ(testing_support::file_bytes("MINE.PCX"), picture);
     machine::reset_files();
     ::close(issue);
   }

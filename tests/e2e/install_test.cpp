@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/elf_sections.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/reader_run.h"
 #include "support/run_program.h"
@@ -26,11 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::file_text;
 
 // Runs a tool to its end (at most four minutes).
 testing_support::ProgramResult run_tool(const std::string& binary, const std::vector<std::string>& arguments,

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "gdm_writer.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/trace.h"
 #include "issue_texts.inc"
@@ -27,7 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using archive_tools::Bytes;
+using testing_support::file_text;
 using testing_support::make_scratch_directory;
+using testing_support::shipped_entry;
 
 constexpr double retrace_ms = 1000.0 / 60;              // 640x480 refreshes at 60 Hz
 constexpr double tick_ms = 65536.0 / 1193182 * 1000;    // the DOS clock's tick, about 54.9 ms
@@ -107,10 +109,7 @@ struct ReaderRun : testing_support::ReaderRun {
   Intro intro;
 
   double ms(std::size_t i) const { return calls.at(i).ms; }
-  std::string trace_text() const {
-    std::ifstream in(fs::path(work).parent_path() / "trace.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string trace_text() const { return file_text(fs::path(work).parent_path() / "trace.txt"); }
 };
 
 Intro find_intro(const std::vector<Call>& calls, bool sound) {
@@ -152,26 +151,6 @@ const ReaderRun& plain_run(bool sound) {
   static const ReaderRun quiet = run_reader("plain-nosound", timing(false));
   static const ReaderRun loud = run_reader("plain-sound", timing(true));
   return sound ? loud : quiet;
-}
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The bytes of one entry of the shipped issue.
-Bytes shipped_entry(const std::string& name) {
-  Bytes archive, data;
-  archive_tools::Directory dir;
-  std::string error;
-  EXPECT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error)) << error;
-  EXPECT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
-  const archive_tools::Record* record = archive_tools::find_entry(dir, name);
-  EXPECT_NE(record, nullptr) << name;
-  if (record != nullptr) {
-    EXPECT_TRUE(archive_tools::entry_data(archive, *record, data, error)) << error;
-  }
-  return data;
 }
 
 // A time in ms rounded down to a multiple of 50 ms, where a retrace ends: a scripted shot there
@@ -732,9 +711,9 @@ TEST_P(IntroRepeats, TwoRunsShowTheSameFramesAndTheTilesInTheSameShuffledOrder) 
   const ReaderRun second = run_reader("repeat-2-" + mode, timing(sound, script));
   EXPECT_EQ(first.trace_text(), second.trace_text());
   for (const char* shot : {"line1.png", "tiles.png", "logo.png"}) {
-    const std::string a = file_bytes(fs::path(first.shots) / shot);
+    const std::string a = file_text(fs::path(first.shots) / shot);
     EXPECT_FALSE(a.empty()) << shot;
-    EXPECT_EQ(a, file_bytes(fs::path(second.shots) / shot)) << shot;
+    EXPECT_EQ(a, file_text(fs::path(second.shots) / shot)) << shot;
   }
   // Every tile once, in the same order as a run without pictures, and not in grid order.
   const auto order = tile_order(first);

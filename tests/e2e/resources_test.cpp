@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
 #include "support/trace.h"
@@ -17,13 +18,7 @@ namespace {
 
 using testing_support::copy_issue;
 using testing_support::make_scratch_directory;
-
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing_support::names_in;
 
 const std::string& report = testing_support::startup_report;
 
@@ -46,8 +41,8 @@ DamagedRun run_damaged(const std::string& name, const std::string& entry, const 
   DamagedRun run;
   run.result = testing_support::run_program(arguments, dir, {"TMPDIR=" + tmp});
   run.left_by_program = testing_support::working_files_not_deleted(testing_support::read_trace(base + "/trace.txt"));
-  run.in_start = files_in(dir);
-  run.in_tmp = files_in(tmp);
+  run.in_start = names_in(dir);
+  run.in_tmp = names_in(tmp);
   return run;
 }
 
@@ -158,8 +153,8 @@ TEST(ShippedIssue, ADamagedIssueIsNamedAtOnceBeforeTheProgramStarts) {
       EXPECT_EQ(result.out, "") << "named before the program starts";
       EXPECT_EQ(result.status, 3);
     }
-    EXPECT_EQ(files_in(dir), std::vector<std::string>{"quintra2.dat"});
-    EXPECT_TRUE(files_in(tmp).empty());
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"quintra2.dat"});
+    EXPECT_TRUE(names_in(tmp).empty());
   }
 }
 

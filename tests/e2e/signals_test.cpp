@@ -6,59 +6,30 @@
 // and its trace holds every call up to the kill.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "support/terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::make_scratch_directory;
+using testing_support::names_in;
+using testing_support::Terminal;
 
 const std::string& report = testing_support::startup_report;
-
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  return names;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The two ends of a new pseudo-terminal; the child gets the terminal's end as its input.
-struct Terminal {
-  int controller = -1, terminal = -1;
-  Terminal() {
-    controller = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) return;
-    const char* name = ::ptsname(controller);
-    if (name != nullptr) terminal = ::open(name, O_RDWR | O_NOCTTY);
-  }
-  ~Terminal() {
-    if (terminal >= 0) ::close(terminal);
-    if (controller >= 0) ::close(controller);
-  }
-  bool line_mode() const {
-    termios t{};
-    return ::tcgetattr(terminal, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
-  }
-};
 
 struct SignalCase {
   const char* name;
@@ -232,12 +203,12 @@ TEST(Signals, AKilledRunsFolderGoesAtTheNextStartALiveOnesStaysAndTheTraceHoldsE
     ASSERT_TRUE(killed.wait_for_output("0) Abort\n", 60)) << killed.out();
     ASSERT_TRUE(killed.wait_until([&] { return names_in(tmp).size() == 2; }, 60));
     // The menu's last line comes before the wait for its key: the kill waits for that call too.
-    ASSERT_TRUE(killed.wait_until([&] { return read_file(base + "/killed.txt").ends_with(" dos_read_key\n"); }, 60));
+    ASSERT_TRUE(killed.wait_until([&] { return testing_support::file_text(base + "/killed.txt").ends_with(" dos_read_key\n"); }, 60));
     killed.send(SIGKILL);
     EXPECT_EQ(killed.finish(60).signal, SIGKILL);
   }
   EXPECT_EQ(names_in(tmp).size(), 2u) << "a killed run cannot remove its folder";
-  const std::string text = read_file(base + "/killed.txt");
+  const std::string text = testing_support::file_text(base + "/killed.txt");
   EXPECT_NE(text.find("dos_print_line \"0) Abort\"\n"), std::string::npos) << "the trace as the run went";
   const std::string last_call = text.substr(text.rfind('\n', text.size() - 2) + 1);
   EXPECT_NE(last_call.find(" dos_read_key\n"), std::string::npos) << "its last call, the wait for a key: " << last_call;

@@ -94,24 +94,11 @@ std::vector<std::string> calls_named(const TracedRun& run, const std::string& pr
 
 // The number of the module's 32 pan bytes at offset 81 that are not 255.
 int channels_of_shipped(const std::string& module) {
-  archive_tools::Bytes archive, data;
-  archive_tools::Directory dir;
-  std::string error;
-  EXPECT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error))
-      << error;
-  EXPECT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
-  for (const auto& record : dir.records) {
-    std::string lower = record.name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (lower != module) continue;
-    EXPECT_TRUE(archive_tools::entry_data(archive, record, data, error)) << error;
-    EXPECT_GE(data.size(), 113u);
-    return static_cast<int>(std::count_if(data.begin() + 81, data.begin() + 113,
-                                          [](std::uint8_t p) { return p != 255; }));
-  }
-  ADD_FAILURE() << module << " is not in the shipped issue";
-  return -1;
+  const archive_tools::Bytes data = testing_support::shipped_entry(module);
+  EXPECT_GE(data.size(), 113u);
+  if (data.size() < 113) return -1;
+  return static_cast<int>(std::count_if(data.begin() + 81, data.begin() + 113,
+                                        [](std::uint8_t p) { return p != 255; }));
 }
 
 // --- The device, from the menu or the environment -------------------------------------------------

@@ -16,12 +16,12 @@
 #include <map>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "issue_texts.inc"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
 #include "tour.h"
@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::file_text;
 using testing_support::make_scratch_directory;
 
 const std::string& report = testing_support::startup_report;
@@ -81,9 +82,7 @@ TEST(StartedAnywhere, FromAnotherFolderItWorksInAPrivateOneAndTheHostPathsStayWh
   EXPECT_EQ(everything_in(p.start), (std::vector<std::string>{"shots", "shots/s.png", "trace.txt"}));
   EXPECT_TRUE(everything_in(p.tmp).empty());
   // The run did read the issue and make its working files (in the private folder).
-  std::ifstream trace(p.start + "/trace.txt");
-  const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
-  EXPECT_NE(text.find("dos_delete \"head.fnt\""), std::string::npos);
+  EXPECT_NE(file_text(p.start + "/trace.txt").find("dos_delete \"head.fnt\""), std::string::npos);
 }
 
 // Whether a user other than the owner can reach the path: every folder above it searchable by
@@ -232,8 +231,7 @@ std::map<std::string, Seen> everything_seen(const std::vector<std::string>& dirs
       if (e.is_symlink()) {
         s.bytes = "-> " + fs::read_symlink(e.path()).string();
       } else if (e.is_regular_file()) {
-        std::ifstream in(e.path(), std::ios::binary);
-        s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        s.bytes = file_text(e.path());
       }
       seen[e.path().string()] = s;
     }
@@ -290,8 +288,7 @@ TEST(StartedAnywhere, InTheIssuesOwnFolderNothingOfTheUsersIsTouched) {
     EXPECT_EQ(everything_seen({p.start, outside}), before);
     EXPECT_TRUE(everything_in(p.tmp).empty());
     // It did read the help and the first article, from the issue.
-    std::ifstream trace(p.base + "/trace.txt");
-    const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
+    const std::string text = file_text(p.base + "/trace.txt");
     EXPECT_NE(text.find("dos_delete \"help.txt\""), std::string::npos);
     EXPECT_NE(text.find("dos_delete \"intro.txt\""), std::string::npos);
   }
@@ -317,9 +314,7 @@ TEST(StartedAnywhere, TwoReadersInOneFolderBothReadToTheQuitDialog) {
     EXPECT_EQ(result.status, 0);
   }
   for (const char* trace : {"one.txt", "two.txt"}) {
-    std::ifstream in(p.base + "/" + trace);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_NE(text.find("dos_delete \"metaball.txt\""), std::string::npos) << trace;
+    EXPECT_NE(file_text(p.base + "/" + trace).find("dos_delete \"metaball.txt\""), std::string::npos) << trace;
   }
   EXPECT_EQ(everything_in(p.start), std::vector<std::string>{"quintra2.dat"});
   EXPECT_TRUE(everything_in(p.tmp).empty());

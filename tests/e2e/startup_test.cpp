@@ -2,10 +2,10 @@
 // exit status for each machine it refuses or accepts.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "issue_texts.inc"
 #include "support/run_program.h"
@@ -48,9 +48,7 @@ TEST_P(StartupExits, PrintExactlyTheirLines) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, c.expected_status);
   // No working file is left behind.
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"quintra2.dat"});
+  EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

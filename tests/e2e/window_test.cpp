@@ -20,10 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,14 +28,17 @@
 
 #include "issue_texts.inc"
 #include "platform/hosts/present.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "support/trace.h"
 #include "support/x_display.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::Background;
+using testing_support::file_text;
+using testing_support::TraceCall;
 using testing_support::VirtualX;
 using testing_support::WindowManager;
 using testing_support::XClient;
@@ -140,11 +140,6 @@ std::string x_key(const std::string& name) {
   for (const auto& [script, x] : names)
     if (name == script) return x;
   return name;  // letters, digits, Up, Down, Left, Right, Home, End, F1..F12
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class Window {
@@ -297,9 +292,9 @@ struct RunOptions {
 };
 
 // Runs the steps headless and in the window with the same arguments, compares the pictures the
-// steps name and checks that both runs end with status 0 and the same standard output, which
-// it leaves in out.
-void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::string& out) {
+// steps name and checks that both runs end with status 0 and the same standard output, the
+// issue's caption its last line (every run ends as a quit ends), leaving no working file.
+void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
   Desktop desktop;
   if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
   if (!testing_support::on_path("xdotool")) {
@@ -334,13 +329,11 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::s
   testing_support::copy_issue(dir);
   std::vector<std::string> argv{QUINTRAL_BINARY, "--scale", std::to_string(scale)};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> settings = x.client_environment();
-  settings.insert(settings.end(), {"SDL_AUDIODRIVER=dummy", "ULTRASND=", "BLASTER="});
-  Background program(argv, dir, settings, files + "/out.txt", files + "/err.txt");
+  Background program(argv, dir, x.reader_environment(), files + "/out.txt", files + "/err.txt");
   XClient& client = *desktop.client;
   const WindowId id = client.wait_for_window(program, 30);
   if (id == 0) {
-    ADD_FAILURE() << "the window never appeared; standard error: " << read_text(files + "/err.txt");
+    ADD_FAILURE() << "the window never appeared; standard error: " << file_text(files + "/err.txt");
     return;
   }
   Window window(x, client, id);
@@ -394,16 +387,12 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options, std::s
   }
 
   const int status = program.wait(60);
-  EXPECT_EQ(status, 0) << "standard error: " << read_text(files + "/err.txt");
-  out = read_text(files + "/out.txt");
+  EXPECT_EQ(status, 0) << "standard error: " << file_text(files + "/err.txt");
+  const std::string out = file_text(files + "/out.txt");
   EXPECT_EQ(out, expected.out);
   // No working file is left behind.
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"quintra2.dat"});
-}
-
-void expect_the_caption_last(const std::string& out) {
+  EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});
+  if (testing::Test::HasFailure()) return;
   const auto lines = testing_support::split_lines(out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), issue_caption);
@@ -455,10 +444,7 @@ TEST(RealWindow, AReaderReadsTheIssueResizesTheWindowAndClosesIt) {
     for (std::size_t i = 0; i < installed.pixels.size(); ++i) wrong += icon[2 + i] != (0xFF000000u | installed.pixels[i]);
     EXPECT_EQ(wrong, 0) << "pixels of the window's icon differ from the installed icon";
   };
-  std::string out;
-  run_steps(reader_steps, options, out);
-  if (IsSkipped() || HasFailure()) return;
-  expect_the_caption_last(out);
+  run_steps(reader_steps, options);
 }
 
 TEST(RealWindow, OnAGermanKeyboardTheKeyThatTypesYAnswersTheQuitQuestion) {
@@ -475,10 +461,7 @@ TEST(RealWindow, OnAGermanKeyboardTheKeyThatTypesYAnswersTheQuitQuestion) {
   RunOptions options;
   options.args = {"--open", "1/1", "NOSOUND"};
   options.layout = "de";
-  std::string out;
-  run_steps(steps, options, out);
-  if (IsSkipped() || HasFailure()) return;
-  expect_the_caption_last(out);
+  run_steps(steps, options);
 }
 
 TEST(RealWindow, OpenAtAnArticleShowsWhatTheHeadlessReaderShowsThere) {
@@ -488,41 +471,19 @@ TEST(RealWindow, OpenAtAnArticleShowsWhatTheHeadlessReaderShowsThere) {
   };
   RunOptions options;
   options.args = {"--open", "3/2", "NOSOUND"};
-  std::string out;
-  run_steps(steps, options, out);
-  if (IsSkipped() || HasFailure()) return;
-  expect_the_caption_last(out);
+  run_steps(steps, options);
 }
 
 // --- Input is never late -----------------------------------------------------------------------------
 
-struct TraceLine {
-  double ms;
-  std::string name;
-  std::string arguments;
-};
-
-std::vector<TraceLine> read_trace(const std::string& path) {
-  std::vector<TraceLine> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    TraceLine t;
-    if (!(words >> t.ms >> t.name)) continue;
-    std::getline(words, t.arguments);
-    lines.push_back(t);
-  }
-  return lines;
-}
-
-bool is_poll(const TraceLine& line) { return line.name == "dos_read_key" || line.name == "svga_mouse_status"; }
+bool is_poll(const TraceCall& line) { return line.name == "dos_read_key" || line.name == "svga_mouse_status"; }
 
 // The first platform call, other than the input polls themselves, after each stretch of at
 // least gap_ms in which the reader only polled: the moments it acted on something new.
-std::vector<TraceLine> reactions_after_idle(const std::vector<TraceLine>& trace, double gap_ms) {
-  std::vector<TraceLine> reactions;
+std::vector<TraceCall> reactions_after_idle(const std::vector<TraceCall>& trace, double gap_ms) {
+  std::vector<TraceCall> reactions;
   double last_act = -1e9;
-  for (const TraceLine& line : trace) {
+  for (const TraceCall& line : trace) {
     if (is_poll(line)) continue;
     if (line.ms - last_act >= gap_ms) reactions.push_back(line);
     last_act = line.ms;
@@ -531,15 +492,15 @@ std::vector<TraceLine> reactions_after_idle(const std::vector<TraceLine>& trace,
 }
 
 // The steps down of the article (the bar's arrow held), at their times.
-std::vector<double> step_times(const std::vector<TraceLine>& trace) {
+std::vector<double> step_times(const std::vector<TraceCall>& trace) {
   std::vector<double> at;
-  for (const TraceLine& line : trace)
-    if (line.name == "svga_scroll_up" && line.arguments == " 0 131 639 460 5 255") at.push_back(line.ms);
+  for (const TraceCall& line : trace)
+    if (line.text == "svga_scroll_up 0 131 639 460 5 255") at.push_back(line.ms);
   return at;
 }
 
 // Steps a second: (steps - 1) over the time from the first to the last, in the reader's clock.
-double step_rate(const std::vector<TraceLine>& trace) {
+double step_rate(const std::vector<TraceCall>& trace) {
   const std::vector<double> at = step_times(trace);
   if (at.size() < 2) return 0.0;
   return static_cast<double>(at.size() - 1) / (at.back() - at.front()) * 1000.0;
@@ -547,7 +508,7 @@ double step_rate(const std::vector<TraceLine>& trace) {
 
 // The longest time a poll took between the first step and the last (its sleep, and the showing
 // of a changed picture that a poll does first): from the poll to the call after it.
-double longest_sleep_while_stepping(const std::vector<TraceLine>& trace) {
+double longest_sleep_while_stepping(const std::vector<TraceCall>& trace) {
   const std::vector<double> at = step_times(trace);
   double longest = 0.0;
   for (std::size_t i = 0; i + 1 < trace.size(); ++i)
@@ -580,19 +541,17 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   const auto expected = testing_support::run_program(
       {"--headless", "--script", hold_script, "--open", "3/2", "--trace", headless + "/trace.txt", "NOSOUND"}, headless);
   ASSERT_EQ(expected.status, 0) << expected.err;
-  const double headless_rate = step_rate(read_trace(headless + "/trace.txt"));
+  const double headless_rate = step_rate(testing_support::read_trace(headless + "/trace.txt"));
   ASSERT_GT(headless_rate, 0.0);
 
   const std::string dir = testing_support::make_scratch_directory("window-late-window");
   const std::string files = testing_support::make_scratch_directory("window-late-files");
   testing_support::copy_issue(dir);
-  std::vector<std::string> settings = x.client_environment();
-  settings.insert(settings.end(), {"SDL_AUDIODRIVER=dummy", "ULTRASND=", "BLASTER="});
   Background program({QUINTRAL_BINARY, "--scale", std::to_string(scale), "--open", "3/2", "--trace",
                       files + "/trace.txt", "NOSOUND"},
-                     dir, settings, files + "/out.txt", files + "/err.txt");
+                     dir, x.reader_environment(), files + "/out.txt", files + "/err.txt");
   const WindowId id = client.wait_for_window(program, 30);
-  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << read_text(files + "/err.txt");
+  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
   // The article's page, standing still for a second: the reader waits for input.
   const auto area = [&] { return client.pixels(id, 0, 131 * scale, 640 * scale, 330 * scale); };
   std::vector<std::uint32_t> last;
@@ -629,18 +588,18 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   client.button(1, false);
   sleep_for(1.5);
   client.close(id);
-  ASSERT_EQ(program.wait(30), 0) << "standard error: " << read_text(files + "/err.txt");
+  ASSERT_EQ(program.wait(30), 0) << "standard error: " << file_text(files + "/err.txt");
 
-  const std::vector<TraceLine> trace = read_trace(files + "/trace.txt");
+  const std::vector<TraceCall> trace = testing_support::read_trace(files + "/trace.txt");
   // From the end: the shutdown, the arrow pressed, the pointer on the arrow, then the three
   // clicks, each after its move.
-  const std::vector<TraceLine> acts = reactions_after_idle(trace, 1000.0);
+  const std::vector<TraceCall> acts = reactions_after_idle(trace, 1000.0);
   ASSERT_GE(acts.size(), 9u);
   const std::size_t first = acts.size() - 9;
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE("click " + std::to_string(k + 1));
-    const TraceLine& moved = acts[first + 2 * static_cast<std::size_t>(k)];
-    const TraceLine& clicked = acts[first + 2 * static_cast<std::size_t>(k) + 1];
+    const TraceCall& moved = acts[first + 2 * static_cast<std::size_t>(k)];
+    const TraceCall& clicked = acts[first + 2 * static_cast<std::size_t>(k) + 1];
     EXPECT_EQ(moved.name, "svga_mouse_hide") << "the pointer's move was not the act expected";
     const double late = (clicked.ms - moved.ms) - (sent[2 * static_cast<std::size_t>(k) + 1] - sent[2 * static_cast<std::size_t>(k)]);
     EXPECT_LT(late, retrace_ms) << "the click was acted on " << late << " ms after it came";

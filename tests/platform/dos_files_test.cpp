@@ -6,21 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
+#include "support/files.h"
 #include "support/virtual_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::file_text;
+using testing_support::names_in;
 
 // A fresh current directory inside a fresh parent, so that a test can see whether anything was
 // written beside it.
@@ -42,17 +43,6 @@ class DosFiles : public testing::Test {
 
   static void write_host_file(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string host_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  // The names in the scratch directory and beside it.
-  std::vector<std::string> names_in(const fs::path& dir) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   testing_support::MachineFixture fixture_;
@@ -83,7 +73,7 @@ TEST_F(DosFiles, PositionsAreOneBasedAndReadingPastTheEndGivesNothing) {
   dos_put(1, 1, "abc", 3);
   dos_put(1, 5, "Z", 1);  // the byte between is written as 0
   dos_close(1);
-  EXPECT_EQ(host_file("WORK.BIN"), std::string("abc\0Z", 5));
+  EXPECT_EQ(file_text("WORK.BIN"), std::string("abc\0Z", 5));
 
   dos_open(1, "work.bin", DosOpenMode::binary_read);
   EXPECT_EQ(dos_file_length(1), 5);
@@ -116,7 +106,7 @@ TEST_F(DosFiles, OutputMakesANewFileAndReplacesOnlyTheRunsOwn) {
   EXPECT_EQ(dos_file_length(3), 0);
   dos_put(3, 1, "new", 3);
   dos_close(3);
-  EXPECT_EQ(host_file("OLD.DAT"), "new");
+  EXPECT_EQ(file_text("OLD.DAT"), "new");
 
   write_host_file("THEIRS.DAT", "the user's");
   write_host_file("../target.txt", "outside");
@@ -130,8 +120,8 @@ TEST_F(DosFiles, OutputMakesANewFileAndReplacesOnlyTheRunsOwn) {
   }
   EXPECT_EQ(failure_of([] { dos_open(4, "Quintra2.Dat", DosOpenMode::output); }),
             "cannot create Quintra2.Dat: access denied (the issue is only read)");
-  EXPECT_EQ(host_file("THEIRS.DAT"), "the user's");
-  EXPECT_EQ(host_file("../target.txt"), "outside");
+  EXPECT_EQ(file_text("THEIRS.DAT"), "the user's");
+  EXPECT_EQ(file_text("../target.txt"), "outside");
   EXPECT_FALSE(fs::exists("../nothing.txt"));
   EXPECT_EQ(names_in("."), (std::vector<std::string>{"DANGLING.DAT", "LINK.DAT", "OLD.DAT", "THEIRS.DAT"}));
   EXPECT_EQ(dos_free_file_number(), 1) << "a refused open leaves the number free";
@@ -170,8 +160,8 @@ TEST_F(DosFiles, NamesThatAreNotPlainNeverReachTheFileSystem) {
                 std::string::npos);
     EXPECT_NE(failure_of([&] { dos_delete(name); }).find("delete"), std::string::npos);
   }
-  EXPECT_EQ(host_file("../x"), "outside");
-  EXPECT_EQ(host_file("../X"), "outside");
+  EXPECT_EQ(file_text("../x"), "outside");
+  EXPECT_EQ(file_text("../X"), "outside");
   EXPECT_EQ(names_in(parent_), (std::vector<std::string>{"X", "current", "x"}));
   EXPECT_TRUE(names_in(".").empty());
   EXPECT_EQ(dos_free_file_number(), 1) << "a refused open leaves the number free";
@@ -346,7 +336,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   };
   std::vector<Kept> kept;
   for (const char* path : {"HELP.TXT", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
-    kept.push_back({path, host_file(path), inode_of(path)});
+    kept.push_back({path, file_text(path), inode_of(path)});
 
   EXPECT_TRUE(dos_file_exists("QUINTRA2.DAT"));
   dos_open(1, "quintra2.dat", DosOpenMode::binary_read);
@@ -374,7 +364,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   }
   for (const Kept& k : kept) {
     SCOPED_TRACE(k.path);
-    EXPECT_EQ(host_file(k.path), k.bytes);
+    EXPECT_EQ(file_text(k.path), k.bytes);
     EXPECT_EQ(inode_of(k.path), k.inode);
   }
 

@@ -2,7 +2,6 @@
 // in ticks, far memory, command line, environment, text screen and the end of the program.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/machine.h"
+#include "support/terminal.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -171,15 +171,11 @@ TEST(DosTextScreen, LinesGoToStandardOutputAndAPipeIsNeverCleared) {
 TEST(DosTextScreen, ATerminalIsNeverClearedSoThatItsScrollbackStays) {
   testing_support::MachineFixture fixture;
   // Standard output on a pseudo-terminal for the length of the test.
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(screen, 0);
+  const testing_support::Terminal screen;
+  ASSERT_GE(screen.terminal, 0) << "no pseudo-terminal";
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
-  dup2(screen, STDOUT_FILENO);
+  dup2(screen.terminal, STDOUT_FILENO);
   ASSERT_EQ(isatty(STDOUT_FILENO), 1);
   dos_print_line("a line of the person's");
   dos_clear_text_screen();
@@ -187,16 +183,14 @@ TEST(DosTextScreen, ATerminalIsNeverClearedSoThatItsScrollbackStays) {
   std::fflush(stdout);
   dup2(saved, STDOUT_FILENO);
   close(saved);
-  close(screen);
   std::string shown;
   char buffer[256];
-  pollfd ready{terminal, POLLIN, 0};
+  pollfd ready{screen.controller, POLLIN, 0};
   while (poll(&ready, 1, 100) > 0) {
-    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    const ssize_t got = read(screen.controller, buffer, sizeof buffer);
     if (got <= 0) break;
     shown.append(buffer, static_cast<std::size_t>(got));
   }
-  close(terminal);
   EXPECT_EQ(shown, "a line of the person's\r\nthe reader's\r\n");
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,13 @@
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "png_read.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace {
 
 using machine::HeadlessHost;
+using testing_support::file_bytes;
 using testing_support::make_scratch_directory;
 using testing_support::read_png;
 
@@ -180,10 +181,6 @@ TEST_F(Headless, AShotThatCannotBeWrittenFailsTheRunNamingTheFile) {
   }
 }
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }

@@ -22,11 +22,13 @@
 
 #include "platform/hosts/issue_place.h"
 #include "platform/hosts/private_folder.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::names_in;
 
 struct SearchCase {
   const char* name;
@@ -157,13 +159,6 @@ TEST(IssueSearch, TheInstalledPlacesAreBesideTheReaderThenTheXdgFoldersThenTheBu
 }
 
 // --- The private folder ---------------------------------------------------------------------
-
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(PrivateFolder, IsMadeFreshAndPrivateIsTheCurrentFolderAndGoesWithEverythingInIt) {
   const std::string base = testing_support::make_scratch_directory("private-folder");

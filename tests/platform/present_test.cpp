@@ -52,6 +52,18 @@ int untouched_past_rows(const Scaled& s, int width, int height) {
   return wrong;
 }
 
+// A frame of the mode (width x height) scaled to out_width x out_height.
+struct ScaleCase {
+  machine::VideoMode mode;
+  int width, height, out_width, out_height;
+
+  std::string name() const {
+    return std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(out_width) + "x" +
+           std::to_string(out_height);
+  }
+  Scaled scaled() const { return scale(frame(mode, width, height), out_width, out_height); }
+};
+
 TEST(PictureArea, IsTheLargestFourByThreeAreaCentred) {
   struct Case {
     int window_width, window_height;
@@ -74,20 +86,15 @@ TEST(PictureArea, IsTheLargestFourByThreeAreaCentred) {
 }
 
 TEST(ScaledFrame, AtAWholeFactorEachPixelShowsTheSourcePixelUnderItsCentre) {
-  struct Case {
-    machine::VideoMode mode;
-    int width, height, out_width, out_height;
-  };
-  const Case cases[] = {
+  const ScaleCase cases[] = {
       {machine::VideoMode::vga640x480, 640, 480, 640, 480},
       {machine::VideoMode::vga640x480, 640, 480, 1920, 1440},
       {machine::VideoMode::vga320x200, 320, 200, 1280, 800},
       {machine::VideoMode::vga320x200, 320, 200, 640, 400},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
-                 std::to_string(c.out_width) + "x" + std::to_string(c.out_height));
-    const Scaled s = scale(frame(c.mode, c.width, c.height), c.out_width, c.out_height);
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(c.name());
+    const Scaled s = c.scaled();
     int wrong = 0;
     for (int y = 0; y < c.out_height; ++y) {
       const int sy = y * c.height / c.out_height;
@@ -117,21 +124,16 @@ Sample sample(int i, int source, int out) {
 }
 
 TEST(ScaledFrame, OtherwiseItIsScaledUpByTheNextWholeFactorAndSmoothlyDown) {
-  struct Case {
-    machine::VideoMode mode;
-    int width, height, out_width, out_height;
-  };
-  const Case cases[] = {
+  const ScaleCase cases[] = {
       {machine::VideoMode::vga320x200, 320, 200, 1280, 960},   // x4 across, 4.8 down
       {machine::VideoMode::vga320x200, 320, 200, 640, 480},    // x2 across, 2.4 down
       {machine::VideoMode::vga640x480, 640, 480, 1600, 1200},  // full screen on 1920x1200
       {machine::VideoMode::vga640x480, 640, 480, 1001, 751},
       {machine::VideoMode::vga640x480, 640, 480, 400, 300},    // smaller than the frame
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
-                 std::to_string(c.out_width) + "x" + std::to_string(c.out_height));
-    const Scaled s = scale(frame(c.mode, c.width, c.height), c.out_width, c.out_height);
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(c.name());
+    const Scaled s = c.scaled();
     int off = 0;
     for (int y = 0; y < c.out_height; ++y) {
       const Sample v = sample(y, c.height, c.out_height);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,11 +15,13 @@
 #include "platform/hosts/host_options.h"
 #include "platform/machine.h"
 #include "platform/hosts/run.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
 
 namespace {
 
+using testing_support::file_text;
 using testing_support::make_scratch_directory;
 
 struct Outcome {
@@ -221,11 +222,6 @@ void draws_keys() {
         static_cast<std::uint8_t>(static_cast<long>(machine::now() * 1000.0) % 256);
     machine::display().changed = true;
   }
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(PlatformRun, AHeadlessRunIsTheSameEveryTime) {

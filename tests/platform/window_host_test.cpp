@@ -30,12 +30,14 @@ namespace {
 
 class Window : public testing::Test {
  protected:
+  // The --scale the host is made with.
+  virtual int asked_scale() const { return 1; }
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     shots_ = testing_support::make_scratch_directory("window-host");
     machine::WindowOptions options;
-    options.scale = 1;
+    options.scale = asked_scale();
     options.shots_dir = shots_;
     std::string error;
     host_ = machine::make_window_host(options, error);
@@ -142,23 +144,16 @@ TEST(WindowScale, FitsTheDesktopAndByDefaultFillsAboutThreeQuartersOfItsHeight) 
         << "asked " << c.asked << " on " << c.usable_width << "x" << c.usable_height;
 }
 
-TEST(WindowScaleLine, SaysWhenAskedScaleIsMadeSmaller) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  machine::WindowOptions options;
-  options.scale = 3;  // 1920x1440 on the dummy desktop's 1024x768
-  std::string error;
-  std::unique_ptr<machine::Host> host = machine::make_window_host(options, error);
-  ASSERT_NE(host, nullptr) << error;
-  machine::set_host(host.get());
-  machine::reset(machine::Profile{});
+class WindowScaleLine : public Window {
+ protected:
+  int asked_scale() const override { return 3; }  // 1920x1440 on the dummy desktop's 1024x768
+};
+
+TEST_F(WindowScaleLine, SaysWhenAskedScaleIsMadeSmaller) {
   testing::internal::CaptureStderr();
   machine::set_video_mode(machine::VideoMode::vga640x480);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "quintral: a window at --scale 3 does not fit the desktop's 1024x768; it opens at scale 1\n");
-  machine::reset(machine::Profile{});
-  machine::set_host(nullptr);
-  host.reset();
-  unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(Window, PrintableKeysFollowTheLayoutAndTheOthersGoByTheirPlace) {
@@ -308,19 +303,10 @@ TEST_F(Window, TheWheelGivesThreeArrowKeysANotch) {
 
 // Writes an entry of the shipped issue into the current folder under its stored name.
 void write_shipped_entry(const std::string& name) {
-  archive_tools::Bytes archive, data;
-  archive_tools::Directory dir;
-  std::string error;
-  ASSERT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error)) << error;
-  ASSERT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
-  for (const auto& record : dir.records)
-    if (record.name == name) {
-      ASSERT_TRUE(archive_tools::entry_data(archive, record, data, error)) << error;
-      std::ofstream(name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      return;
-    }
-  FAIL() << name << " is not in the shipped issue";
+  const archive_tools::Bytes data = testing_support::shipped_entry(name);
+  ASSERT_FALSE(data.empty()) << name;
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 // Whether the music's row changes within a few seconds of real time.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resources/archive.h"
+#include "support/files.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::file_bytes;
+using testing_support::names_in;
 
 struct Record {
   std::string name;  // the 12-byte field as stored (padded here with blanks unless given 12)
@@ -67,18 +70,6 @@ void write_file(const std::string& name, const Bytes& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,8 +89,8 @@ TEST_F(ArchiveTest, RequestInAnyCaseMakesTheWorkingFileUnderTheStoredName) {
   const Bytes module = pattern(1234);
   write_file("quintra2.dat", make_archive({{"SOUND.DRV"}, {"Q2INTRO.GDM"}}, {pattern(10), module}));
   extract_entry("q2intro.gdm");
-  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"Q2INTRO.GDM", "quintra2.dat"}));
-  EXPECT_EQ(read_file("Q2INTRO.GDM"), module);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Q2INTRO.GDM", "quintra2.dat"}));
+  EXPECT_EQ(file_bytes("Q2INTRO.GDM"), module);
 }
 
 TEST_F(ArchiveTest, PiecesOfTenThousandBytes) {
@@ -110,7 +101,7 @@ TEST_F(ArchiveTest, PiecesOfTenThousandBytes) {
     write_file("quintra2.dat", make_archive({{"A.TXT"}, {"B.TXT"}}, {data, pattern(20000, 99)}));
     extract_entry("a.txt");
     ASSERT_TRUE(fs::exists("A.TXT")) << size;
-    EXPECT_EQ(read_file("A.TXT"), data) << size;
+    EXPECT_EQ(file_bytes("A.TXT"), data) << size;
     fs::remove("A.TXT");
   }
 }
@@ -119,7 +110,7 @@ TEST_F(ArchiveTest, TwelveCharacterNameHasNoPaddingAndStillMatches) {
   const Bytes logo = pattern(300);
   write_file("quintra2.dat", make_archive({{"QUINTRA2.PCX"}}, {logo}));
   extract_entry("quintra2.pcx");
-  EXPECT_EQ(read_file("QUINTRA2.PCX"), logo);
+  EXPECT_EQ(file_bytes("QUINTRA2.PCX"), logo);
 }
 
 TEST_F(ArchiveTest, NamesThatNeverMatch) {
@@ -130,21 +121,21 @@ TEST_F(ArchiveTest, NamesThatNeverMatch) {
                           {pattern(5), pattern(5), pattern(5), pattern(5)}));
   for (const char* request : {"help.txt", "lower.txt", "x.txt ", "abcdefgh.txt1", "", " x.txt"})
     extract_entry(request);
-  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"quintra2.dat"}));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"quintra2.dat"}));
 }
 
 TEST_F(ArchiveTest, FirstOfTwoRecordsOfTheSameNameWins) {
   const Bytes first = pattern(40, 1), second = pattern(50, 2);
   write_file("quintra2.dat", make_archive({{"SAME.TXT"}, {"SAME.TXT"}}, {first, second}));
   extract_entry("same.txt");
-  EXPECT_EQ(read_file("SAME.TXT"), first);
+  EXPECT_EQ(file_bytes("SAME.TXT"), first);
 }
 
 TEST_F(ArchiveTest, PositionOneIsTheFirstByteOfTheArchive) {
   Bytes archive = make_archive({{"HEAD.BIN", 1, 8}}, {});
   write_file("quintra2.dat", archive);
   extract_entry("head.bin");
-  EXPECT_EQ(read_file("HEAD.BIN"), Bytes(archive.begin(), archive.begin() + 8));
+  EXPECT_EQ(file_bytes("HEAD.BIN"), Bytes(archive.begin(), archive.begin() + 8));
 }
 
 // The run's own working file of that name, left by an earlier step, is replaced whole. Any other
@@ -155,7 +146,7 @@ TEST_F(ArchiveTest, AnOlderFileOfTheSameNameIsReplacedWholeWhenItIsTheRunsOwn) {
   const Bytes data = pattern(77);
   write_file("quintra2.dat", make_archive({{"NOTE.TXT"}}, {data}));
   extract_entry("NOTE.TXT");
-  EXPECT_EQ(read_file("NOTE.TXT"), data) << "nothing of the old bytes follows";
+  EXPECT_EQ(file_bytes("NOTE.TXT"), data) << "nothing of the old bytes follows";
 
   write_file("OTHER.TXT", pattern(30000, 4));
   write_file("quintra2.dat", make_archive({{"OTHER.TXT"}}, {data}));
@@ -166,7 +157,7 @@ TEST_F(ArchiveTest, AnOlderFileOfTheSameNameIsReplacedWholeWhenItIsTheRunsOwn) {
     EXPECT_EQ(std::string(failure.what()),
               "cannot create OTHER.TXT: access denied (a file of that name is there that this run did not make)");
   }
-  EXPECT_EQ(read_file("OTHER.TXT"), pattern(30000, 4));
+  EXPECT_EQ(file_bytes("OTHER.TXT"), pattern(30000, 4));
 }
 
 TEST_F(ArchiveTest, MissingArchiveOrCountOfZeroOrLessHasNoEntries) {
@@ -179,7 +170,7 @@ TEST_F(ArchiveTest, MissingArchiveOrCountOfZeroOrLessHasNoEntries) {
   }
   write_file("quintra2.dat", Bytes{'Q', 'N', 'T', 'R', 'L', '2', 1});  // too short for the count
   extract_entry("a.txt");
-  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"quintra2.dat"}));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"quintra2.dat"}));
 }
 
 TEST_F(ArchiveTest, DamagedDirectoriesNeverReadOutsideTheArchive) {
@@ -203,7 +194,7 @@ TEST_F(ArchiveTest, DamagedDirectoriesNeverReadOutsideTheArchive) {
     write_file("quintra2.dat", make_archive({{"E.TXT", c.position, c.size}}, {}));
     extract_entry("e.txt");
     ASSERT_TRUE(fs::exists("E.TXT")) << c.position << " " << c.size;
-    EXPECT_EQ(read_file("E.TXT").size(), c.expected) << c.position << " " << c.size;
+    EXPECT_EQ(file_bytes("E.TXT").size(), c.expected) << c.position << " " << c.size;
     fs::remove("E.TXT");
   }
 }
@@ -214,7 +205,7 @@ TEST_F(ArchiveTest, StoredNamesThatAreNoPlainFileNameAreNeverUsed) {
     write_file("quintra2.dat", make_archive({{stored}}, {pattern(10)}));
     extract_entry(stored);
   }
-  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"SUB", "quintra2.dat"}));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"SUB", "quintra2.dat"}));
   EXPECT_TRUE(fs::is_empty("SUB"));
   EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / "ESCAPE"));
 }
@@ -224,10 +215,10 @@ TEST_F(ArchiveTest, ARecordNamedAsTheArchiveNeverReplacesIt) {
   const Bytes archive = make_archive({{"QUINTRA2.DAT"}, {"A.TXT"}}, {pattern(30), pattern(7)});
   write_file("quintra2.dat", archive);
   extract_entry("quintra2.dat");
-  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"quintra2.dat"}));
-  EXPECT_EQ(read_file("quintra2.dat"), archive);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"quintra2.dat"}));
+  EXPECT_EQ(file_bytes("quintra2.dat"), archive);
   extract_entry("a.txt");
-  EXPECT_EQ(read_file("A.TXT"), pattern(7));
+  EXPECT_EQ(file_bytes("A.TXT"), pattern(7));
 }
 
 TEST_F(ArchiveTest, OnlyTheFirst1638RecordsAreReachable) {

@@ -31,29 +31,13 @@ namespace {
 
 using Bytes = archive_tools::Bytes;
 using Change = std::function<void(Bytes&)>;
+using testing_support::shipped_entry;
 
 bool same_name(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
-}
-
-// An entry of the shipped issue, as stored.
-Bytes shipped_entry(const std::string& name) {
-  Bytes archive, data;
-  archive_tools::Directory dir;
-  std::string error;
-  EXPECT_TRUE(archive_tools::read_file(testing_support::shipped_archive_path(), archive, error))
-      << error;
-  EXPECT_TRUE(archive_tools::read_directory(archive, dir, error)) << error;
-  for (const auto& record : dir.records)
-    if (same_name(record.name, name)) {
-      EXPECT_TRUE(archive_tools::entry_data(archive, record, data, error)) << error;
-      return data;
-    }
-  ADD_FAILURE() << name << " is not in the shipped issue";
-  return data;
 }
 
 void put32(Bytes& b, std::size_t at, std::uint32_t v) {

@@ -8,6 +8,24 @@ namespace testing_support {
 
 std::string shipped_archive_path() { return std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"; }
 
+archive_tools::Bytes shipped_entry(const std::string& name) {
+  archive_tools::Bytes archive, data;
+  archive_tools::Directory dir;
+  std::string error;
+  if (!archive_tools::read_file(shipped_archive_path(), archive, error) ||
+      !archive_tools::read_directory(archive, dir, error)) {
+    ADD_FAILURE() << error;
+    return data;
+  }
+  const archive_tools::Record* record = archive_tools::find_entry(dir, name);
+  if (record == nullptr) {
+    ADD_FAILURE() << name << " is not in the shipped issue";
+    return data;
+  }
+  EXPECT_TRUE(archive_tools::entry_data(archive, *record, data, error)) << error;
+  return data;
+}
+
 void copy_issue(const std::string& directory,
                 const std::function<void(const std::string&, archive_tools::Bytes&)>& change,
                 const std::vector<archive_tools::Entry>& extra) {

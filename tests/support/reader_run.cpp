@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "support/files.h"
 #include "support/issue_copy.h"
 
 namespace testing_support {
@@ -27,8 +27,7 @@ ReaderRun::KeptFile kept_file(const std::string& dir, const std::string& name) {
   ReaderRun::KeptFile kept{name, {}, 0};
   struct stat info {};
   if (::lstat((dir + "/" + name).c_str(), &info) == 0) kept.inode = info.st_ino;
-  std::ifstream in(dir + "/" + name, std::ios::binary);
-  kept.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  kept.bytes = file_bytes(dir + "/" + name);
   return kept;
 }
 

@@ -138,6 +138,12 @@ std::vector<std::string> VirtualX::client_environment() const {
   return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "XAUTHORITY="};
 }
 
+std::vector<std::string> VirtualX::reader_environment() const {
+  std::vector<std::string> settings = client_environment();
+  settings.insert(settings.end(), {"SDL_AUDIODRIVER=dummy", "ULTRASND=", "BLASTER="});
+  return settings;
+}
+
 // --- The window manager and a client -----------------------------------------------------------
 
 WindowManager::WindowManager(const VirtualX& x, double seconds) {

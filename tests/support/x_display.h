@@ -33,6 +33,10 @@ class VirtualX {
   // The environment settings a client of this server needs (DISPLAY, no Wayland session, SDL's
   // X11 driver).
   std::vector<std::string> client_environment() const;
+  // The environment settings of the reader (or another program of the window host) run in a
+  // window on this server: a client's, SDL's dummy audio (its thread pulls the sound in real
+  // time, as a sound card would), and no sound card taken from the environment of the run.
+  std::vector<std::string> reader_environment() const;
 
  private:
   pid_t pid_ = -1;

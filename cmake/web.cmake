@@ -6,7 +6,10 @@ set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font, issue 
 set(QUINTRAL_XMP_PREFIX "" CACHE PATH "Where libxmp built for WebAssembly is installed")
 set(native_reader ${QUINTRAL_NATIVE_BUILD}/quintral)
 set(native_icons ${QUINTRAL_NATIVE_BUILD}/packaging/icons)
-foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc
+# The issue's words and the table as the page reads them, which the native build made from the
+# issue's sources (quintral-stage texts).
+set(issue_words ${QUINTRAL_NATIVE_BUILD}/generated/issue_words.cmake)
+foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc ${issue_words}
                ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${native_reader}
                ${native_icons}/32x32/quintral.png
                ${QUINTRAL_XMP_PREFIX}/lib/libxmp.a ${QUINTRAL_XMP_PREFIX}/include/xmp.h)
@@ -14,6 +17,8 @@ foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc
     message(FATAL_ERROR "The web page needs ${needed}: build it with 'make web'")
   endif()
 endforeach()
+include(${issue_words})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${issue_words})
 
 # emcc's JavaScript optimizer needs acorn, which Debian keeps where its Node.js does not look.
 execute_process(COMMAND dpkg -L node-acorn OUTPUT_VARIABLE acorn_files ERROR_QUIET)
@@ -55,10 +60,9 @@ set_property(TARGET quintral APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_l
 # The page's own files, the table of contents it reads, the issue and the icon.
 add_custom_command(
   OUTPUT ${site}/contents.js
-  COMMAND ${CMAKE_COMMAND} -DTOC=${CMAKE_SOURCE_DIR}/content/toc.txt
-          -DSECTIONS=${CMAKE_SOURCE_DIR}/content/sections.txt -DOUT=${site}/contents.js
-          -P ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/content/sections.txt
+  COMMAND ${CMAKE_COMMAND} -DTOC=${ISSUE_TOC} -DSECTIONS=${ISSUE_SECTIONS} -DWORDS=${issue_words}
+          -DOUT=${site}/contents.js -P ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
+  DEPENDS ${ISSUE_TOC} ${ISSUE_SECTIONS} ${issue_words}
           ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake ${CMAKE_SOURCE_DIR}/cmake/content_lines.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
@@ -94,9 +98,10 @@ add_custom_command(
 set(compressed ${site}/quintral.wasm.gz ${site}/quintral.js.gz ${site}/quintra2.dat.gz)
 add_custom_command(
   OUTPUT ${site}/quintral.html ${compressed}
-  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${page_sources}/quintral.html
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${page_sources}/quintral.html -DWORDS=${issue_words}
           -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS quintral ${site}/quintra2.dat ${page_sources}/quintral.html ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+          ${issue_words}
   COMMENT "Compressing the page's large files and writing quintral.html")
 add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat
                                        ${site}/cover.png ${site}/quintral.html)

@@ -1,7 +1,8 @@
 # The web page's last step, once the program is linked: a gzip -9 copy beside each large file
 # (quintral.wasm, quintral.js, quintra2.dat), and quintral.html from its source with the size
 # of the download, whole and compressed, where it says @PAGE_DOWNLOAD_...@.
-# Run as: cmake -DSITE=... -DPAGE=.../quintral.html -P web_site.cmake
+# The issue's words stand where it says @ISSUE_..._HTML@ (the native build's issue_words.cmake).
+# Run as: cmake -DSITE=... -DPAGE=.../quintral.html -DWORDS=.../issue_words.cmake -P web_site.cmake
 set(whole 0)
 set(packed 0)
 set(fetched 0)
@@ -29,4 +30,5 @@ endfunction()
 megabytes(${whole} PAGE_DOWNLOAD_MB)
 megabytes(${packed} PAGE_DOWNLOAD_GZ_MB)
 set(PAGE_DOWNLOAD_BYTES ${fetched})
+include(${WORDS})
 configure_file(${PAGE} ${SITE}/quintral.html @ONLY)

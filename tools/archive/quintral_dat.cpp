@@ -9,6 +9,8 @@
 //                                      the issue as plain web pages in FOLDER (tools/edition/
 //                                      edition.h); with --reader every page links to the live
 //                                      reader's PAGE (relative to FOLDER) at the same place
+//   quintral-dat new / check-sources / build
+//                                      an issue's folder of sources (issue_commands.h)
 //
 // Exit status: 0 done (check: no problem; edition: written, what the archive lacks noted), 1
 // refused or problems found, 2 wrong command line. Messages go to standard error; list and check
@@ -20,6 +22,7 @@
 
 #include "archive.h"
 #include "edition.h"
+#include "issue_commands.h"
 
 namespace {
 
@@ -31,7 +34,10 @@ int usage() {
       "       quintral-dat extract ARCHIVE NAME\n"
       "       quintral-dat pack DIR ARCHIVE\n"
       "       quintral-dat check ARCHIVE\n"
-      "       quintral-dat edition [--reader PAGE] ARCHIVE FOLDER\n",
+      "       quintral-dat edition [--reader PAGE] ARCHIVE FOLDER\n"
+      "       quintral-dat new FOLDER\n"
+      "       quintral-dat check-sources [--dejavu DIR] [--title-font FILE] FOLDER\n"
+      "       quintral-dat build [--dejavu DIR] [--title-font FILE] FOLDER ARCHIVE\n",
       stderr);
   return 2;
 }
@@ -119,5 +125,6 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "edition") return make_edition(a[1], a[2], {});
   if (a.size() == 5 && a[0] == "edition" && a[1] == "--reader" && !a[2].empty())
     return make_edition(a[3], a[4], {a[2]});
+  if (const int status = issue_commands::run(a); status >= 0) return status == 2 ? usage() : status;
   return usage();
 }

@@ -26,7 +26,8 @@ namespace format = article_format;
 using archive_tools::Directory;
 using archive_tools::Record;
 
-constexpr const char* issue_name = "Quintral issue 2";
+// The issue's name and number, from its sources (issue.txt).
+constexpr const char* issue_name = issue_title;
 // The entries the reader itself asks for by these names: the intro's logo and music.
 constexpr const char* title_picture_entry = "quintra2.pcx";
 constexpr const char* intro_music_entry = "q2intro.gdm";

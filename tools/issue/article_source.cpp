@@ -116,6 +116,9 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
       }
       link.picture = lower_case(picture->entry);
       link.resolved = true;
+    } else if (const ReaderPicture* own = reader_picture(name)) {
+      findings.error(file, line.number, link.column,
+                     quote_text(link.target) + " is " + own->what + ", which the reader shows itself, not a picture to link");
     } else {
       findings.error(file, line.number, link.column,
                      "no article or picture is named " + quote_text(link.target) +
@@ -153,6 +156,11 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
 
 std::string article_source_name(const TocArticle& article) { return "articles/" + lower_case(article.entry); }
 
+SourceFile read_article_source(const Issue& issue, const TocArticle& article, Findings& findings) {
+  const std::string relative = article_source_name(article);
+  return read_source(issue.path(relative), issue.shown(relative), findings, true);
+}
+
 CompiledArticle compile_article(const Issue& issue, const SourceFile& source, Findings& findings) {
   CompiledArticle compiled;
   const std::string& file = source.shown;
@@ -165,10 +173,11 @@ CompiledArticle compile_article(const Issue& issue, const SourceFile& source, Fi
     Parsed parsed = parse_line(issue, line, file, findings);
     resolve(issue, line, file, parsed, findings);
     // The line as ASCII, each character at the column it came from.
-    SourceLine shown;
-    shown.number = line.number;
-    shown.text = parsed.text;
-    for (const std::size_t i : parsed.from) shown.columns.push_back(line.column(i));
+    SourceLine without_targets;
+    without_targets.number = line.number;
+    without_targets.text = parsed.text;
+    for (const std::size_t i : parsed.from) without_targets.columns.push_back(line.column(i));
+    const SourceLine shown = widen_tabs(without_targets);
     const std::string text = ascii_text(shown, 0, shown.text.size(), file, "an article holds (the article font draws no other)", findings);
     if (shown.text.size() > format::line_width)
       findings.error(file, line.number, shown.column(format::line_width),

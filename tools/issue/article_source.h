@@ -44,4 +44,7 @@ CompiledArticle compile_article(const Issue& issue, const SourceFile& source, Fi
 // The article's source file in the folder: its entry name in lower case, under articles/.
 std::string article_source_name(const TocArticle& article);
 
+// The article's source as compile_article takes it (its tabs kept until its targets are out).
+SourceFile read_article_source(const Issue& issue, const TocArticle& article, Findings& findings);
+
 }  // namespace issue

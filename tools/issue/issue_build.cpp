@@ -105,6 +105,13 @@ void check_music(Checked& c, Findings& findings) {
     if (m.file.empty()) continue;  // reported with issue.txt
     const std::string from = issue.shown("issue.txt");
     const fs::path path = music_path(issue, m);
+    const std::string extension = extension_of(m.file);
+    if (extension != ".song" && extension != ".mod" && extension != ".s3m" && extension != ".xm") {
+      findings.error(from, m.line, m.column,
+                     std::string(m.key) + " \"" + m.file +
+                         "\": not music the build takes (a song source .song, or a module .mod, .s3m or .xm)");
+      continue;
+    }
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
       findings.error(from, m.line, m.column,
@@ -112,7 +119,6 @@ void check_music(Checked& c, Findings& findings) {
       continue;
     }
     const std::string shown = issue.shown("music/" + path.filename().string());
-    const std::string extension = extension_of(m.file);
     gdm::Module module;
     if (extension == ".song") {
       const SourceFile file = read_source(path, shown, findings);
@@ -127,7 +133,7 @@ void check_music(Checked& c, Findings& findings) {
         continue;
       }
       if (!m.musician.empty()) module.musician = m.musician;
-    } else if (extension == ".mod" || extension == ".s3m" || extension == ".xm") {
+    } else {
       const TrackerFormat format = extension == ".mod" ? TrackerFormat::mod
                                    : extension == ".s3m" ? TrackerFormat::s3m
                                                          : TrackerFormat::xm;
@@ -156,11 +162,6 @@ void check_music(Checked& c, Findings& findings) {
                       std::string("no musician: a ") + format_name(format) +
                           " module has no field for one, so name it in issue.txt after the file (" + m.key + " \"" +
                           m.file + "\" \"Name\")");
-    } else {
-      findings.error(from, m.line, m.column,
-                     std::string(m.key) + " \"" + m.file +
-                         "\": not music the build takes (a song source .song, or a module .mod, .s3m or .xm)");
-      continue;
     }
     if (std::string(m.key) == "intro" && module.orders.size() < 2)
       findings.warn(shown, 0, 0,
@@ -268,7 +269,7 @@ void check_articles(Checked& c, Findings& findings) {
                          a.entry + "\") is missing: no file " + issue.shown(relative));
       continue;
     }
-    const SourceFile source = read_source(path, issue.shown(relative), findings);
+    const SourceFile source = read_article_source(issue, a, findings);
     if (!source.read) continue;
     CompiledArticle compiled = compile_article(issue, source, findings);
     for (const std::string& p : compiled.pictures) linked_pictures.insert(p);

@@ -102,7 +102,8 @@ std::string hex(unsigned value, int digits) {
 }
 
 // The line's characters from one line of the file's bytes.
-SourceLine decode_line(std::string_view bytes, int number, const std::string& shown, Findings& findings) {
+SourceLine decode_line(std::string_view bytes, int number, const std::string& shown, Findings& findings,
+                       bool keep_tabs) {
   SourceLine line;
   line.number = number;
   bool reported = false;
@@ -122,7 +123,7 @@ SourceLine decode_line(std::string_view bytes, int number, const std::string& sh
       length = 1;
     }
     at += length;
-    if (c == '\t') {
+    if (c == '\t' && !keep_tabs) {
       do {
         line.text.push_back(U' ');
         line.columns.push_back(file_column);
@@ -130,7 +131,7 @@ SourceLine decode_line(std::string_view bytes, int number, const std::string& sh
       } while (display_column % tab_width != 0);
       continue;
     }
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+    if ((c < 0x20 && c != U'\t') || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
       if (!reported)
         findings.error(shown, number, file_column,
                        "the control character U+" + hex(static_cast<unsigned>(c), 4) + " cannot stand in a source");
@@ -168,7 +169,7 @@ int SourceLine::column(std::size_t i) const {
   return columns.empty() ? 1 : columns.back() + 1;
 }
 
-SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings) {
+SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings, bool keep_tabs) {
   SourceFile file;
   file.shown = shown;
   file.read = true;
@@ -180,14 +181,14 @@ SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, F
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    file.lines.push_back(decode_line(line, ++number, shown, findings));
+    file.lines.push_back(decode_line(line, ++number, shown, findings, keep_tabs));
     start = end + 1;
   }
   return file;
 }
 
 SourceFile read_source(const std::filesystem::path& path, const std::string& shown, Findings& findings,
-                       std::size_t max_bytes) {
+                       bool keep_tabs, std::size_t max_bytes) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     SourceFile missing;
@@ -207,7 +208,24 @@ SourceFile read_source(const std::filesystem::path& path, const std::string& sho
                                             : "cannot be read");
     return unread;
   }
-  return source_from_bytes(bytes, shown, findings);
+  return source_from_bytes(bytes, shown, findings, keep_tabs);
+}
+
+SourceLine widen_tabs(const SourceLine& line) {
+  SourceLine out;
+  out.number = line.number;
+  for (std::size_t i = 0; i < line.text.size(); ++i) {
+    if (line.text[i] != U'\t') {
+      out.text.push_back(line.text[i]);
+      out.columns.push_back(line.column(i));
+      continue;
+    }
+    do {
+      out.text.push_back(U' ');
+      out.columns.push_back(line.column(i));
+    } while (out.text.size() % tab_width != 0);
+  }
+  return out;
 }
 
 void append_utf8(std::string& out, char32_t c) { cp437::append_utf8(out, c); }

@@ -64,10 +64,16 @@ struct SourceFile {
 
 // Reads a source file of at most max_bytes. A byte that is not UTF-8 and a control character
 // (other than the tab) are findings, one a line, and stand as U+FFFD; a combining accent after
-// a letter is joined with it where Latin-1 has the accented letter (e + U+0301 is é).
+// a letter is joined with it where Latin-1 has the accented letter (e + U+0301 is é). Tabs are
+// widened unless keep_tabs (an article widens them once its links' targets are out, so that
+// they line up as the reader shows the line).
 SourceFile read_source(const std::filesystem::path& path, const std::string& shown, Findings& findings,
-                       std::size_t max_bytes = std::size_t{4} << 20);
-SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings);
+                       bool keep_tabs = false, std::size_t max_bytes = std::size_t{4} << 20);
+SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings,
+                             bool keep_tabs = false);
+
+// The line with its tabs widened to blanks up to the next multiple of 8 columns.
+SourceLine widen_tabs(const SourceLine& line);
 
 // The character for a message: 'é' (U+00E9).
 std::string describe(char32_t c);

@@ -129,8 +129,7 @@ Issue read_issue(const fs::path& content_dir) {
   out.counts.assign(sources.counts.begin(), sources.counts.end());
   for (const issue::TocArticle& a : sources.articles) {
     // The article as the archive holds it: its source made into the entry, links and all.
-    const std::string relative = issue::article_source_name(a);
-    const issue::SourceFile source = issue::read_source(content_dir / relative, sources.shown(relative), findings);
+    const issue::SourceFile source = issue::read_article_source(sources, a, findings);
     const issue::CompiledArticle compiled = issue::compile_article(sources, source, findings);
     fault();
     article_format::Article read = article_format::read_article(compiled.entry);

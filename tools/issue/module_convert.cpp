@@ -46,6 +46,8 @@ struct Rules {
   bool speed_only = false;      // Fxx is always the speed (Noisetracker, Soundtracker)
   bool linear = false;          // XM's linear frequency slides
   bool fast_slides = false;     // Scream Tracker 3.00's volume slides on every tick
+  bool volume_times_global = false;  // Scream Tracker: a volume set is scaled by the global volume
+  bool backward_arpeggio = false;    // FastTracker 2 counts an arpeggio's ticks down from the speed
 };
 
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
@@ -59,21 +61,27 @@ Rules rules_of(TrackerFormat format, const xmp_module& mod, const std::vector<st
   r.format = format;
   switch (format) {
     case TrackerFormat::mod:
-      // libxmp gives MOD samples the PAL rate, and plays ProTracker's modules by its rules.
+      // libxmp gives MOD samples the PAL rate, and plays each by the rules of the tracker it
+      // takes to have made it (its type): ProTracker's, Scream Tracker's, FastTracker's...
       r.c5spd = 8287;
-      r.fine_effects = false;
       r.protracker = starts_with(mod.type, "Protracker") || starts_with(mod.type, "OpenMPT");
       r.speed_only = starts_with(mod.type, "Noisetracker") || starts_with(mod.type, "Soundtracker");
+      r.volume_slide_down_first = starts_with(mod.type, "Scream Tracker");
+      r.fine_effects = !r.protracker && !r.speed_only &&
+                       (r.volume_slide_down_first || starts_with(mod.type, "Fast Tracker") ||
+                        starts_with(mod.type, "Take Tracker") || starts_with(mod.type, "Mod's Grave") || mod.chn > 4);
       break;
     case TrackerFormat::s3m: {
       r.volume_slide_down_first = true;
       const std::uint16_t flags = le16(bytes, 0x26), version = le16(bytes, 0x28);
       r.shared_memory = (version >> 12) == 1 || (version >> 12) == 5;
+      r.volume_times_global = r.shared_memory;
       r.fast_slides = (flags & 0x40) != 0 || version == 0x1300;
       break;
     }
     case TrackerFormat::xm:
       r.linear = (le16(bytes, 0x4A) & 1) != 0;
+      r.backward_arpeggio = starts_with(mod.type, "FastTracker v2.00") || starts_with(mod.type, "OpenMPT ");
       break;
   }
   return r;
@@ -107,6 +115,7 @@ struct SampleChoice {
 struct ChannelState {
   int instrument = -1;  // 0-based, the last one given
   int last_note = 0;
+  double period = 0;    // the Amiga period it plays, as pitch slides move it (0: unknown)
   int gdm_sample = 0;
   std::uint8_t volume_slide = 0, porta = 0, fine_up = 0, fine_down = 0, fine_volume_up = 0, fine_volume_down = 0,
                offset = 0, tremolo = 0, arpeggio = 0, retrig = 0, tremor = 0, shared = 0;
@@ -152,7 +161,19 @@ class Converter {
   std::vector<ChannelState> channels_;
   std::size_t channel_count_ = 0;
   bool collecting_ = true;
+  int global_volume_ = 64;  // as the song has it where the cell being converted plays
+  int speed_ = 6;
 };
+
+// The C-4 rate to write for a rate: libxmp takes a GDM sample's rate as its pitch in 128ths of
+// a semitone above or below 8363 Hz, cut toward zero, so the rate chosen is the one whose cut
+// step is the step nearest to the rate's own.
+std::uint16_t pitch_rate(double wanted) {
+  const double step = std::round(1536.0 * std::log2(wanted / 8363.0));
+  const double exact = 8363.0 * std::pow(2.0, step / 1536.0);
+  const double chosen = step < 0 ? std::floor(exact) : std::ceil(exact);
+  return static_cast<std::uint16_t>(std::clamp(chosen, 1.0, 65535.0));
+}
 
 std::string ascii(const char* text, std::size_t max) {
   std::string out;
@@ -192,9 +213,10 @@ gdm::Sample Converter::sample_of(int instrument, int sub) {
     s.loop_start = static_cast<std::uint32_t>(x.lps);
     s.loop_end = static_cast<std::uint32_t>(x.lpe);
     if (x.flg & XMP_SAMPLE_LOOP_BIDIR) {
-      // Forward and back again, as one forward loop: the loop's inside reversed after its end.
+      // Forward and back again, as one forward loop: the loop reversed after its end, both its
+      // ends played twice at the turn, as libxmp plays it.
       s.pcm.resize(static_cast<std::size_t>(x.lpe));
-      for (int i = x.lpe - 2; i > x.lps; --i) s.pcm.push_back(s.pcm[static_cast<std::size_t>(i)]);
+      for (int i = x.lpe - 1; i >= x.lps; --i) s.pcm.push_back(s.pcm[static_cast<std::size_t>(i)]);
       s.loop_end = static_cast<std::uint32_t>(s.pcm.size());
     }
   }
@@ -283,6 +305,12 @@ Effect Converter::porta(bool up, std::uint8_t p, ChannelState& st) {
     lost_.add("pitch slides faster than DF (slowed to DF)");
     p = 0xDF;
   }
+  // ProTracker's players hold a slide within its three octaves; GDM's go on.
+  if (rules_.protracker || rules_.speed_only) {
+    if (st.period > 0) st.period += (up ? -1.0 : 1.0) * p * (speed_ - 1);
+    if (st.period > 0 && (st.period < 113 || st.period > 856))
+      lost_.add("pitch slides past ProTracker's three octaves, where its players stop them");
+  }
   if (rules_.linear) lost_.add("linear frequency slides (played as Amiga slides)");
   return {Effect::effect, up ? gdm::fx::porta_up : gdm::fx::porta_down, p};
 }
@@ -293,6 +321,12 @@ Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState
   switch (type) {
     case xfx::arpeggio:
       if (p == 0) return {};
+      if (rules_.backward_arpeggio && h != l) {
+        // Its ticks are counted down from the speed: at a multiple of 3 that is the arpeggio
+        // with its two notes the other way round.
+        if (speed_ % 3 == 0) return effect(gdm::fx::arpeggio, static_cast<std::uint8_t>(l << 4 | h));
+        lost_.add("FastTracker 2's backward arpeggio at speeds that are not a multiple of 3");
+      }
       return effect(gdm::fx::arpeggio, p);
     case xfx::s3m_arpeggio:
       p = remember(p, st.arpeggio, st);
@@ -307,6 +341,7 @@ Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState
       return effect(gdm::fx::tone_porta, p);
     case xfx::vibrato:
       if (rules_.shared_memory && p != 0) st.shared = p;
+      if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
       return effect(gdm::fx::vibrato, p);
     case xfx::fine_vibrato:
       if (rules_.shared_memory && p != 0) st.shared = p;
@@ -315,6 +350,8 @@ Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState
     case xfx::vibrato_volume_slide: {
       p = remember(p, st.volume_slide, st);
       const std::uint8_t fx = type == xfx::tone_volume_slide ? 0x05 : 0x06;
+      if (type == xfx::vibrato_volume_slide && rules_.protracker)
+        lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
       if (p == 0) return effect(type == xfx::tone_volume_slide ? gdm::fx::tone_porta : gdm::fx::vibrato, 0);
       std::uint8_t v = volume_slide_param(p);
       // GDM's combined effects slide one way; a fine slide becomes the plain one.
@@ -324,6 +361,7 @@ Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState
     }
     case xfx::tremolo:
       p = remember(p, st.tremolo, st);
+      if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
       return effect(gdm::fx::tremolo, p);
     case xfx::set_pan:
       if (rules_.protracker) return {};  // ProTracker's players do nothing with it
@@ -383,7 +421,8 @@ Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState
     case xfx::s3m_bpm:
       return p < 0x20 ? Effect{} : effect(gdm::fx::set_bpm, p);
     case xfx::global_volume:
-      return effect(gdm::fx::global_volume, static_cast<std::uint8_t>(std::min<int>(p, 64)));
+      global_volume_ = std::min<int>(p, 64);
+      return effect(gdm::fx::global_volume, static_cast<std::uint8_t>(global_volume_));
     case xfx::multi_retrig:
       p = remember(p, st.retrig, st);
       return p == 0 ? Effect{} : effect(0x12, p);
@@ -466,6 +505,9 @@ void Converter::convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& ce
     const int sample = gdm_sample(st.instrument, e.note, key_shift);
     const int note = e.note + key_shift;
     st.last_note = e.note;
+    // A tone portamento's note is where it goes, not where it starts.
+    const bool sliding_to = e.fxt == xfx::tone_porta || e.fxt == xfx::tone_volume_slide;
+    if (!sliding_to) st.period = 13696.0 / std::pow(2.0, (e.note - 1) / 12.0);
     if (sample > 0) {
       if (collecting_) {
         sample_low_[static_cast<std::size_t>(sample)] = std::min(sample_low_[static_cast<std::size_t>(sample)], note);
@@ -512,6 +554,9 @@ void Converter::convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& ce
       }
     }
   }
+  // Scream Tracker scales a volume set by the global volume of the moment (and the mix by it
+  // again); GDM only the mix.
+  if (rules_.volume_times_global && cell.volume >= 0) cell.volume = cell.volume * global_volume_ / 64;
   if (cut) {
     if (cell.effect == gdm::fx::none) {
       cell.effect = gdm::fx::extended;
@@ -534,6 +579,15 @@ void Converter::convert_pattern(int pattern, bool emit) {
     gdm::Pattern& out = out_.patterns[static_cast<std::size_t>(chunks[chunk])];
     const std::size_t row = static_cast<std::size_t>(r % gdm::rows_per_pattern);
     bool breaks = false;
+    // The row's speed is set before any of its ticks.
+    for (int c = 0; c < mod_.chn && xp != nullptr && r < rows; ++c) {
+      const int track = xp->index[c];
+      if (track < 0 || track >= mod_.trk || mod_.xxt[track] == nullptr || r >= mod_.xxt[track]->rows) continue;
+      const xmp_event& e = mod_.xxt[track]->event[r];
+      for (const auto& [type, param] : {std::pair{e.fxt, e.fxp}, std::pair{e.f2t, e.f2p}})
+        if (param != 0 && (type == xfx::s3m_speed || (type == xfx::speed && (rules_.speed_only || param < 0x20))))
+          speed_ = param;
+    }
     for (int c = 0; c < mod_.chn && c < gdm::max_channels && xp != nullptr && r < rows; ++c) {
       const int track = xp->index[c];
       if (track < 0 || track >= mod_.trk || mod_.xxt[track] == nullptr || r >= mod_.xxt[track]->rows) continue;
@@ -579,6 +633,8 @@ ConvertedModule Converter::run() {
   for (const bool emit : {false, true}) {
     collecting_ = !emit;
     channels_.assign(static_cast<std::size_t>(std::max(mod_.chn, 1)), ChannelState{});
+    global_volume_ = mod_.gvl > 0 ? std::min(mod_.gvl, 64) : 64;
+    speed_ = std::max(mod_.spd, 1);
     converted_.assign(chunks_.size(), false);
     std::vector<int> sequence = played_orders_;
     for (int p = 0; p < static_cast<int>(chunks_.size()); ++p) sequence.push_back(p);
@@ -607,7 +663,7 @@ ConvertedModule Converter::run() {
           shift += 12;
         }
         sample_shift_[static_cast<std::size_t>(index)] = shift;
-        s.c4_rate = static_cast<std::uint16_t>(std::clamp(std::lround(shifted), 1L, 65535L));
+        s.c4_rate = pitch_rate(shifted);
       }
     }
   }
@@ -659,6 +715,10 @@ bool has_signature(const std::vector<std::uint8_t>& b, TrackerFormat format) {
   return false;
 }
 
+std::string a_module(TrackerFormat format) {
+  return std::string(format == TrackerFormat::mod ? "a " : "an ") + format_name(format) + " module";
+}
+
 const char* loader_name(TrackerFormat format) {
   switch (format) {
     case TrackerFormat::mod: return "Amiga Protracker/Compatible";
@@ -682,19 +742,19 @@ const char* format_name(TrackerFormat format) {
 bool convert_module(const std::vector<std::uint8_t>& bytes, TrackerFormat format, ConvertedModule& converted,
                     std::string& error) {
   if (!has_signature(bytes, format)) {
-    error = std::string("not a ") + format_name(format) + " module (its signature is missing)";
+    error = "not " + a_module(format) + " (its signature is missing)";
     return false;
   }
   xmp_test_info test{};
   if (xmp_test_module_from_memory(bytes.data(), static_cast<long>(bytes.size()), &test) != 0 ||
       std::strcmp(test.type, loader_name(format)) != 0) {
-    error = std::string("libxmp does not read it as a ") + format_name(format) + " module";
+    error = "libxmp does not read it as " + a_module(format);
     return false;
   }
   const std::unique_ptr<std::remove_pointer_t<xmp_context>, void (*)(xmp_context)> context(xmp_create_context(),
                                                                                            xmp_free_context);
   if (xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())) != 0) {
-    error = std::string("libxmp cannot load it as a ") + format_name(format) + " module";
+    error = "libxmp cannot load it as " + a_module(format);
     return false;
   }
   xmp_module_info info{};

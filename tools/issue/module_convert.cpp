@@ -307,9 +307,13 @@ Effect Converter::porta(bool up, std::uint8_t p, ChannelState& st) {
   }
   // ProTracker's players hold a slide within its three octaves; GDM's go on.
   if (rules_.protracker || rules_.speed_only) {
-    if (st.period > 0) st.period += (up ? -1.0 : 1.0) * p * (speed_ - 1);
-    if (st.period > 0 && (st.period < 113 || st.period > 856))
-      lost_.add("pitch slides past ProTracker's three octaves, where its players stop them");
+    if (st.period > 0) {
+      st.period += (up ? -1.0 : 1.0) * p * (speed_ - 1);
+      if (st.period < 113 || st.period > 856) {
+        lost_.add("pitch slides past ProTracker's three octaves, where its players stop them");
+        st.period = std::clamp(st.period, 113.0, 856.0);
+      }
+    }
   }
   if (rules_.linear) lost_.add("linear frequency slides (played as Amiga slides)");
   return {Effect::effect, up ? gdm::fx::porta_up : gdm::fx::porta_down, p};

@@ -20,10 +20,10 @@
 #include "browser/article_viewer.h"
 #include "browser/browser.h"
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "resources/issue_fixture.h"
-#include "shell/state.h"
 #include "support/reader_run.h"
 #include "support/trace.h"
 

@@ -11,12 +11,12 @@
 
 #include "archive.h"
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "edition_media.h"
 #include "formats/archive_format.h"
 #include "formats/article_format.h"
 #include "formats/cp437.h"
 #include "issue_texts.inc"
-#include "shell/state.h"
 
 namespace edition {
 namespace {

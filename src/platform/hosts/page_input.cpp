@@ -72,7 +72,7 @@ constexpr KeypadKey keypad_keys[] = {
 // reader enters after the intro): where the wheel and a swipe scroll.
 bool on_article_area(int logical_y) {
   return display().mode == VideoMode::vga640x480 && mouse_handling_active() &&
-         logical_y >= browser_screen::area_top && logical_y <= browser_screen::area_bottom;
+         logical_y >= article_area_top && logical_y <= article_area_bottom;
 }
 
 int to_logical(double v, double extent, int logical) {

@@ -12,8 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+
+#include "browser/screen_layout.h"
 
 extern char** environ;
 
@@ -25,16 +29,28 @@ namespace fs = std::filesystem;
 // What a run reached, by the platform calls that show it.
 struct Reached {
   const char* label;
-  const char* call;  // a name, or a name with its leading arguments
+  std::string call;  // a name, or a name with its leading arguments
   bool sound_only;
 };
-constexpr Reached reached[] = {
+
+// A call as the trace writes it: the name and the numbers after it.
+std::string call(const char* name, std::initializer_list<int> numbers) {
+  std::string text = name;
+  for (const int n : numbers) text += " " + std::to_string(n);
+  return text;
+}
+
+const Reached reached[] = {
     {"steps and pages scrolled", "svga_scroll_up", false},
     {"steps and pages scrolled back", "svga_scroll_down", false},
-    {"up arrow pressed", "svga_sprite_put 1 0 0 469", false},
-    {"down arrow pressed", "svga_sprite_put 1 0 580 469", false},
-    {"article lists shown", "svga_fill_box 1 255 0 131 639 460", false},
-    {"quit dialogs", "svga_block_get_xms 224 174 416 291", false},
+    {"up arrow pressed", call("svga_sprite_put", {1, 0, up_pressed_x, bottom_bar_top}), false},
+    {"down arrow pressed", call("svga_sprite_put", {1, 0, down_pressed_x, bottom_bar_top}), false},
+    {"article lists shown",
+     call("svga_fill_box", {1, article_background, article_area_left, article_area_top, article_area_right,
+                            article_area_bottom}),
+     false},
+    {"quit dialogs", call("svga_block_get_xms", {quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom}),
+     false},
     {"linked pictures", "svga_screen_to_xms", false},
     {"modules loaded", "snd_load_gdm", true},
     {"volume changes", "snd_music_volume", true},
@@ -238,7 +254,7 @@ RunOutcome run(const RunSetup& setup) {
 std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
   std::vector<ReachedCount> counts;
   for (const Reached& r : reached) {
-    const bool with_args = std::string_view(r.call).find(' ') != std::string_view::npos;
+    const bool with_args = r.call.find(' ') != std::string::npos;
     counts.push_back(
         {r.label, with_args ? o.tally.count_with(r.call) : o.tally.count(r.call), r.sound_only});
   }

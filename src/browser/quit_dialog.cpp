@@ -8,6 +8,7 @@
 #include "common/offscreen_store.h"
 #include "common/shutdown.h"
 #include "common/state.h"
+#include "formats/ascii_case.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
 #include "platform/vga_ports.h"
@@ -38,10 +39,7 @@ void draw_dialog() {
   draw_text_1face("No", no_label_x, button_label_y);
 }
 
-bool key_is(char upper_case) {
-  return last_key.size() == 1 &&
-         (last_key[0] == upper_case || last_key[0] == upper_case - 'A' + 'a');
-}
+bool key_is(char upper_case) { return last_key.size() == 1 && ascii::to_upper(last_key[0]) == upper_case; }
 
 bool left_press_inside(std::int16_t x1, std::int16_t x2) {
   return mouse_buttons == 1 && mouse_x >= x1 && mouse_x <= x2 && mouse_y >= button_hit_top &&

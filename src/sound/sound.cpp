@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/state.h"
+#include "formats/ascii_case.h"
 #include "platform/dos.h"
 #include "platform/snd.h"
 #include "resources/archive.h"
@@ -63,8 +64,7 @@ void detect_from(std::int16_t card, const char* line) {
 void choose_sound_device() {
   std::string line = dos_command_line();
   line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  line = ascii::to_upper(line);
 
   if (line.find("SETUP") != std::string::npos) {
     run_setup_menu();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "browser/screen_layout.h"
+#include "formats/archive_format.h"
 
 extern char** environ;
 
@@ -101,7 +102,7 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
   const fs::path temporary = fs::absolute(folder / "tmp");
   fs::create_directories(work);
   fs::create_directories(temporary);
-  fs::copy_file(setup.reader.archive, work / "quintra2.dat");
+  fs::copy_file(setup.reader.archive, work / archive_format::issue_file_name);
   const fs::path script_path = fs::absolute(folder / script_name);
   std::ofstream(script_path) << script;
 
@@ -211,7 +212,7 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
   outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   for (const auto& e : fs::directory_iterator(work))
-    if (e.path().filename() != "quintra2.dat")
+    if (e.path().filename() != archive_format::issue_file_name)
       outcome.files_left.push_back(e.path().filename().string());
   // The private working folder goes with the run, and every working file with it.
   for (const auto& e : fs::recursive_directory_iterator(temporary))
@@ -365,7 +366,7 @@ std::string replay_commands(const std::string& build_dir, std::uint64_t seed, st
          (sound ? " --sound" : " --nosound") + "\nits script alone: " + b +
          "/quintral-soak script --seed " + s + " --minutes " + m +
          " > soak.txt, then in a folder that holds a copy of " + b +
-         "/issue/quintra2.dat: " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
+         "/issue/" + std::string(archive_format::issue_file_name) + ": " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
          "/quintral --headless --script soak.txt --machine xms-handles=4" +
          (sound ? "" : " NOSOUND") + "\n";
 }

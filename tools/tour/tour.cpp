@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "browser/screen_layout.h"
+#include "formats/ascii_case.h"
 #include "pcx_reader.h"
 
 namespace tour {
@@ -183,9 +184,7 @@ Issue read_issue(const fs::path& content_dir) {
                                " names " + std::to_string(entries.size()) + " entries");
     for (int n = 1; n <= count; ++n) {
       const std::string& entry = entries[static_cast<std::size_t>(n - 1)];
-      std::string source = entry;
-      std::transform(source.begin(), source.end(), source.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const std::string source = ascii::to_lower(entry);
       Article article = read_article(content_dir / "articles" / source);
       article.section = section;
       article.number = n;

@@ -89,7 +89,7 @@ class WebHost;
 WebHost* running_host = nullptr;  // for the page's calls
 
 // The issue archive the page put in the in-memory folder, where the program reads it.
-constexpr const char* issue_file = "quintra2.dat";
+constexpr const char* issue_file = archive_format::issue_file_name.data();
 
 class WebHost : public Host {
  public:

@@ -32,7 +32,7 @@ namespace {
 // The nearest integer, a half going to the even neighbour (the rounding mode in force).
 std::int16_t rounded(double value) { return static_cast<std::int16_t>(std::nearbyint(value)); }
 
-// v\15: the line whose rows the area's top row shows (or the one above it, after a move up).
+// v\15, the line at the top of the area.
 int top_line() { return view_offset / line_pitch; }
 
 // Line n drawn where the view offset v places it: its top at 145 + 15 (n - 1) - v, as the first
@@ -69,7 +69,8 @@ void step_down() {
   scroll_text_up(step_pixels);
   const int after = view_offset + step_pixels;
   draw_line_after_down(top_line() + page_lines + 1, after);
-  if (view_offset % line_pitch >= line_pitch - step_pixels) draw_line_after_down(top_line() + page_lines + 2, after);
+  if (view_offset % line_pitch >= line_pitch - step_pixels)
+    draw_line_after_down(top_line() + page_lines + 2, after);
   view_offset = static_cast<std::int16_t>(after);
 }
 

@@ -1,6 +1,6 @@
 # The rooms of the source tree and the one way they depend: each room is a folder (or a few
-# files) under src/ with one library, and names the rooms below it, whose headers its sources may
-# include and whose libraries its library links. A room can only name rooms declared before it,
+# files) under src/, most with a library of their own, and names the rooms below it, whose
+# headers its sources may include and whose libraries its library links. A room can only name rooms declared before it,
 # so the rooms stand in one order, bottom to top, and no include runs up or round in a circle.
 #
 #   quintral_room(NAME PATHS path... [BELOW room...] [LIBRARY target])

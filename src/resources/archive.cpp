@@ -76,8 +76,8 @@ void extract_entry(std::string_view requested_name) {
     count = static_cast<std::int16_t>(count_bytes[0] | count_bytes[1] << 8);
   count = std::min(count, reachable_records);
 
-  // The archive's name as a stored name is compared: upper case.
   const std::string key = archive_format::lookup_key(requested_name);
+  // The archive's name as a stored name is compared: upper case.
   const std::string archive_stored_name = archive_format::lookup_key(archive_name);
 
   for (std::int32_t i = 1; i <= count; ++i) {

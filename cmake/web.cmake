@@ -70,6 +70,12 @@ foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js add
     DEPENDS ${page_sources}/${file})
   list(APPEND page_files ${site}/${file})
 endforeach()
+# The browser screen's places, written from the program's header (src/CMakeLists.txt).
+add_custom_command(
+  OUTPUT ${site}/screen_layout.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/generated/screen_layout.js ${site}/screen_layout.js
+  DEPENDS ${CMAKE_BINARY_DIR}/generated/screen_layout.js)
+list(APPEND page_files ${site}/screen_layout.js)
 foreach(size 32 48 64 128)
   add_custom_command(
     OUTPUT ${site}/icon-${size}.png

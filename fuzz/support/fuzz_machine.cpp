@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/state.h"
 #include "pcx_writer.h"
 #include "platform/dos/dos_files.h"
 #include "resources/archive.h"
-#include "shell/state.h"
 #include "support/virtual_host.h"
 
 namespace fuzz_support {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/ascii_case.h"
+
 namespace archive_format {
 namespace {
 
@@ -48,12 +50,7 @@ bool read_directory(std::span<const std::uint8_t> archive, Directory& directory,
   return true;
 }
 
-std::string lookup_key(std::string_view requested) {
-  std::string key(requested);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
+std::string lookup_key(std::string_view requested) { return ascii::to_upper(requested); }
 
 const Record* find_entry(const Directory& directory, std::string_view requested) {
   const std::string key = lookup_key(requested);

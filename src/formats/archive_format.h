@@ -31,6 +31,9 @@ namespace archive_format {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The issue archive's own file name, which the reader opens in its current folder.
+inline constexpr std::string_view issue_file_name = "quintra2.dat";
+
 inline constexpr char signature[] = "QNTRL2";  // 6 bytes, no terminator stored
 inline constexpr std::size_t count_offset = 6;
 inline constexpr std::size_t directory_offset = 8;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "platform/hosts/issue_check.h"
-#include "shell/state.h"
 #include "support/run_program.h"
 
 namespace {

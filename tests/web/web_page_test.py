@@ -800,7 +800,8 @@ def layout_run(run, browser, url):
         p_left, p_top = page.box('panel')[:2]
         fits = left >= 0 and top >= 0 and left + w <= width + 0.5 and top + h <= height + 0.5
         beside = p_left >= left + w - 1 and p_top < top + h
-        run.check(abs(w * 3 - h * 4) < 1 and h >= least and fits and (beside == (panel == 'beside')),
+        # 4:3 in whole pixels, as the window host rounds it: within half a pixel of height.
+        run.check(abs(w * 3 - h * 4) <= 2 and h >= least and fits and (beside == (panel == 'beside')),
                   '%dx%d%s: the screen %gx%g, the panel %s' % (width, height, ' (a phone)' if mobile else '',
                                                             w, h, 'beside it' if beside else 'below it'))
         if mobile and width < height:
@@ -821,7 +822,9 @@ def reading_run(run, browser, url, line_one):
     the issue read by mouse, keys, the wheel and touches; the page's mute and volume; the music
     suspended while the tab is hidden; the quit answered, the audio closed."""
     print('reading with music, at scale 2')
-    page = Page(browser, url + '?trace', 1620, 1100, touch=True)
+    # The side panel (280 pixels and three gaps of 8) beside a screen of 1280 pixels across: the
+    # page 1584 pixels wide inside its scroll bar, the height to spare.
+    page = Page(browser, url + '?trace', 1599, 1100, touch=True)
     page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
     run.check(not page.eval('document.getElementById("keybar").hidden'), 'on a touch screen the on-screen keys show')
     page.click_at(*page.middle('keys-toggle'))
@@ -899,14 +902,17 @@ def pictures_run(run, browser, url, line_one, logo, logo_ms):
         run.check(focused[0] == 'fullscreen' and focused[1] != 'none',
                   'the page\'s buttons take the focus by the keyboard and show it (%s)' % focused)
         page.press_key('Enter')
-        page.wait_for(full + ' && %s === 1280' % size, 5, 'full screen by the button at scale 2')
+        # The window host's rule: the whole height at 4:3 (1333x1000 in a screen of 1400x1000).
+        whole_height = ('Math.min(document.documentElement.clientWidth,'
+                         ' Math.floor((8 * document.documentElement.clientHeight + 3) / 6))')
+        page.wait_for(full + ' && %s === %s' % (size, whole_height), 5, 'full screen by the button: the whole height')
         page.eval('document.exitFullscreen()')
         page.wait_for('!document.fullscreenElement && %s < 1280' % size, 5, 'back from full screen')
         page.press_key('Tab')
         run.check(page.eval('document.activeElement.id') == 'screen', 'Tab brings the focus back to the screen')
         page.press_key('Enter', modifiers=1)
         page.wait_for(full, 5, 'full screen by Alt+Enter')
-        run.check(True, 'the full screen, by its button (Enter) and by Alt+Enter, at the largest whole scale')
+        run.check(True, 'the full screen, by its button (Enter) and by Alt+Enter, the screen its whole height')
     except Failure as failure:
         run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
@@ -1130,9 +1136,22 @@ TRACE_KEY_NAMES = {'"\\x00H"': 'Up', '"\\x00P"': 'Down', '"\\x00I"': 'PgUp', '"\
                    '"\\x0D"': 'Enter', '"\\x1B"': 'Esc'}
 TRACE_KEY_NAMES.update({'"%d"' % d: str(d) for d in range(10)})
 
-# The screen's article area, as the viewer lays out its lines (line n's top at 130 + 15 n - v).
+# The browser screen's places, as the page has them: screen_layout.js, which the build writes from
+# the program's own header (read in main).
+SCREEN = {}
+
+
+def read_screen_layout(site):
+    text = open(os.path.join(site, 'screen_layout.js'), encoding='utf-8').read()
+    return json.loads(text[text.index('{'):text.rindex('}') + 1])
+
+
+# The screen's article area, as the viewer lays out its lines: line n's rows at view offset v from
+# 145 + 15 (n - 1) - v, one line pitch of them, whole in the area from row 131 to row 460.
 def line_whole_in_view(line, offset):
-    return 15 * line - 316 <= offset <= 15 * line - 1
+    top = SCREEN['first_line_top'] + SCREEN['line_pitch'] * (line - 1)
+    bottom = top + SCREEN['line_pitch'] - 1
+    return bottom - SCREEN['article_area_bottom'] <= offset <= top - SCREEN['article_area_top']
 
 
 def text_run(run, browser, url, fail):
@@ -1366,7 +1385,7 @@ def serve(site, fail=frozenset()):
 
 
 def main():
-    global CAPTION
+    global CAPTION, SCREEN
     parser = argparse.ArgumentParser()
     parser.add_argument('--web-build', required=True)
     parser.add_argument('--quintral', required=True)
@@ -1397,6 +1416,7 @@ def main():
     if not chromium:
         print('skipped: Chromium is not installed')
         return SKIP
+    SCREEN = read_screen_layout(site)
     for line in open(args.texts, encoding='utf-8'):
         if line.startswith('caption '):
             CAPTION = line[len('caption '):].strip()[1:-1]

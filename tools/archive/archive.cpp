@@ -47,7 +47,7 @@ std::string name_problem(std::string_view name) {
   if (name.size() > name_field_size)
     return "the name has " + std::to_string(name.size()) + " characters, at most 12 fit";
   if (name == "." || name == "..") return "the name is not a plain file name";
-  if (name == "QUINTRA2.DAT") return "the name is the archive's own: the reader never extracts it";
+  if (name == archive_format::lookup_key(archive_format::issue_file_name)) return "the name is the archive's own: the reader never extracts it";
   for (const unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return "the name holds the control byte " + hex_byte(c);
     if (c >= 0x80) return "the name holds the byte " + hex_byte(c) + ", which is not ASCII";

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "formats/archive_format.h"
+#include "formats/ascii_case.h"
 #include "formats/article_format.h"
 
 namespace content {
@@ -77,11 +78,7 @@ std::vector<std::string> split_lines(const std::string& bytes) {
     return lines;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+std::string lower(std::string s) { return ascii::to_lower(s); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

@@ -11,12 +11,13 @@
 
 #include "archive.h"
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "edition_media.h"
 #include "formats/archive_format.h"
+#include "formats/ascii_case.h"
 #include "formats/article_format.h"
 #include "formats/cp437.h"
 #include "issue_texts.inc"
-#include "shell/state.h"
 
 namespace edition {
 namespace {
@@ -71,8 +72,7 @@ std::string section_name(int section) { return escaped(issue_section_names[stati
 // a letter, a digit, '.', '-' or '_' as %XX, so that the name is an address as it stands.
 std::string file_part(std::string_view entry) {
   std::string out;
-  for (char c : entry) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char c : ascii::to_lower(entry)) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_') {
       out += c;
     } else {

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "formats/archive_format.h"
 #include "issue_texts.inc"
 #include "soak_run.h"
 #include "soak_script.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
               sound ? "sound" : "NOSOUND");
   std::fflush(stdout);
   soak::RunSetup setup;
-  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"};
+  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/" + std::string(archive_format::issue_file_name)};
   setup.folder = !folder.empty() ? folder
                                  : std::string(QUINTRAL_BUILD_DIR) + "/soak/" +
                                        std::to_string(seed) + (sound ? "-sound" : "-nosound");

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "formats/archive_format.h"
 #include "platform/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
@@ -31,7 +32,7 @@ constexpr int highest_file_number = 255;
 constexpr std::int16_t first_file_handle = 5;
 // Line input reads ahead in pieces of this size.
 constexpr std::int64_t line_piece = 512;
-constexpr std::string_view archive_name = "quintra2.dat";
+constexpr std::string_view archive_name = archive_format::issue_file_name;
 
 struct OpenFile {
   int fd = -1;              // -1: the number is not in use

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/ascii_case.h"
 #include "platform/machine.h"
 
 namespace machine {
@@ -14,12 +15,7 @@ namespace {
 // The longest single wait: one day of virtual time.
 constexpr std::int64_t longest_wait_ms = 86400000;
 
-std::string lower(std::string_view word) {
-  std::string out(word);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lower(std::string_view word) { return ascii::to_lower(word); }
 
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "formats/archive_format.h"
+#include "formats/ascii_case.h"
 #include "issue_texts.inc"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
@@ -30,12 +31,7 @@ constexpr NeededEntry needed_entries[] = {
     {"quin2-4.pcx", false},  {"sbomb.gdm", true},
 };
 
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
+std::string upper_case(std::string_view text) { return ascii::to_upper(text); }
 
 // Reads count bytes at the offset; false when the file ends before them or cannot be read.
 bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) {

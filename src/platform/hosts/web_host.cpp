@@ -89,7 +89,7 @@ class WebHost;
 WebHost* running_host = nullptr;  // for the page's calls
 
 // The issue archive the page put in the in-memory folder, where the program reads it.
-constexpr const char* issue_file = "quintra2.dat";
+constexpr const char* issue_file = archive_format::issue_file_name.data();
 
 class WebHost : public Host {
  public:
@@ -281,8 +281,7 @@ class WebHost : public Host {
     if (!line_key_names(*offset, line).empty()) return;
     pending_link_click_.reset();
     const Display& d = display();
-    using namespace browser_screen;
-    for (int y = area_top; y < area_bottom; ++y) {
+    for (int y = article_area_top; y < article_area_bottom; ++y) {
       if (*offset / line_pitch + (y - click_line_origin) / line_pitch != line) continue;
       for (int x = 0; x < d.width; ++x) {
         const std::uint8_t colour = d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];

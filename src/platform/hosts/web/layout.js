@@ -1,13 +1,27 @@
 // The page's layout: the screen fills the space the window gives it, keeping 4:3, with the side
-// panel beside it, or below it when beside it the screen would shrink by much. At a whole scale
-// when one fills the space (within 5 %), otherwise at the largest size that fits, drawn sharp:
-// the frame is scaled up by the next whole number of device pixels, with no smoothing, and the
-// browser scales that down smoothly to the screen's size. 320x200 fills the same 4:3 area.
+// panel beside it, or below it when beside it the screen would shrink by much. Its size follows
+// the window host's rule, the one scaling policy of the reader (hosts/present.cpp,
+// picture_area), by the same small formula: the largest area of the 4:3 shape that fits, in whole
+// pixels, at whatever scale that is. It is drawn sharp as there: the frame is scaled up by the
+// next whole number of device pixels, with no smoothing, and the browser scales that down
+// smoothly to the screen's size. 320x200 fills the same 4:3 area.
 'use strict';
 
 var QuintralLayout = (function () {
   var panelWidth = 280;  // the side panel beside the screen, at the least
   var gap = 8;
+  var frameWidth = QuintralScreen.screen_right + 1, frameHeight = QuintralScreen.screen_bottom + 1;
+
+  // Where a space of width x height pixels shows the picture: picture_area of hosts/present.cpp,
+  // the whole height at 4:3 (its width rounded), or in a space narrower than that the whole width.
+  function pictureArea(width, height) {
+    width = Math.floor(width);
+    height = Math.floor(height);
+    if (width <= 0 || height <= 0) return {width: 0, height: 0};
+    var widthAtFullHeight = Math.floor((8 * height + 3) / 6);
+    if (widthAtFullHeight <= width) return {width: widthAtFullHeight, height: height};
+    return {width: width, height: Math.max(1, Math.floor((6 * width + 4) / 8))};
+  }
 
   // parts: header, reader (the page's main part), stageColumn (the screen and, below it, the
   // key bar: the full-screen element), stage, screen (the canvas), cover (the still before the
@@ -15,10 +29,10 @@ var QuintralLayout = (function () {
   function Layout(parts) {
     this.parts = parts;
     this.frame = document.createElement('canvas');  // the reader's frame, at the mode's size
-    this.frame.width = 640;
-    this.frame.height = 480;
-    this.cssWidth = 640;
-    this.cssHeight = 480;
+    this.frame.width = frameWidth;
+    this.frame.height = frameHeight;
+    this.cssWidth = frameWidth;
+    this.cssHeight = frameHeight;
     var self = this;
     window.addEventListener('resize', function () { self.fit(); });
     document.addEventListener('fullscreenchange', function () { self.fit(); });
@@ -35,20 +49,18 @@ var QuintralLayout = (function () {
     // The layout viewport's size, which a pinch zoom leaves alone.
     var width = document.documentElement.clientWidth;
     var height = document.documentElement.clientHeight - (full ? 0 : p.header.offsetHeight + gap);
-    var beside = Math.min((width - panelWidth - 3 * gap) / 640, height / 480);
+    var beside = pictureArea(width - panelWidth - 3 * gap, height);
     // The key bar goes under the screen when the panel is below it (or in full screen), at the
     // top of the panel when that is beside it: never so that its rows take the screen's height.
     var keys = this.placeKeys(p.stageColumn, width);
-    var below = Math.min(width / 640, (height - keys) / 480);
-    var side = !full && beside >= 0.85 * below;
+    var below = pictureArea(width, height - keys);
+    var side = !full && beside.width >= 0.85 * below.width;
     if (side) this.placeKeys(p.panel, 0);
-    var scale = side ? beside : below;
-    var whole = Math.floor(scale);
-    if (whole >= 1 && whole / scale >= 0.95) scale = whole;
+    var area = side ? beside : below;
     p.reader.classList.toggle('stacked', !full && !side);
-    this.cssWidth = 640 * scale;
-    this.cssHeight = 480 * scale;
-    this.whole = scale === whole;
+    this.cssWidth = area.width;
+    this.cssHeight = area.height;
+    this.whole = area.width > 0 && area.width % frameWidth === 0 && area.height % frameHeight === 0;
     [p.screen, p.cover].forEach(function (element) {
       element.style.width = this.cssWidth + 'px';
       element.style.height = this.cssHeight + 'px';

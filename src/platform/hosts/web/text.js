@@ -8,7 +8,9 @@
 'use strict';
 
 var QuintralText = (function () {
-  var pitch = 15, areaTop = 131, areaBottom = 460;  // the article area, as the viewer draws it
+  // The article area and its lines, as the viewer draws them (screen_layout.js).
+  var pitch = QuintralScreen.line_pitch;
+  var areaTop = QuintralScreen.article_area_top, areaBottom = QuintralScreen.article_area_bottom;
 
   // contents: contents.js; actions: {showLine(line), clickLink(line), announce(text)}.
   function Text(contents, actions) {
@@ -218,14 +220,15 @@ var QuintralText = (function () {
     return line;
   }
 
-  // The lines the screen shows: line n's rows at 130 + 15 n - v (a row more after a move up).
+  // The lines the screen shows: line n's rows from 145 + 15 (n - 1) - v (a row more after a move
+  // up).
   Text.prototype.markShown = function () {
     var first = null, last = null;
     var v = this.offset;
     var lines = this.lines.children;
     for (var i = 0; i < lines.length; ++i) {
       var n = i + 1;
-      var top = 130 + pitch * n - v;
+      var top = QuintralScreen.first_line_top + pitch * (n - 1) - v;
       var shown = top + pitch > areaTop && top <= areaBottom;
       lines[i].classList.toggle('shown', shown);
       if (shown && first === null) first = lines[i];

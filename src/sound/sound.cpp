@@ -1,14 +1,13 @@
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 #include <algorithm>
 #include <string>
 
+#include "common/state.h"
+#include "formats/ascii_case.h"
 #include "platform/dos.h"
 #include "platform/snd.h"
-#include "platform/svga.h"
 #include "resources/archive.h"
-#include "resources/interface.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -60,19 +59,12 @@ void detect_from(std::int16_t card, const char* line) {
   sound_dma = 255;
 }
 
-// The now-playing box put back as it was saved, with a text in it.
-void show_in_now_playing_box(std::string_view text) {
-  restore_region(now_playing_block, 212, 104);
-  svga_draw_text(4, 130, 255, text, 215, 104);
-}
-
 }  // namespace
 
 void choose_sound_device() {
   std::string line = dos_command_line();
   line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  line = ascii::to_upper(line);
 
   if (line.find("SETUP") != std::string::npos) {
     run_setup_menu();
@@ -116,24 +108,4 @@ void load_module(std::string_view name) {
   for (std::size_t i = 81; i < 81 + 32; ++i)
     if (module_header[i] != 255) ++channel_count;
   snd_start_output(channel_count, 0);
-}
-
-void fade_music_out() {
-  for (std::int16_t level = snd_music_volume(255); level >= 0; --level) {
-    snd_music_volume(level);
-    svga_wait_retrace(1);
-  }
-}
-
-void switch_song() {
-  svga_set_clip(0, 0, 639, 460);
-  fade_music_out();
-  snd_stop_music();
-  snd_stop_output();
-  snd_unload_module();
-  show_in_now_playing_box("Loading..");
-  load_module(song_files[static_cast<std::size_t>(current_song)]);
-  show_in_now_playing_box(song_titles[static_cast<std::size_t>(current_song)]);
-  svga_set_clip(0, 131, 639, 460);
-  snd_start_music();
 }

@@ -13,13 +13,13 @@
 #include "browser/quit_dialog.h"
 #include "browser/screen_layout.h"
 #include "browser/scrolling.h"
-#include "browser/song_switch.h"
 #include "common/offscreen_store.h"
 #include "common/state.h"
 #include "platform/dos.h"
 #include "platform/snd.h"
 #include "platform/svga.h"
 #include "resources/interface.h"
+#include "sound/sound.h"
 
 std::int16_t browser_mode = 1;
 std::int16_t current_section = 1;

@@ -1,5 +1,5 @@
 // The choice of the sound device, the set-up menu, and the loading of the driver and the music
-// modules. The browser's song switch is browser/song_switch.h, the fade-out common/music.h.
+// modules, and the switch to another song; the fade-out is common/music.h.
 #pragma once
 
 #include <string_view>
@@ -13,3 +13,6 @@ void choose_sound_device();
 void start_sound();
 // Loads a module out of the archive through the engine and starts the output for its channels.
 void load_module(std::string_view name);
+// Fades the music out and loads and starts song current_song, showing "Loading.." and then the
+// song's title in the now-playing box.
+void switch_song();

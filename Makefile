@@ -99,8 +99,10 @@ fuzz: build-fuzz
 
 
 # The reader as a web page in $(BUILD_WEB)/site (skipped, saying why, without emscripten).
+# SITE_URL=https://.../ names where it is published: its links to itself and the sitemaps.
+SITE_URL ?=
 web: build
-	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
+	@SITE_URL='$(SITE_URL)' scripts/build-web.sh $(BUILD) $(BUILD_WEB)
 
 # The issue as plain web pages, without scripts, in $(BUILD)/edition (make web puts it beside the
 # page, in site/text/).

@@ -69,20 +69,11 @@ var QuintralText = (function () {
     return this.articles && this.articles[s] ? this.articles[s][a] || null : null;
   };
 
+  // The contents are in the page as it was built, as links to the plain pages (for a visit
+  // without JavaScript): they lead to the reader's places instead.
   Text.prototype.buildContents = function (list) {
-    var self = this;
-    this.contents.counts.forEach(function (count, i) {
-      var item = document.createElement('li');
-      var name = document.createElement('a');
-      name.href = '#' + (i + 1);
-      name.textContent = self.sectionName(i + 1);
-      item.appendChild(name);
-      var articles = document.createElement('ol');
-      for (var a = 1; a <= count; ++a) articles.appendChild(link('#' + (i + 1) + '/' + a, self.title(i + 1, a)));
-      item.appendChild(articles);
-      list.appendChild(item);
-    });
-    // Open beside the screen, collapsed on a phone until opened.
+    list.querySelectorAll('a[data-place]').forEach(function (a) { a.href = '#' + a.dataset.place; });
+    // Open beside the screen, collapsed on a phone until opened (nothing follows them).
     this.contentsBox.open = !window.matchMedia('(max-width: 700px)').matches;
   };
 

@@ -221,17 +221,26 @@ figure { margin: 1rem 0; }
 audio { display: block; width: 100%; max-width: 30rem; }
 footer { margin: 2rem 0 1rem; font-style: italic; }
 /* The type of the article's block is scaled so that its 80 columns fit the width (a character
-   of the fixed width font is 0.6 em), or the lines wrapped by the switch above it. */
+   of the fixed width font is 0.6 em), or the lines wrapped by the switch above it. Where 80
+   columns would need type too small to read (a phone's width), the lines wrap by default at a
+   size that reads, and the switch fits them instead. */
 pre.article { font-size: min(1rem, (100vw - 2.2rem) / 48.5); }
 .wrap { display: inline-flex; align-items: center; gap: 0.5rem; min-height: 44px; }
+.narrow-only { display: none; }
 main:has(#wrap-lines:checked) pre.article { white-space: pre-wrap; font-size: 1rem; width: auto; }
+@media (max-width: 40rem) {
+  .narrow-only { display: inline; }
+  .wide-only { display: none; }
+  pre.article { white-space: pre-wrap; font-size: 0.875rem; width: auto; }
+  main:has(#wrap-lines:checked) pre.article { white-space: pre; font-size: calc((100vw - 2.2rem) / 48.5); width: max-content; }
+}
 pre.article span:target { background: #2c3c64; outline: 1px solid var(--link-ink); }
 .music { margin: 1.5rem 0; }
 .music h3 { margin: 0 0 0.5rem; }
 .print-only { display: none; }
 .reader-needs { font-style: italic; }
 @media (pointer: coarse) {
-  nav a, li > a, .music a { display: inline-block; min-height: 44px; line-height: 44px; }
+  nav a, li > a, .music a, .skip { display: inline-block; min-height: 44px; line-height: 44px; }
 }
 /* Print: dark on white, the block whole on A4 and on Letter (80 columns of 10 points are 17 cm),
    each article on pages of its own, and the links' targets written out. */
@@ -616,7 +625,8 @@ std::string Edition::article_page(std::size_t i) const {
   } else {
     // The line break after <pre> is not part of its text, so a first blank line stays.
     // Each line is an element of its own, #L1 to #Ln, the lines of the reader's #S/A/L.
-    main += "<label class=\"wrap\"><input id=\"wrap-lines\" type=\"checkbox\"> Wrap lines</label>\n";
+    main += "<label class=\"wrap\"><input id=\"wrap-lines\" type=\"checkbox\"> <span class=\"wide-only\">Wrap lines</span>"
+            "<span class=\"narrow-only\">Fit the 80 columns</span></label>\n";
     main += "<pre class=\"article\" tabindex=\"0\" aria-label=\"The text of the article\">\n";
     std::string targets;
     for (std::size_t n = 1; n <= a.article.lines.size(); ++n) {

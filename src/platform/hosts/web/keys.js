@@ -29,7 +29,7 @@ var QuintralKeys = (function () {
     this.skipKey.type = 'button';
     this.skipKey.className = 'key skip';
     this.skipKey.textContent = 'Skip the intro';
-    this.skipKey.hidden = true;
+    this.skipKey.style.visibility = 'hidden';
     this.skipKey.addEventListener('click', skip);
     bar.appendChild(this.skipKey);
     keys.forEach(function (k) { bar.appendChild(makeKey(k, send)); });
@@ -47,8 +47,9 @@ var QuintralKeys = (function () {
     this.update();
   };
 
+  // After the intro the key keeps its place, unseen, so that nothing below the bar moves.
   KeyBar.prototype.setIntro = function (intro) {
-    this.skipKey.hidden = !intro;
+    this.skipKey.style.visibility = intro ? '' : 'hidden';
   };
 
   KeyBar.prototype.update = function () {

@@ -58,7 +58,7 @@
   // What the page is doing, for the people and the tests that watch it.
   var page = window.quintral = {
     state: 'loading', status: null, view: null, music: false, module: null, host: null,
-    frame: layout.frame, audio: audio, text: issueText, offset: null,
+    frame: layout.frame, layout: layout, audio: audio, text: issueText, offset: null,
   };
   function setState(state, message) {
     page.state = state;

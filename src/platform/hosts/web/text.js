@@ -24,6 +24,7 @@ var QuintralText = (function () {
     this.heading = $('article-heading');
     this.lines = $('article-lines');
     this.listText = $('list-text');
+    this.about = $('about');
     this.listHeading = $('list-heading');
     this.listTitles = $('list-titles');
     this.searchField = $('search-field');
@@ -123,6 +124,8 @@ var QuintralText = (function () {
     var inList = browser && parts.length === 1;
     this.articleText.hidden = !inArticle;
     this.listText.hidden = !inList;
+    // The same box holds what the issue is while the reader shows neither.
+    this.about.hidden = inArticle || inList;
     if (inArticle) this.showArticle(parts[0], parts[1]);
     if (inList) this.showList(parts[0]);
   };

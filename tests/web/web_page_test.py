@@ -881,8 +881,10 @@ def reading_run(run, browser, url, line_one):
             run.check((box is not None) == left_out, ('after a tap the picture shown leaves out the reader\'s pointer (%s)'
                        if left_out else 'once the mouse moves, the pointer is shown again (%s)') % box)
         return check
-    steps = [(what, actions, dict(expect, check=pointer(True)) if what.startswith('a tap on the title') else
-              dict(expect, check=pointer(False)) if what.startswith('the wheel over') else expect)
+    checks = {'a tap on the title': pointer(True), 'the wheel over': pointer(False),
+              'the picture link pressed': lambda p: axe_check(run, p, 'a picture'),
+              'the quit dialog by Esc': lambda p: axe_check(run, p, 'the quit question')}
+    steps = [(what, actions, dict(expect, **{'check': c for k, c in checks.items() if what.startswith(k)}))
              for what, actions, expect in BROWSER_STEPS]
     if not run.play(page, steps, []):
         page.close()
@@ -1059,7 +1061,10 @@ def phone_run(run, browser, url, line_one):
         def check(p):
             picture = p.picture_point(*p.swipe_plan(swipe(x, y, 0))[0][0])
             box = p.eval(POINTER_BOX)
-            run.check(box is not None and box[4:] == list(picture) and box[0] >= box[4] and box[1] >= box[5] and
+            # The pointer's box (16x24) holds the finger's pixel (its hot spot), and the picture
+            # shown differs from the frame only inside it.
+            run.check(box is not None and box[4] <= picture[0] < box[4] + 16 and box[5] <= picture[1] < box[5] + 24 and
+                      box[2] >= box[0] >= box[4] and box[3] >= box[1] >= box[5] and
                       box[2] < box[4] + 16 and box[3] < box[5] + 24,
                       'after a touch the picture shown leaves out the reader\'s pointer, and only it (%s at %s)' % (box, picture))
         return check
@@ -1322,9 +1327,13 @@ def text_run(run, browser, url, fail):
                   'the accessibility tree holds its links by their words (%s)' % words)
         label = p.eval('document.getElementById("screen").getAttribute("aria-label")')
         run.check(articles[0][2] in label, 'the canvas\'s label names what it shows (%s)' % label)
+        lines = [name for role, name in named if role == 'region' and 'lines' in name]
+        run.check(lines and 'screen shows lines' in lines[0],
+                  'the article\'s lines are a region of the tree, named with the lines the screen shows (%s)' % lines)
 
     steps = [('the first article after the intro', SKIP_INTRO,
-              {'address': '#1/1', 'check': lambda p: (panel_checks(1, 1)(p), accessible(p))})]
+              {'address': '#1/1', 'check': lambda p: (panel_checks(1, 1)(p), accessible(p),
+                                                      axe_check(run, p, 'an article, its text in the panel'))})]
     if not run.play(page, steps, ['NOSOUND']):
         page.close()
         return

@@ -816,10 +816,11 @@ LAYOUTS = [
 
 
 # The page's controls and links smaller than 44x44 CSS pixels (a finger's target), those seen:
-# the link words within an article's lines aside (words of its text).
+# the link words within an article's lines aside (words of its text), and a check box whose
+# label is the target.
 SMALL_TARGETS = '''[...document.querySelectorAll('button, a[href], input, summary, select, textarea, label.wrap')]
   .filter(e => e.offsetParent && getComputedStyle(e).visibility !== 'hidden' && !e.closest('#article-lines'))
-  .filter(e => !(e.tagName === 'INPUT' && e.closest('label')))
+  .filter(e => !(e.type === 'checkbox' && e.closest('label')))
   .map(e => [e.id || e.textContent.trim().slice(0, 20) || e.tagName, e.getBoundingClientRect()])
   .filter(([, b]) => b.width < 43.5 || b.height < 43.5)
   .map(([name, b]) => name + ' ' + Math.round(b.width) + 'x' + Math.round(b.height))'''
@@ -1608,7 +1609,8 @@ def nojs_run(run, browser, url, site):
 
 def print_run(run, browser, url, args):
     """An article of the plain pages: printed on A4 and on Letter, every line of its 80 columns
-    whole, dark on white; on a phone its lines wrap by default, and fit the width when asked."""
+    whole, dark on white; on a phone its lines wrap by default, and fit the width when asked;
+    opened from a file, its link to the live reader says that it needs a web server."""
     print('the plain pages printed, and on a phone')
     entries = read_entries(args.issue)
     _, articles = read_toc(args.toc)
@@ -1636,6 +1638,11 @@ def print_run(run, browser, url, args):
             run.check(not cut, 'printed on %s, every line of the article is whole (%d cut: %s)' % (paper, len(cut), cut[:2]))
     page.close()
 
+    index = Page(browser, url.replace('quintral.html', 'text/index.html'), 390, 844, mobile=True)
+    index.wait_for('document.readyState === "complete"', 30, 'the plain index loads on a phone')
+    run.check(index.eval('document.documentElement.scrollWidth <= innerWidth'),
+              'on a phone the plain index does not scroll sideways (%d px)' % index.eval('document.documentElement.scrollWidth'))
+    index.close()
     page = Page(browser, address, 390, 844, mobile=True)
     page.wait_for('document.readyState === "complete"', 30, 'the plain page loads on a phone')
     fits = 'document.documentElement.scrollWidth <= innerWidth && (p => p.scrollWidth <= p.clientWidth)(document.querySelector("pre"))'
@@ -1649,6 +1656,13 @@ def print_run(run, browser, url, args):
               'its switch fits the 80 columns to the width, without a sideways scroll')
     small = page.eval(SMALL_TARGETS.replace("!e.closest('#article-lines')", "!e.closest('pre')"))
     run.check(not small, 'on a phone every control and link of the plain page is at least 44x44 CSS pixels (%s)' % small[:4])
+    page.close()
+
+    # Opened from a file, the link to the live reader says that it needs a web server.
+    page = Page(browser, 'file://' + os.path.join(args.web_build, 'site', 'text', 'article-2-1.html'), 1366, 900)
+    page.wait_for('document.readyState === "complete"', 30, 'the plain page from a file')
+    note = page.eval('[...document.querySelectorAll("a.reader + .reader-needs")].map(n => n.textContent)')
+    run.check(note and 'web server' in note[0], 'from a file, the link to the live reader says it needs a web server (%s)' % note)
     page.close()
 
 

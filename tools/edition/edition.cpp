@@ -239,6 +239,7 @@ pre.article span:target { background: #2c3c64; outline: 1px solid var(--link-ink
 .music h3 { margin: 0 0 0.5rem; }
 .print-only { display: none; }
 .reader-needs { font-style: italic; }
+.sha { overflow-wrap: anywhere; }
 @media (pointer: coarse) {
   nav a, li > a, .music a, .skip { display: inline-block; min-height: 44px; line-height: 44px; }
 }

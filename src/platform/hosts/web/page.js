@@ -439,10 +439,10 @@
     withMusic.textContent = 'Start the sound set-up';
     withoutMusic.hidden = true;
   }
-  // A link to the address the page is at already (a search result clicked again) follows it
-  // again: the reader may have moved on since.
-  // A link of the panel (its text, a list, the contents, a search result) that opens a place
-  // gives the screen the focus, so that the reader's keys go on working.
+  // A link of the page to a place (the panel's text, a list, the contents, a search result)
+  // gives the screen the focus, so that the reader's keys go on working; one to the address the
+  // page is at already (a search result clicked again) follows it again: the reader may have
+  // moved on since.
   document.addEventListener('click', function (event) {
     var a = event.target.closest && event.target.closest('a[href^="#"]');
     if (!a) return;

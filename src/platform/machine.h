@@ -301,6 +301,9 @@ void wheel_turned(int notches);
 // while the reader's screens are not up yet (no mouse handling), the key that skips the intro
 // instead; nothing on the text screen. A person's key, button press or wheel ends it.
 void type_for_reader(std::vector<std::string> key_strings);
+// Types only the key that skips the intro, as type_for_reader does, until the reader's screens
+// are up (a visitor's "Skip the intro"); the reader is then left where the intro leaves it.
+void skip_intro_for_reader();
 bool typing_for_reader();
 
 // The mouse moved to (x, y), in pixels of the current mode, the window's scaling taken out;

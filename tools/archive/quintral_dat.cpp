@@ -5,15 +5,20 @@
 //                                      the current folder under its stored name
 //   quintral-dat pack DIR ARCHIVE      every regular file of DIR, sorted by name
 //   quintral-dat check ARCHIVE         every structural problem, one line each
-//   quintral-dat edition [--reader PAGE] ARCHIVE FOLDER
+//   quintral-dat edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER
 //                                      the issue as plain web pages in FOLDER (tools/edition/
 //                                      edition.h); with --reader every page links to the live
-//                                      reader's PAGE (relative to FOLDER) at the same place
+//                                      reader's PAGE (relative to FOLDER) at the same place;
+//                                      with --site-url (where FOLDER is published, http:// or
+//                                      https://) a sitemap and canonical links. Dated today, or
+//                                      by SOURCE_DATE_EPOCH when set.
 //
 // Exit status: 0 done (check: no problem; edition: written, what the archive lacks noted), 1
 // refused or problems found, 2 wrong command line. Messages go to standard error; list and check
 // write their report to standard output, edition a summary.
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +36,7 @@ int usage() {
       "       quintral-dat extract ARCHIVE NAME\n"
       "       quintral-dat pack DIR ARCHIVE\n"
       "       quintral-dat check ARCHIVE\n"
-      "       quintral-dat edition [--reader PAGE] ARCHIVE FOLDER\n",
+      "       quintral-dat edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER\n",
       stderr);
   return 2;
 }
@@ -108,6 +113,43 @@ int make_edition(const std::string& path, const std::string& folder, const editi
   return 0;
 }
 
+// The day the edition is made (UTC), YYYY-MM-DD: SOURCE_DATE_EPOCH's when that is set, so that
+// a build can be made again the same.
+std::string edition_date() {
+  std::time_t t = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0' && seconds >= 0) t = static_cast<std::time_t>(seconds);
+  }
+  std::tm day{};
+  gmtime_r(&t, &day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+// edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER
+int edition_command(const std::vector<std::string>& a) {
+  edition::Options options;
+  std::size_t i = 1;
+  for (; i + 2 < a.size(); i += 2) {
+    if (a[i] == "--reader" && !a[i + 1].empty()) {
+      options.reader_page = a[i + 1];
+    } else if (a[i] == "--site-url" && (a[i + 1].rfind("https://", 0) == 0 || a[i + 1].rfind("http://", 0) == 0) &&
+               a[i + 1].find_first_of(" \"<>") == std::string::npos) {
+      options.site_url = a[i + 1];
+      if (options.site_url.back() != '/') options.site_url += '/';
+    } else {
+      return usage();
+    }
+  }
+  if (i + 2 != a.size()) return usage();
+  options.made_by = std::string("quintral-dat ") + QUINTRAL_VERSION;
+  options.date = edition_date();
+  return make_edition(a[i], a[i + 1], options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,8 +158,6 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "extract") return extract(a[1], a[2]);
   if (a.size() == 3 && a[0] == "pack") return pack(a[1], a[2]);
   if (a.size() == 2 && a[0] == "check") return check(a[1]);
-  if (a.size() == 3 && a[0] == "edition") return make_edition(a[1], a[2], {});
-  if (a.size() == 5 && a[0] == "edition" && a[1] == "--reader" && !a[2].empty())
-    return make_edition(a[3], a[4], {a[2]});
+  if (!a.empty() && a[0] == "edition") return edition_command(a);
   return usage();
 }

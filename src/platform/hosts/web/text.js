@@ -26,6 +26,7 @@ var QuintralText = (function () {
     this.heading = $('article-heading');
     this.lines = $('article-lines');
     this.listText = $('list-text');
+    this.about = $('about');
     this.listHeading = $('list-heading');
     this.listTitles = $('list-titles');
     this.searchField = $('search-field');
@@ -71,20 +72,11 @@ var QuintralText = (function () {
     return this.articles && this.articles[s] ? this.articles[s][a] || null : null;
   };
 
+  // The contents are in the page as it was built, as links to the plain pages (for a visit
+  // without JavaScript): they lead to the reader's places instead.
   Text.prototype.buildContents = function (list) {
-    var self = this;
-    this.contents.counts.forEach(function (count, i) {
-      var item = document.createElement('li');
-      var name = document.createElement('a');
-      name.href = '#' + (i + 1);
-      name.textContent = self.sectionName(i + 1);
-      item.appendChild(name);
-      var articles = document.createElement('ol');
-      for (var a = 1; a <= count; ++a) articles.appendChild(link('#' + (i + 1) + '/' + a, self.title(i + 1, a)));
-      item.appendChild(articles);
-      list.appendChild(item);
-    });
-    // Open beside the screen, collapsed on a phone until opened.
+    list.querySelectorAll('a[data-place]').forEach(function (a) { a.href = '#' + a.dataset.place; });
+    // Open beside the screen, collapsed on a phone until opened (nothing follows them).
     this.contentsBox.open = !window.matchMedia('(max-width: 700px)').matches;
   };
 
@@ -134,6 +126,8 @@ var QuintralText = (function () {
     var inList = browser && parts.length === 1;
     this.articleText.hidden = !inArticle;
     this.listText.hidden = !inList;
+    // The same box holds what the issue is while the reader shows neither.
+    this.about.hidden = inArticle || inList;
     if (inArticle) this.showArticle(parts[0], parts[1]);
     if (inList) this.showList(parts[0]);
   };

@@ -864,8 +864,8 @@ def reading_run(run, browser, url, line_one):
     suspended while the tab is hidden; the quit answered, the audio closed."""
     print('reading with music, at scale 2')
     # The side panel (280 pixels and three gaps of 8) beside a screen of 1280 pixels across: the
-    # page 1584 pixels wide inside its scroll bar, the height to spare.
-    page = Page(browser, url + '?trace', 1599, 1100, touch=True)
+    # page 1584 pixels wide (it never scrolls beside the panel), the height to spare.
+    page = Page(browser, url + '?trace', 1584, 1100, touch=True)
     page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
     page.start('with-music')
     run.check(not page.eval('document.getElementById("keybar").hidden'),
@@ -1293,10 +1293,10 @@ def text_run(run, browser, url, fail):
     page.close()
 
     page = Page(browser, url + '?trace', 1960, 1100)
-    run.check(page.eval('!document.getElementById("edition").hidden'),
-              'the side panel links to the plain pages beside it')
     page.wait_for('window.quintral && quintral.state === "ready" && quintral.text.articles', 60,
                   'the page has read the issue\'s text')
+    run.check(page.eval('!document.getElementById("edition").hidden'),
+              'the side panel links to the plain pages beside it')
     got = page.eval('quintral.text.articles.map(s => s.map(a => a.lines))')
     wrong = [(s, a) for s, a, _, _ in articles
              if [l.rstrip() for l in got[s][a]] != [l.rstrip() for l in reading[(s, a)][0]]]

@@ -1,18 +1,14 @@
 // The emulated PC: profile, display, clock and host, the break handler and the trace.
 #include "platform/machine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "platform/dos.h"
 #include "platform/hosts/interrupts.h"
+#include "platform/os/output_file.h"
 
 namespace machine {
 namespace {
@@ -41,9 +37,8 @@ bool close_pending = false;
 bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
-// The trace file and its path; -1 while none is open.
-int trace_fd = -1;
-std::string trace_path;
+// The trace file; closed while none is open.
+os::OutputFile trace_file;
 
 std::string failed_call;
 bool text_line_empty = true;
@@ -284,21 +279,6 @@ void report_failure(const std::string& what) {
 }
 bool failures_reported() { return failure_reported; }
 
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // --- Reset --------------------------------------------------------------------------------------
 
 void reset(const Profile& p, std::vector<std::string> command_words) {
@@ -340,38 +320,31 @@ DrawingWatch* drawing_watch() { return current_drawing_watch; }
 
 // --- Trace --------------------------------------------------------------------------------------
 
+// The trace is put in place as soon as it is made and grows there, so that a run that crashes or
+// is killed leaves every line up to its end (os::Publish::at_once).
 void open_trace(const std::string& path) {
   close_trace();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) run_time_failure("write the trace file", path, std::strerror(errno));
-  trace_fd = fd;
-  trace_path = path;
+  std::string error;
+  if (!trace_file.open(path, os::Publish::at_once, error)) run_time_failure("write the trace file", path, error);
 }
 
 void close_trace() {
-  if (trace_fd < 0) return;
-  ::close(trace_fd);
-  trace_fd = -1;
+  if (!trace_file.is_open()) return;
+  std::string ignored;
+  trace_file.commit(ignored);
 }
 
-bool tracing() { return trace_fd >= 0; }
+bool tracing() { return trace_file.is_open(); }
 
 // One write a line: nothing waits in the process for a later flush.
 void write_trace_line(std::string line) {
-  if (trace_fd < 0) return;
+  if (!trace_file.is_open()) return;
   line += '\n';
-  const char* bytes = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t put = ::write(trace_fd, bytes, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const std::string reason = put < 0 ? std::strerror(errno) : "nothing written";
-      close_trace();
-      run_time_failure("write the trace file", trace_path, reason);
-    }
-    bytes += put;
-    left -= static_cast<std::size_t>(put);
+  std::string error;
+  if (!trace_file.write(line.data(), line.size(), error)) {
+    const std::string path = trace_file.path();
+    trace_file.abandon();
+    run_time_failure("write the trace file", path, error);
   }
 }
 

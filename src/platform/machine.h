@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
+
 namespace machine {
 
 // --- Profile: the PC the program believes it runs on ------------------------------------------
@@ -159,9 +161,10 @@ bool close_requested();
 // True once the break handler ran because of a close (the window, the script, a signal).
 bool ended_by_close();
 
-// Thrown where time moves, or where a wait on the terminal wakes, when Ctrl+C, Ctrl+\, SIGTERM or
-// SIGHUP arrived and there is no break handler to end through (the text screen, or a second signal
-// during the shutdown); caught where the run began, which ends the process by that signal.
+// Thrown where time moves, or where a wait on the terminal wakes, when a signal that ends a process
+// arrived (Ctrl+C, Ctrl+\, SIGTERM, SIGHUP, SIGUSR1 and the others of hosts/interrupts.h) and there
+// is no break handler to end through (the text screen, or a second signal during the shutdown);
+// caught where the run began, which ends the process by that signal.
 struct Interrupted {
   int signal;
 };
@@ -183,9 +186,9 @@ struct RunTimeFailure : std::runtime_error {
 };
 [[noreturn]] void run_time_failure(std::string_view operation, std::string_view file,
                                    std::string_view reason);
-// The text with its control bytes (below 0x20, and 0x7F) shown as \xNN, so that a message
-// quoting outside input stays one line and moves no cursor.
-std::string printable(std::string_view text);
+// The text with every byte outside printable ASCII shown as \xNN, so that a message quoting
+// outside input stays one line and moves no cursor (formats/printable.h).
+using safe_text::printable;
 
 // Why the last failed call of a kit failed ("cannot draw the picture X: ..."), for a run that the
 // program ends with a non-zero status and no message of its own (an empty last line): the run's
@@ -224,7 +227,9 @@ void reset_sound();        // snd_engine.cpp: driver, module, output
 
 // When a trace file is open, every operation of the platform writes one line:
 // "<virtual ms> <name> <arguments...>", each handed to the file system as it is made, so that
-// a run that crashes leaves its trace up to the crash. open_trace throws RunTimeFailure when the
+// a run that crashes leaves its trace up to the crash. The file is made as every output is
+// (os/output_file.h, Publish::at_once): a link at its path is replaced, never followed, and a
+// device or a descriptor (/dev/stderr) is written in place. open_trace throws RunTimeFailure when the
 // file cannot be made; a line that cannot be written (a full disk) closes the trace and throws
 // RunTimeFailure naming the file, which ends the run.
 void open_trace(const std::string& path);

@@ -16,6 +16,7 @@
 #include "formats/article_format.h"
 #include "formats/cp437.h"
 #include "issue_texts.inc"
+#include "platform/os/output_file.h"
 #include "shell/state.h"
 
 namespace edition {
@@ -187,9 +188,8 @@ struct Music {
 
 class Edition {
  public:
-  Edition(const archive_tools::Bytes& archive, const Directory& directory, const Options& options,
-          Report& report)
-      : archive_(archive), directory_(directory), options_(options), report_(report) {}
+  Edition(const archive_tools::ArchiveFile& archive, const Options& options, Report& report)
+      : archive_(archive), directory_(archive.directory()), options_(options), report_(report) {}
 
   void read_issue();
   bool write(const fs::path& folder, std::string& error);
@@ -208,7 +208,7 @@ class Edition {
   std::string article_page(std::size_t i) const;
   std::string picture_page(const PicturePage& p) const;
 
-  const archive_tools::Bytes& archive_;
+  const archive_tools::ArchiveFile& archive_;  // its entries are read where they lie
   const Directory& directory_;
   const Options& options_;
   Report& report_;
@@ -230,7 +230,7 @@ const Record* Edition::entry_record(const std::string& name, archive_tools::Byte
     return nullptr;
   }
   std::string error;
-  if (!archive_tools::entry_data(archive_, *record, data, error)) {
+  if (!archive_.read_entry(*record, data, error)) {
     why = error;
     return nullptr;
   }
@@ -536,14 +536,15 @@ bool Edition::write(const fs::path& folder, std::string& error) {
 
 bool write_edition(const std::string& archive_path, const std::string& folder,
                    const Options& options, Report& report, std::string& error) {
-  archive_tools::Bytes archive;
-  if (!archive_tools::read_file(archive_path, archive, error)) return false;
-  Directory directory;
-  if (!archive_tools::read_directory(archive, directory, error) && directory.records.empty()) {
-    error = archive_path + ": " + error;
+  archive_tools::ArchiveFile archive;
+  if (!archive.open(archive_path, error)) return false;
+  if (const std::string damage = archive.damage(); !damage.empty()) {
+    error = archive_path + ": " + damage;
     return false;
   }
-  Edition edition(archive, directory, options, report);
+  // No page or picture is ever written over the archive, whatever it is named.
+  const os::ReadOnlyInput archive_only_read(archive.fd(), "it is the archive being read");
+  Edition edition(archive, options, report);
   edition.read_issue();
   return edition.write(folder, error);
 }

@@ -1,38 +1,23 @@
 // quintral-compose: makes a GDM module out of a song source.
 //   quintral-compose SONG.song OUT.GDM
 // On a fault in the source it prints "file:line: message" and leaves no output file: the
-// module is written to OUT.GDM.tmp and renamed over OUT.GDM only when complete.
+// module is written beside OUT.GDM and renamed over it only when complete.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
-#include <filesystem>
 
 #include "gdm_writer.h"
+#include "platform/os/output_file.h"
 #include "song_source.h"
 
 namespace {
 
-// Writes bytes to a temporary file beside path and renames it over path; "" or a message.
+// Writes the module as every output is written (platform/os/output_file.h); "" or a message.
 std::string write_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return path + ": cannot write the module";
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return path + ": cannot write the module (" + error.message() + ")";
-  }
-  return "";
+  std::string why;
+  if (os::write_file(path, bytes, why)) return "";
+  return path + ": cannot write the module (" + why + ")";
 }
 
 }  // namespace

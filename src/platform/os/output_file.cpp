@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -99,7 +100,10 @@ int open_in_place(const std::string& path) {
   return fd;
 }
 
+std::string next_part;  // take_temporary_part_once's
+
 std::string random_letters(std::size_t count) {
+  if (!next_part.empty()) return std::exchange(next_part, std::string());
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device source;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
@@ -310,6 +314,8 @@ void OutputFile::abandon() {
   if (!temporary_.empty()) remove_if_ours(temporary_, {device_, inode_});
   temporary_.clear();
 }
+
+void take_temporary_part_once(std::string part) { next_part = std::move(part); }
 
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
   OutputFile file;

@@ -92,6 +92,10 @@ class OutputFile {
   bool seekable_ = false;
 };
 
+// For tests: the random part of the next new file's name (".NAME.<part>.tmp") is this one, once,
+// so that a test can lay something at the name the writer is about to take.
+void take_temporary_part_once(std::string part);
+
 // The whole file at once, through OutputFile (Publish::when_complete).
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 bool write_file(const std::string& path, std::string_view text, std::string& error);

@@ -29,6 +29,11 @@ constexpr double never = std::numeric_limits<double>::infinity();
 static_assert(static_cast<std::size_t>(Poll::music) + 1 == poll_kinds);
 long long poll_count = 0;
 std::array<long long, poll_kinds> last_poll_of{};
+// The kinds of the program's last idles, newest at (idles_made - 1) % idle_history.
+constexpr std::size_t idle_history = 16;
+constexpr int longest_idle_loop = 4;
+std::array<Poll, idle_history> recent_idles{};
+long long idles_made = 0;
 // A poll gave news since the last idle; the idle in progress came right after news.
 bool news_given = false;
 bool acting_on_news = false;
@@ -173,6 +178,7 @@ void wait_until(double t) {
 void idle() { idle(Poll::unnamed); }
 
 void idle(Poll poll) {
+  recent_idles[static_cast<std::size_t>(idles_made++) % idle_history] = poll;
   last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
   acting_on_news = news_given;
   news_given = false;
@@ -187,6 +193,18 @@ void poll_gave_news(Poll poll) {
 bool polled_lately(Poll poll) {
   const long long last = last_poll_of[static_cast<std::size_t>(poll)];
   return last != 0 && poll_count - last <= recent_polls;
+}
+
+int idle_loop_period() {
+  if (idles_made < static_cast<long long>(idle_history)) return 0;
+  auto kind = [](long long i) { return recent_idles[static_cast<std::size_t>(i) % idle_history]; };
+  for (int period = 1; period <= longest_idle_loop; ++period) {
+    bool repeats = true;
+    for (long long i = idles_made - static_cast<long long>(idle_history) + period; i < idles_made && repeats; ++i)
+      repeats = kind(i) == kind(i - period);
+    if (repeats) return period;
+  }
+  return 0;
 }
 
 double next_change() {
@@ -211,6 +229,13 @@ double next_change() {
 }
 void pump() {
   if (current_host != nullptr) current_host->pump();
+}
+
+void music_due() {
+  if (current_host != nullptr) current_host->mix_due_audio();
+}
+void music_dropped() {
+  if (current_host != nullptr) current_host->drop_due_audio();
 }
 
 void time_moved() {
@@ -292,6 +317,8 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   break_handler = nullptr;
   poll_count = 0;
   last_poll_of = {};
+  recent_idles = {};
+  idles_made = 0;
   news_given = acting_on_news = false;
   failed_call.clear();
   text_line_empty = true;

@@ -96,6 +96,11 @@ void idle(Poll poll);
 double next_change();
 // True while polls of that kind count for next_change (one was made in the last few polls).
 bool polled_lately(Poll poll);
+// The period with which the kinds of the program's last sixteen idles repeat (1 for a loop that
+// polls one thing, 2 for one that polls the keyboard and the mouse in turn; at most 4), 0 when
+// they do not repeat or fewer were made. While nothing can change, a loop that polls finds the
+// same at every pass; the headless host skips whole passes of it.
+int idle_loop_period();
 // A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
 // and may poll something else first (the mouse after the key), so the next idle does not sleep.
 void poll_gave_news(Poll poll);
@@ -123,6 +128,13 @@ struct AudioFormat {
 // Mixes the next frames of music into samples (frames * channels values), silence when nothing
 // plays. Safe to call from a host's audio thread: the engine's state is behind one lock.
 void render_audio(std::int16_t* samples, int frames);
+// The sound engine calls music_due before it looks at where the music is (its row, its order,
+// its next change), so that a host that mixes music nobody hears only when it must has mixed
+// what is due; and music_dropped when the music playing is dropped (stopped, started again,
+// replaced, unloaded), whose mixing nobody can then tell. From the program's flow, outside the
+// engine's lock.
+void music_due();
+void music_dropped();
 // True once after a mix in which the music went on to another row. A host that mixes on an audio
 // thread of its own and wakes its idle with this (set_music_row_signals(true)) spares a program
 // that polls the row a wake at every retrace.
@@ -149,6 +161,11 @@ class Host {
   // (headless), until stop_audio. A host without audio does nothing.
   virtual void start_audio(const AudioFormat& format) { (void)format; }
   virtual void stop_audio() {}
+  // A host that mixes music nobody hears only when it must (the headless host without a WAV
+  // file): mix_due_audio mixes what is due by now, as it would have been mixed while time moved;
+  // drop_due_audio forgets what is due, never to be mixed, once the music it was for is dropped.
+  virtual void mix_due_audio() {}
+  virtual void drop_due_audio() {}
 };
 
 // The host in use; a test host is installed by tests. The machine does not own it.

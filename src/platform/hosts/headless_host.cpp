@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include "platform/hosts/png_writer.h"
 
@@ -132,36 +134,78 @@ void HeadlessHost::wait_until(double t) {
 }
 
 void HeadlessHost::idle() {
-  double target = retrace_that_matters();
+  const double next = retrace_end(1);
   const double end = static_cast<double>(script_.end_ms) / 1000.0;
+  // The next moment of the script: its next event, or its end.
+  double until = std::numeric_limits<double>::infinity();
   if (next_ < script_.events.size())
-    target = std::min(target, event_time(next_));
+    until = event_time(next_);
   else if (clock_ >= end)
     close_once();
   else
-    target = std::min(target, end);
-  // The close is acted on where time moves next, at the next retrace.
-  if (close_requested()) target = std::min(target, retrace_end(1));
+    until = end;
+  double target = std::min(next, until);
+  if (until > next && !close_requested()) target = skipped_to(until);
   wait_until(target);
 }
 
-// A program that polls while only input can change what its polls find (next_change() is
-// infinite: no news waiting, no key repeat, no clock or music polled lately, no picture waiting
-// to be shown, no key or button held, which a program acts on at every pass of its loop) finds
-// the same at every retrace until the next scripted event: the clock goes there at once, and a
-// long wait costs one step. Otherwise it goes on retrace by retrace, landing where the program's
-// polls find each change, as a reader at the screen would see it.
-double HeadlessHost::retrace_that_matters() const {
-  if (display().changed || !held_keys_.empty() || held_buttons_ != 0) return retrace_end(1);
-  return std::isinf(next_change()) ? next_change() : retrace_end(1);
+// While only input can change what the program's polls find (next_change() is infinite: no news
+// waiting, no key repeat, no clock or music polled lately; no picture waiting to be shown, no key
+// or button held, which a program acts on at every pass of its loop), the loop finds the same at
+// every retrace until the script's next moment. Retrace by retrace, each poll that idles moves
+// the clock to the next retrace, and the poll that comes when that moment does is the one whose
+// turn it is then. The clock skips as many whole passes of the loop (idle_loop_period) as fit
+// before that moment: it lands where it would have landed, with the same poll's turn next, and a
+// long wait costs a step or a few.
+double HeadlessHost::skipped_to(double until) const {
+  const double next = retrace_end(1);
+  const int period = idle_loop_period();
+  if (period == 0 || display().changed || !held_keys_.empty() || held_buttons_ != 0 || !std::isinf(next_change()))
+    return std::min(next, until);
+  // The idles retrace by retrace until the one that reaches the moment: the first n with
+  // retrace_end(n) >= until.
+  const double step = retrace_period();
+  auto n = static_cast<long long>(std::ceil((until - clock_) / step));
+  const long long most = std::numeric_limits<int>::max();
+  n = std::clamp(n, 1LL, most);
+  while (n < most && retrace_end(static_cast<int>(n)) < until) ++n;
+  while (n > 1 && retrace_end(static_cast<int>(n - 1)) >= until) --n;
+  // Whole passes of the loop, and the idle of this poll: the same poll's turn comes next.
+  const long long skipped = 1 + period * ((n - 1) / period);
+  return skipped == n ? until : retrace_end(static_cast<int>(skipped));
 }
 
 // --- Audio --------------------------------------------------------------------------------------
 
+// Moves of the clock kept unmixed at most; past them they are mixed, as they would have been.
+constexpr std::size_t most_unmixed_moves = 4096;
+
 void HeadlessHost::move_clock(double t) {
   if (t <= clock_) return;
+  if (audio_.on() && !wav_.is_open()) {
+    unmixed_moves_.push_back(clock_);
+    clock_ = t;
+    if (unmixed_moves_.size() >= most_unmixed_moves) mix_due_audio();
+    return;
+  }
   mix_audio_until(t);
   clock_ = t;
+}
+
+void HeadlessHost::mix_due_audio() {
+  if (unmixed_moves_.empty()) return;
+  const std::vector<double> moves = std::exchange(unmixed_moves_, {});
+  const double now = clock_;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    clock_ = moves[i];
+    mix_audio_until(i + 1 < moves.size() ? moves[i + 1] : now);
+  }
+  clock_ = now;
+}
+
+void HeadlessHost::drop_due_audio() {
+  unmixed_moves_.clear();
+  audio_.skip_until(clock_);
 }
 
 void HeadlessHost::start_audio(const AudioFormat& format) {
@@ -176,6 +220,7 @@ void HeadlessHost::start_audio(const AudioFormat& format) {
 }
 
 void HeadlessHost::stop_audio() {
+  mix_due_audio();
   mix_audio_until(clock_);
   audio_.stop();
 }

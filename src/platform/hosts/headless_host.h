@@ -33,9 +33,10 @@ class HeadlessHost : public Host {
   // ended 30 minutes after the window was closed.
   void wait_until(double t) override;
   // Moves the clock to the next scripted event or the next retrace, whichever comes first; while
-  // only input can change what the program's polls find, to the next event at once
-  // (retrace_that_matters), so that a wait in which nothing can change costs one step. Once the
-  // script is over, the first idle closes the window.
+  // only input can change what the program's polls find, over the retraces at which its loop
+  // would find nothing new (skipped_to), so that a wait in which nothing can change costs a few
+  // steps and lands where retrace by retrace would have. Once the script is over, the first idle
+  // closes the window.
   void idle() override;
   // Time does not move by itself, and nothing arrives between events.
   void pump() override {}
@@ -51,6 +52,13 @@ class HeadlessHost : public Host {
   // WAV file when there is one, into nothing otherwise.
   void start_audio(const AudioFormat& format) override;
   void stop_audio() override;
+  // Music that nobody hears (no WAV file) is mixed only when the engine looks at where it is:
+  // until then each move of the clock is kept, and mix_due_audio mixes them one by one as they
+  // would have been mixed when they were made (the clock where it then stood), so the engine
+  // finds exactly what it would have found; drop_due_audio forgets them when the music is
+  // dropped. A long wait while nothing looks at the music then costs no mixing at all.
+  void mix_due_audio() override;
+  void drop_due_audio() override;
 
   // The picture as of the last retrace that showed one, while a shot is still to come.
   const Display& shown() const { return shown_; }
@@ -63,7 +71,7 @@ class HeadlessHost : public Host {
   double event_time(std::size_t i) const;
   void apply(const ScriptEvent& event);
   void close_once();
-  double retrace_that_matters() const;
+  double skipped_to(double until) const;
   // Moves the clock forward to t (never back), mixing the music of the time that passed.
   void move_clock(double t);
   void mix_audio_until(double t);
@@ -84,6 +92,7 @@ class HeadlessHost : public Host {
   Display shown_;
 
   AudioPull audio_;
+  std::vector<double> unmixed_moves_;  // where the clock stood at each move not yet mixed
   std::string wav_path_;
   os::OutputFile wav_;
   bool wav_header_written_ = false;  // once written, a header is rewritten in place (a file) or not at all

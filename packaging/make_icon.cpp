@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
 #include "pcx_reader.h"
 #include "platform/os/output_file.h"
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!os::write_file(argv[3], png, why)) throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + why);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "make_icon: %s\n", e.what());
+    std::fprintf(stderr, "make_icon: %s\n", safe_text::printable(e.what()).c_str());
     return 1;
   }
   return 0;

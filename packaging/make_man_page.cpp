@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
 #include "platform/os/output_file.h"
 
 namespace {
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!os::write_file(argv[4], page, why)) throw std::runtime_error(std::string("cannot write ") + argv[4] + ": " + why);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_man_page: %s\n", error.what());
+    std::fprintf(stderr, "make_man_page: %s\n", safe_text::printable(error.what()).c_str());
     return 1;
   }
   return 0;

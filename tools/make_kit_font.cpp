@@ -23,6 +23,7 @@
 #include <string>
 
 #include "formats/cp437.h"
+#include "formats/printable.h"
 #include "platform/os/output_file.h"
 
 namespace {
@@ -175,7 +176,7 @@ bool render_glyph(FT_Face face, char32_t character, Glyph& g) {
 }
 
 bool fail(const std::string& message) {
-  std::fprintf(stderr, "make_kit_font: %s\n", message.c_str());
+  std::fprintf(stderr, "make_kit_font: %s\n", safe_text::printable(message).c_str());
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/printable.h"
 #include "platform/os/input_file.h"
 #include "platform/os/output_file.h"
 
@@ -20,11 +21,12 @@ int main(int argc, char** argv) {
   if (in.open(source, why)) {
     text.resize(static_cast<std::size_t>(in.size()));
     if (!in.read_at(0, text.data(), text.size(), why)) {
-      std::fprintf(stderr, "%s:0: cannot read the article: %s\n", source.c_str(), why.c_str());
+      std::fprintf(stderr, "%s:0: cannot read the article: %s\n", safe_text::printable(source).c_str(), why.c_str());
       return 1;
     }
   } else {
-    std::fprintf(stderr, "%s:0: article missing (named by content/toc.txt): %s\n", source.c_str(), why.c_str());
+    std::fprintf(stderr, "%s:0: article missing (named by content/toc.txt): %s\n", safe_text::printable(source).c_str(),
+                 why.c_str());
     return 1;
   }
   std::string staged;
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
     staged += text[i];
   }
   if (!os::write_file(entry, staged, why)) {
-    std::fprintf(stderr, "%s: cannot write: %s\n", entry.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot write: %s\n", safe_text::printable(entry).c_str(), why.c_str());
     return 1;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "formats/printable.h"
 #include "gdm_writer.h"
 #include "platform/os/output_file.h"
 #include "song_source.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   const std::string source = argv[1], output = argv[2];
   std::ifstream in(source, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "%s: cannot read the song source\n", source.c_str());
+    std::fprintf(stderr, "%s: cannot read the song source\n", safe_text::printable(source).c_str());
     return 1;
   }
   // A song source is a page or two of text; anything far larger is not one (and a device
@@ -40,21 +41,21 @@ int main(int argc, char** argv) {
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad() || std::filesystem::is_directory(source)) {
-    std::fprintf(stderr, "%s: cannot read the song source\n", source.c_str());
+    std::fprintf(stderr, "%s: cannot read the song source\n", safe_text::printable(source).c_str());
     return 1;
   }
   if (text.size() > max_source) {
-    std::fprintf(stderr, "%s: larger than 1 MB, not a song source\n", source.c_str());
+    std::fprintf(stderr, "%s: larger than 1 MB, not a song source\n", safe_text::printable(source).c_str());
     return 1;
   }
   try {
     const std::vector<std::uint8_t> bytes = gdm::write_gdm(music::parse_song(text, source));
     if (const std::string problem = write_atomically(output, bytes); !problem.empty()) {
-      std::fprintf(stderr, "%s\n", problem.c_str());
+      std::fprintf(stderr, "%s\n", safe_text::printable(problem).c_str());
       return 1;
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", safe_text::printable(e.what()).c_str());
     return 1;
   }
   return 0;

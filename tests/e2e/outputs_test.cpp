@@ -278,4 +278,21 @@ TEST_P(Outputs, EveryHostileTargetLeavesEverythingOutsideItsFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Writers, Outputs, ::testing::ValuesIn(writers()),
                          [](const ::testing::TestParamInfo<Writer>& p) { return std::string(p.param.name); });
 
+// A device or a descriptor is a fair output: the trace to /dev/stderr goes where the shell sent
+// standard error (here a pipe), and /dev/stderr is the link it was.
+TEST(OutputsInPlace, TheTraceGoesToStandardErrorAsTheShellOpenedIt) {
+  const std::string dir = testing_support::make_scratch_directory("outputs-stderr");
+  testing_support::copy_issue(dir);
+  const std::string before = fs::read_symlink("/dev/stderr").string();
+  const auto result = testing_support::run_program(
+      {"--headless", "--script", testing_support::write_script("outputs-stderr", "wait 100\n"), "--trace", "/dev/stderr",
+       "NOSOUND"},
+      dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find(" dos_set_break_handler 1\n"), std::string::npos) << result.err.substr(0, 200);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stderr")));
+  EXPECT_EQ(fs::read_symlink("/dev/stderr").string(), before);
+  EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});
+}
+
 }  // namespace

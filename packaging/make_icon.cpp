@@ -22,8 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
 #include "logo_icon.h"
 #include "pcx_reader.h"
+#include "platform/os/output_file.h"
 
 namespace {
 
@@ -40,13 +42,15 @@ pcx::Picture read_logo(const std::string& path) {
 
 // The pixels as the numbers of a C++ array's initializer, opaque, eight to a line.
 void write_pixel_numbers(const std::vector<std::uint8_t>& rgb, const std::string& path) {
-  std::ofstream out(path);
+  std::string out;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
     char number[16];
     std::snprintf(number, sizeof number, "0xFF%02X%02X%02X,", rgb[i], rgb[i + 1], rgb[i + 2]);
-    out << number << ((i / 3) % 8 == 7 ? "\n" : " ");
+    out += number;
+    out += (i / 3) % 8 == 7 ? "\n" : " ";
   }
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  std::string why;
+  if (!os::write_file(path, out, why)) throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 // The icon on a square of its top-left corner's colour, size x size, inset so that it lies
@@ -87,10 +91,18 @@ int main(int argc, char** argv) {
     image.width = static_cast<png_uint_32>(size);
     image.height = static_cast<png_uint_32>(size);
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr) == 0)
+    // Encoded in memory, then written as every output is.
+    png_alloc_size_t length = 0;
+    if (png_image_write_to_memory(&image, nullptr, &length, 0, rgb.data(), 0, nullptr) == 0)
       throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + image.message);
+    std::vector<std::uint8_t> png(length);
+    if (png_image_write_to_memory(&image, png.data(), &length, 0, rgb.data(), 0, nullptr) == 0)
+      throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + image.message);
+    png.resize(length);
+    std::string why;
+    if (!os::write_file(argv[3], png, why)) throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + why);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "make_icon: %s\n", e.what());
+    std::fprintf(stderr, "make_icon: %s\n", safe_text::printable(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -115,7 +115,7 @@ TEST(Open, APlaceTheIssueLacksIsSaidAndTheReaderStartsAsUsual) {
   ReaderSetup plain;
   plain.script = "move 320 40\nwait 100\nshot place.png\n";
   const ReaderRun usual = run_reader("usual", plain);
-  for (const char* place : {"8", "3/7", "7/2", "7/2/10"}) {
+  for (const char* place : {"8", "3/7", "7/2", "7/2/10", "9999999/1", "3/12345678901234567890"}) {
     SCOPED_TRACE(place);
     ReaderSetup setup = plain;
     setup.options = {"--open", place};

@@ -32,7 +32,7 @@ TEST(DeepLink, PlacesAreReadAsSectionArticleAndLine) {
       {"2/1/40", true, {2, 1, 40}}, {"#7/1/999", true, {7, 1, 999}},
       {"", false, {}},  {"#", false, {}},     {"#3/", false, {}},   {"#/2", false, {}},
       {"#3/0", false, {}}, {"#0/1", false, {}}, {"#x/1", false, {}}, {"#-1/2", false, {}},
-      {"#3/ 2", false, {}}, {"#3/2/1/1", false, {}}, {"#1000/1", false, {}}, {"3//2", false, {}},
+      {"#3/ 2", false, {}}, {"#3/2/1/1", false, {}}, {"#1000/1", true, {1000, 1, 0}}, {"3//2", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -44,6 +44,21 @@ TEST(DeepLink, PlacesAreReadAsSectionArticleAndLine) {
     EXPECT_EQ(place->line, c.place.line);
     EXPECT_EQ("#" + machine::place_text(*place), std::string(c.text[0] == '#' ? "" : "#") + c.text);
   }
+}
+
+TEST(DeepLink, ANumberTooLargeForAnyIssueIsAPlaceNoIssueHas) {
+  // However many digits: a place, which the keys then find missing (not a malformed text).
+  for (const char* text : {"9999999/1", "1/99999999999999999999", "2/1/123456789012"}) {
+    SCOPED_TRACE(text);
+    const auto place = machine::parse_place(text);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_LT(machine::place_key_names(*place, {11, 3, 6, 2, 3, 5, 1}).size(), 100u);
+  }
+  EXPECT_EQ(machine::parse_place("9999999/1")->section, 1000000);
+  EXPECT_TRUE(machine::place_key_names(*machine::parse_place("9999999/1"), {11, 3, 6, 2, 3, 5, 1}).empty());
+  // A line past what any article holds: the keys to its last line, as many as for line 540.
+  EXPECT_EQ(machine::place_key_names({2, 1, 123456}, {11, 3, 6, 2, 3, 5, 1}),
+            machine::place_key_names({2, 1, 540}, {11, 3, 6, 2, 3, 5, 1}));
 }
 
 TEST(DeepLink, TheKeysAReaderTypesToReachAPlace) {

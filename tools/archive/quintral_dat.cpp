@@ -13,9 +13,17 @@
 //                                      https://) a sitemap and canonical links. Dated today, or
 //                                      by SOURCE_DATE_EPOCH when set.
 //
+// An archive is read as the reader reads its issue: a regular file only, refused at once
+// otherwise (a FIFO, a device), its size checked first, its entries read where they lie. list,
+// extract and edition refuse an archive whose count is 0 or less, whose directory the file does
+// not hold, or whose entries overlap the directory or each other; check reports those with the
+// rest. Every file is written as every output is (platform/os/output_file.h: a new file renamed
+// into place, a link at the target replaced, never followed), and never over the archive read.
+//
 // Exit status: 0 done (check: no problem; edition: written, what the archive lacks noted), 1
-// refused or problems found, 2 wrong command line. Messages go to standard error; list and check
-// write their report to standard output, edition a summary.
+// refused or problems found, 2 wrong command line. Messages go to standard error, one line each,
+// every byte of a name or path outside printable ASCII shown as \xNN; list and check write their
+// report to standard output, edition a summary.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,10 +33,13 @@
 
 #include "archive.h"
 #include "edition.h"
+#include "formats/printable.h"
+#include "platform/os/output_file.h"
 
 namespace {
 
 using namespace archive_tools;
+using safe_text::printable;
 
 int usage() {
   std::fputs(
@@ -41,41 +52,49 @@ int usage() {
   return 2;
 }
 
+// One line on standard error, whatever names and paths it quotes.
 int refuse(const std::string& message) {
-  std::fprintf(stderr, "quintral-dat: %s\n", message.c_str());
+  std::fprintf(stderr, "quintral-dat: %s\n", printable(message).c_str());
   return 1;
 }
 
+// Opens the archive as the reader opens its issue and refuses what is damaged beyond reading
+// (ArchiveFile::damage); list, extract and edition read nothing else.
+bool open_readable(const std::string& path, ArchiveFile& archive, std::string& error) {
+  if (!archive.open(path, error)) return false;
+  if (const std::string damage = archive.damage(); !damage.empty()) {
+    error = path + ": " + damage;
+    return false;
+  }
+  return true;
+}
+
 int list(const std::string& path) {
-  Bytes archive;
-  Directory directory;
+  ArchiveFile archive;
   std::string error;
-  if (!read_file(path, archive, error)) return refuse(error);
-  const bool whole = read_directory(archive, directory, error);
-  for (const Record& r : directory.records) {
+  if (!open_readable(path, archive, error)) return refuse(error);
+  for (const Record& r : archive.directory().records) {
     // Names the reader can find print bare; any other shows its bytes in quotes.
     const std::string name = field_problem(r.field).empty() ? r.name : shown_name(r.field);
     std::printf("%-12s %10d %10d\n", name.c_str(), r.size, r.position);
   }
-  return whole ? 0 : refuse(path + ": " + error);
+  return 0;
 }
 
 int extract(const std::string& path, const std::string& requested) {
   // The reader upper-cases a request; anything else that is not a plain name is refused here.
   if (const std::string problem = name_problem(lookup_key(requested)); !problem.empty())
     return refuse(shown_name(requested) + ": " + problem);
-  Bytes archive, data;
-  Directory directory;
+  ArchiveFile archive;
   std::string error;
-  if (!read_file(path, archive, error)) return refuse(error);
-  if (!read_directory(archive, directory, error) && directory.records.empty())
-    return refuse(path + ": " + error);
-  const Record* record = find_entry(directory, requested);
+  if (!open_readable(path, archive, error)) return refuse(error);
+  // The entry is never written over the archive itself, whatever it is named.
+  const os::ReadOnlyInput archive_only_read(archive.fd(), "it is the archive being read");
+  const Record* record = find_entry(archive.directory(), requested);
   if (record == nullptr) return refuse(path + ": no entry " + shown_name(requested));
   if (const std::string problem = field_problem(record->field); !problem.empty())
     return refuse(path + ": " + shown_name(record->field) + ": " + problem);
-  if (!entry_data(archive, *record, data, error)) return refuse(path + ": " + error);
-  if (!write_file_atomically(record->name, data, error)) return refuse(error);
+  if (!archive.write_entry(*record, record->name, error)) return refuse(error);
   return 0;
 }
 
@@ -90,15 +109,15 @@ int pack(const std::string& folder, const std::string& path) {
 }
 
 int check(const std::string& path) {
-  Bytes archive;
+  ArchiveFile archive;
   std::string error;
-  if (!read_file(path, archive, error)) return refuse(error);
-  const std::vector<std::string> problems = check_archive(archive);
-  for (const std::string& p : problems) std::printf("%s: %s\n", path.c_str(), p.c_str());
+  if (!archive.open(path, error)) return refuse(error);
+  const std::vector<std::string> problems =
+      check_directory(archive.directory(), archive.size(), archive.directory_error());
+  const std::string shown_path = printable(path);
+  for (const std::string& p : problems) std::printf("%s: %s\n", shown_path.c_str(), printable(p).c_str());
   if (!problems.empty()) return 1;
-  Directory directory;
-  read_directory(archive, directory, error);
-  std::printf("%s: %d entries, no problems\n", path.c_str(), directory.count);
+  std::printf("%s: %d entries, no problems\n", shown_path.c_str(), archive.directory().count);
   return 0;
 }
 
@@ -106,9 +125,10 @@ int make_edition(const std::string& path, const std::string& folder, const editi
   edition::Report report;
   std::string error;
   const bool written = edition::write_edition(path, folder, options, report, error);
-  for (const std::string& note : report.notes) std::fprintf(stderr, "quintral-dat: %s: %s\n", path.c_str(), note.c_str());
+  for (const std::string& note : report.notes)
+    std::fprintf(stderr, "quintral-dat: %s\n", printable(path + ": " + note).c_str());
   if (!written) return refuse(error);
-  std::printf("%s: %d articles, %d pictures, %d pieces of music\n", folder.c_str(), report.articles,
+  std::printf("%s: %d articles, %d pictures, %d pieces of music\n", printable(folder).c_str(), report.articles,
               report.pictures, report.music);
   return 0;
 }

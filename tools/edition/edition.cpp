@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "archive.h"
 #include "browser/table_of_contents.h"
@@ -20,6 +21,7 @@
 #include "formats/article_format.h"
 #include "formats/cp437.h"
 #include "issue_texts.inc"
+#include "platform/os/output_file.h"
 
 namespace edition {
 namespace {
@@ -148,11 +150,23 @@ std::string first_words(const format::Article& article, const std::string& title
   return escaped(words);
 }
 
-// The SHA-256 of the bytes, in lower-case hex.
-std::string sha256_hex(const archive_tools::Bytes& bytes) {
+// The SHA-256 of the archive's file, read a piece at a time, in lower-case hex; empty when it
+// cannot be read.
+std::string sha256_hex(const archive_tools::ArchiveFile& archive) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (context == nullptr) return {};
+  bool read = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+  std::vector<unsigned char> piece(1 << 16);
+  std::string error;
+  for (std::int64_t at = 0; read && at < archive.size(); at += static_cast<std::int64_t>(piece.size())) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(archive.size() - at, static_cast<std::int64_t>(piece.size())));
+    read = archive.read_at(at, piece.data(), count, error) && EVP_DigestUpdate(context, piece.data(), count) == 1;
+  }
+  read = read && EVP_DigestFinal_ex(context, digest, &length) == 1;
+  EVP_MD_CTX_free(context);
+  if (!read) return {};
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
     char two[3];
@@ -302,9 +316,9 @@ struct Music {
 
 class Edition {
  public:
-  Edition(const archive_tools::Bytes& archive, const Directory& directory, const Options& options,
-          Report& report, std::string archive_name)
-      : archive_(archive), directory_(directory), options_(options), report_(report),
+  Edition(const archive_tools::ArchiveFile& archive, const Options& options, Report& report,
+          std::string archive_name)
+      : archive_(archive), directory_(archive.directory()), options_(options), report_(report),
         archive_name_(std::move(archive_name)) {}
 
   void read_issue();
@@ -326,7 +340,7 @@ class Edition {
   Head head(const std::string& file) const;
   std::string sitemap() const;
 
-  const archive_tools::Bytes& archive_;
+  const archive_tools::ArchiveFile& archive_;  // its entries are read where they lie
   const Directory& directory_;
   const Options& options_;
   Report& report_;
@@ -350,7 +364,7 @@ const Record* Edition::entry_record(const std::string& name, archive_tools::Byte
     return nullptr;
   }
   std::string error;
-  if (!archive_tools::entry_data(archive_, *record, data, error)) {
+  if (!archive_.read_entry(*record, data, error)) {
     why = error;
     return nullptr;
   }
@@ -722,14 +736,15 @@ bool Edition::write(const fs::path& folder, std::string& error) {
 
 bool write_edition(const std::string& archive_path, const std::string& folder,
                    const Options& options, Report& report, std::string& error) {
-  archive_tools::Bytes archive;
-  if (!archive_tools::read_file(archive_path, archive, error)) return false;
-  Directory directory;
-  if (!archive_tools::read_directory(archive, directory, error) && directory.records.empty()) {
-    error = archive_path + ": " + error;
+  archive_tools::ArchiveFile archive;
+  if (!archive.open(archive_path, error)) return false;
+  if (const std::string damage = archive.damage(); !damage.empty()) {
+    error = archive_path + ": " + damage;
     return false;
   }
-  Edition edition(archive, directory, options, report, fs::path(archive_path).filename().string());
+  // No page or picture is ever written over the archive, whatever it is named.
+  const os::ReadOnlyInput archive_only_read(archive.fd(), "it is the archive being read");
+  Edition edition(archive, options, report, fs::path(archive_path).filename().string());
   edition.read_issue();
   return edition.write(folder, error);
 }

@@ -57,8 +57,10 @@ struct Report {
 };
 
 // Writes the edition of the archive into the folder, made when missing; files of the same
-// names are replaced, others are left alone. False with the reason in error when the archive
-// cannot be read or a file cannot be written.
+// names are replaced as every output is (platform/os/output_file.h), never the archive itself,
+// and others are left alone. The archive is read as quintral-dat reads one: a regular file only,
+// entries where they lie, refused when its count, directory or entries are damaged beyond reading.
+// False with the reason in error when the archive cannot be read or a file cannot be written.
 bool write_edition(const std::string& archive_path, const std::string& folder,
                    const Options& options, Report& report, std::string& error);
 

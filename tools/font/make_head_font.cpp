@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "formats/printable.h"
 #include "head_font.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::uint8_t shade(unsigned coverage) {
 }
 
 bool fail(const std::string& message) {
-  std::fprintf(stderr, "make_head_font: %s\n", message.c_str());
+  std::fprintf(stderr, "make_head_font: %s\n", safe_text::printable(message).c_str());
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../common/pcx_writer.h"
+#include "formats/printable.h"
 #include "pictures.h"
 
 namespace {
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   const std::string name = argv[2];
   const auto it = registry().find(name);
   if (it == registry().end()) {
-    std::fprintf(stderr, "quintral-pictures: no picture named %s\n", name.c_str());
+    std::fprintf(stderr, "quintral-pictures: no picture named %s\n", safe_text::printable(name).c_str());
     return 2;
   }
   try {
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
       if (!raw_error.empty()) throw std::runtime_error(raw_error);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quintral-pictures: %s: %s\n", name.c_str(), e.what());
+    std::fprintf(stderr, "quintral-pictures: %s\n", safe_text::printable(name + ": " + e.what()).c_str());
     return 1;
   }
   return 0;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       have_seed = true;
       ++i;
     } else if (option == "--minutes" && has_value && whole_number(argv[i + 1], minutes) &&
-               minutes >= 2 && minutes <= 24 * 60) {
+               minutes >= 2 && minutes <= 24 * 60 - 1) {
       ++i;
     } else if (running && option == "--sound") {
       sound = true;
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     } else if (running && option == "--folder" && has_value) {
       folder = argv[++i];
     } else {
-      std::fprintf(stderr, "quintral-soak: bad option %s (--minutes takes 2..1440)\n", argv[i]);
+      // The reader takes scripts of at most a day; the run's ending needs its last minute.
+      std::fprintf(stderr, "quintral-soak: bad option %s (--minutes takes 2..1439)\n", argv[i]);
       usage();
       return 2;
     }

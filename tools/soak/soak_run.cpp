@@ -20,6 +20,8 @@
 #include "browser/screen_layout.h"
 #include "formats/archive_format.h"
 
+#include "platform/os/output_file.h"
+
 extern char** environ;
 
 namespace soak {
@@ -104,7 +106,8 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
   fs::create_directories(temporary);
   fs::copy_file(setup.reader.archive, work / archive_format::issue_file_name);
   const fs::path script_path = fs::absolute(folder / script_name);
-  std::ofstream(script_path) << script;
+  if (std::string why; !os::write_file(script_path.string(), script, why))
+    throw std::runtime_error("cannot write " + script_path.string() + ": " + why);
 
   // The trace goes to a pipe on descriptor 3, read as the run goes on.
   std::vector<std::string> args{setup.reader.binary, "--headless", "--script", script_path.string(),

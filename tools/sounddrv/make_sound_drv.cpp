@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "formats/printable.h"
 #include "sound_drv_format.h"
 
 namespace {
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   static_assert(sound_drv::devices.size() == sound_drv::device_count);
   std::string error;
   if (!archive_tools::write_file_atomically(argv[1], sound_drv_bytes(), error)) {
-    std::fprintf(stderr, "make_sound_drv: %s\n", error.c_str());
+    std::fprintf(stderr, "make_sound_drv: %s\n", safe_text::printable(error).c_str());
     return 1;
   }
   return 0;

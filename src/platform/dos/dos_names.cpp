@@ -1,5 +1,6 @@
 #include "platform/dos/dos_names.h"
 
+#include "formats/archive_format.h"
 #include "formats/ascii_case.h"
 #include "platform/dos.h"
 
@@ -15,12 +16,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c < 0x21 || c == '/' || c == '\\' || c == ':') return false;
-  return true;
-}
+bool is_plain_file_name(std::string_view name) { return archive_format::is_plain_name(name); }
 
 std::optional<std::string> host_path_for(std::string_view dos_name) {
   if (!is_plain_file_name(dos_name)) return std::nullopt;

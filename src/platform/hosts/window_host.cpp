@@ -506,7 +506,7 @@ void WindowHost::screenshot() {
     try {
       write_display_png(path.string(), shown_);
       const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", full.string().c_str());
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(full.string()).c_str());
     } catch (const RunTimeFailure& failure) {
       // A screenshot that fails does not end the reading; the run's status says so.
       report_failure(failure.what());
@@ -608,7 +608,7 @@ void WindowHost::start_audio(const AudioFormat& format) {
   }
   if (!said_music_off_) {
     said_music_off_ = true;
-    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n", why.c_str());
+    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n", printable(why).c_str());
   }
   null_audio_.start(audio_format_, now());
 }

@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 60
 ISSUE      ?= content
 ISSUE_DIR   = $(abspath $(ISSUE))
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web edition install deb clean \
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve edition install deb clean \
         issue check-content preview
 
 run: build
@@ -53,12 +53,16 @@ screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD)
 
 # The kit's hot paths, then the whole program's figures beside their goals, then the web page's
-# at rest (headless Chromium). TOUR=FILE runs another headless tour script.
+# at rest (headless Chromium), then Lighthouse's scores of the page and the plain pages against
+# make serve's server (LIGHTHOUSE_RUNS=N runs each, the median shown). TOUR=FILE runs another
+# headless tour script.
+LIGHTHOUSE_RUNS ?= 3
 bench: build web
 	$(BUILD)/quintral-tour $(ISSUE_DIR) $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
 	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
 	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt)
 	@python3 bench/page_idle.py $(BUILD_WEB)/site
+	@python3 bench/lighthouse.py $(BUILD_WEB) --runs $(LIGHTHOUSE_RUNS)
 
 deps:
 	@scripts/install-deps.sh
@@ -107,8 +111,16 @@ fuzz: build-fuzz
 
 
 # The reader as a web page in $(BUILD_WEB)/site (skipped, saying why, without emscripten).
+# SITE_URL=https://.../ names where it is published: its links to itself and the sitemaps.
+SITE_URL ?=
 web: build
-	@scripts/build-web.sh $(BUILD) $(BUILD_WEB)
+	@SITE_URL='$(SITE_URL)' scripts/build-web.sh $(BUILD) $(BUILD_WEB)
+
+# The web page served on this machine as a good server serves it (scripts/serve.py): the .gz
+# copies with Content-Encoding, application/wasm, revalidated caching. PORT=N for another port.
+PORT ?= 8000
+serve: web
+	python3 scripts/serve.py $(BUILD_WEB)/site --port $(PORT)
 
 # The issue as plain web pages, without scripts, in $(BUILD)/edition (make web puts it beside the
 # page, in site/text/).

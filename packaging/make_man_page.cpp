@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
+#include "platform/os/output_file.h"
+
 namespace {
 
 struct Section {
@@ -273,11 +276,10 @@ int main(int argc, char** argv) {
       if (!std::getline(in, summary)) throw std::runtime_error("cannot read " + std::string(argv[3] + 1));
     }
     const std::string page = man_page(readme, argv[2], summary, std::vector<std::string>(argv + 5, argv + argc));
-    std::ofstream out(argv[4], std::ios::binary);
-    out << page;
-    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[4]);
+    std::string why;
+    if (!os::write_file(argv[4], page, why)) throw std::runtime_error(std::string("cannot write ") + argv[4] + ": " + why);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_man_page: %s\n", error.what());
+    std::fprintf(stderr, "make_man_page: %s\n", safe_text::printable(error.what()).c_str());
     return 1;
   }
   return 0;

@@ -5,8 +5,11 @@
 # web test reads it), and this ends without an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# SITE_URL in the environment: the address the page is published at (make web SITE_URL=...), for
+# its links to itself, the plain pages' and the sitemaps.
 native=$(realpath "${1:?usage: build-web.sh BUILD BUILD_WEB}")
 web=$(realpath -m "${2:?usage: build-web.sh BUILD BUILD_WEB}")
+site_url=${SITE_URL:-}
 mkdir -p "$web"
 rm -f "$web/skipped"
 
@@ -29,9 +32,11 @@ scripts/build-libxmp.sh wasm "$web/libxmp" || status=$?
 [ "$status" -ne 0 ] && exit "$status"
 
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DQUINTRAL_NATIVE_BUILD="$native" \
-  -DQUINTRAL_XMP_PREFIX="$web/libxmp/prefix" >/dev/null
+  -DQUINTRAL_XMP_PREFIX="$web/libxmp/prefix" -DQUINTRAL_SITE_URL="$site_url" >/dev/null
 cmake --build "$web" -j "$(nproc)"
 # The static edition beside the page, its pages linking to the reader at the same place.
 rm -rf "$web/site/text"
-"$native/quintral-dat" edition --reader ../quintral.html "$native/issue/quintra2.dat" "$web/site/text"
+site_words=()
+[ -n "$site_url" ] && site_words=(--site-url "${site_url%/}/text/")
+"$native/quintral-dat" edition --reader ../quintral.html "${site_words[@]}" "$native/issue/quintra2.dat" "$web/site/text"
 echo "web page: $web/site (serve it with any static web server, open quintral.html)"

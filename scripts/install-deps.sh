@@ -4,17 +4,19 @@
 #   install-deps.sh            what the native build and its tests need (a failure is an error)
 #   install-deps.sh --web      emscripten and the source tools for the web page (make web)
 #   install-deps.sh --browser  Chromium, which the web page's test drives
-# The last two are optional: when they cannot be installed, the web page or its test is skipped.
+#   install-deps.sh --npm      npm, which installs axe-core for that test and Lighthouse for make bench
+# The last three are optional: when they cannot be installed, the web page or its test is skipped.
 set -euo pipefail
 
 case "${1:-}" in
   --web) packages=(emscripten dpkg-dev) ;;
   --browser) packages=(chromium) ;;
+  --npm) packages=(npm) ;;
   "")
     packages=(
       build-essential cmake pkg-config
       libsdl2-dev libxmp-dev libpng-dev libfreetype-dev zlib1g-dev
-      libvorbis-dev libogg-dev
+      libvorbis-dev libogg-dev libssl-dev poppler-utils
       libgtest-dev libgmock-dev libbenchmark-dev
       libopenmpt-dev python3 python3-pil python3-html5lib sox
       fonts-dejavu-core
@@ -23,7 +25,7 @@ case "${1:-}" in
       xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev
     )
     ;;
-  *) echo "usage: install-deps.sh [--web | --browser]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [--web | --browser | --npm]" >&2; exit 2 ;;
 esac
 
 missing=()

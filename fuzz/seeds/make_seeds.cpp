@@ -17,6 +17,7 @@
 #include "gdm_writer.h"
 #include "head_font.h"
 #include "pcx_writer.h"
+#include "platform/os/output_file.h"
 #include "platform/sound/sound_drv_format.h"
 
 namespace {
@@ -28,9 +29,9 @@ fs::path out;
 
 void write(const std::string& target, const std::string& name, const Bytes& bytes) {
   fs::create_directories(out / target);
-  std::ofstream file(out / target / name, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + (out / target / name).string());
+  std::string why;
+  if (!os::write_file((out / target / name).string(), bytes, why))
+    throw std::runtime_error("cannot write " + (out / target / name).string() + ": " + why);
 }
 
 std::array<std::uint8_t, 768> grey_palette() {

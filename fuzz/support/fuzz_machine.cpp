@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/state.h"
 #include "pcx_writer.h"
 #include "platform/dos/dos_files.h"
 #include "resources/archive.h"
-#include "shell/state.h"
 #include "support/virtual_host.h"
 
 namespace fuzz_support {
@@ -318,8 +318,9 @@ void check_clear_message(const std::string& message, std::string_view where) {
   expect(!message.empty(), std::string(where) + " has no message");
   for (const char c : message) {
     const auto byte = static_cast<unsigned char>(c);
-    expect(byte >= 0x20 && byte != 0x7F,
-           std::string(where) + " holds the control byte " + std::to_string(byte) + ": " + message);
+    // Printable ASCII only: a byte from 0x80 up is a control to a terminal that takes 8-bit ones.
+    expect(byte >= 0x20 && byte < 0x7F,
+           std::string(where) + " holds the byte " + std::to_string(byte) + ": " + message);
   }
 }
 

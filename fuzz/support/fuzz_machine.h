@@ -84,7 +84,7 @@ struct Outcome {
   std::string message;  // program_end: the shutdown's last line; run_time_failure: what()
 };
 
-// The shutdown's last line as the program set it (shell/state.h).
+// The shutdown's last line as the program set it (common/state.h).
 const std::string& program_exit_message();
 
 // Runs a step of the reader and takes the two ways a run may end on bad input: the program's

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive.h"
@@ -26,10 +27,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t record_places_asked = 64;
 
+// A plain DOS file name: printable ASCII without blanks, none of the characters DOS refuses.
 bool plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
-    return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x21;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x21 || byte > 0x7E || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
   });
 }
 

@@ -19,10 +19,10 @@
 #include "browser/browser.h"
 #include "browser/scrolling.h"
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "formats/article_format.h"
 #include "fuzz_machine.h"
 #include "platform/svga.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "fuzz_machine.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
-#include "shell/state.h"
 
 using namespace fuzz_support;
 

@@ -1,20 +1,17 @@
-// Row k of a list of n titles has its top at y0 = 30 k + list_top, with list_top = 270 - 15 n,
-// so that the rows span 300 - 15 n to 295 + 15 n: eleven rows fill the article area from row
-// 135 to row 460. A title is written at (30, y0 + 2); its mark spans x 10 to the title's right
-// end plus 20 and rows y0 to y0 + 25.
+// The list's rows, titles and mark lie as browser/screen_layout.h says: row k of n at
+// y0 = 30 k + list_top, list_top = 270 - 15 n; its mark spans x 10 to the title's right end plus
+// 20 and rows y0 to y0 + 25.
 #include "browser/article_list.h"
 
 #include "browser/browser.h"
+#include "browser/screen_layout.h"
+#include "common/state.h"
 #include "platform/svga.h"
 #include "resources/fonts.h"
-#include "shell/state.h"
 
 namespace {
 
-constexpr std::int16_t background = 255;
-constexpr std::int16_t mark_colour = 254;
-
-std::int16_t row_top(std::int16_t k) { return static_cast<std::int16_t>(30 * k + list_top); }
+std::int16_t row_top(std::int16_t k) { return static_cast<std::int16_t>(list_row_pitch * k + list_top); }
 
 const std::string& title(std::int16_t k) {
   return article_titles[static_cast<std::size_t>(current_section)][static_cast<std::size_t>(k)];
@@ -22,14 +19,19 @@ const std::string& title(std::int16_t k) {
 
 }  // namespace
 
+std::int16_t list_top_for(std::int16_t n) {
+  return static_cast<std::int16_t>(list_top_base - list_row_pitch / 2 * n);
+}
+
 void show_article_list() {
   const std::int16_t n = section_counts[static_cast<std::size_t>(current_section)];
-  list_top = static_cast<std::int16_t>(270 - 15 * n);
-  svga_fill_box(1, background, 0, 131, 639, 460);
+  list_top = list_top_for(n);
+  svga_fill_box(1, article_background, article_area_left, article_area_top, article_area_right,
+                article_area_bottom);
   browser_mode = 2;
   for (std::int16_t k = 1; k <= n; ++k) {
-    draw_text_prop(title(k), 30, static_cast<std::int16_t>(row_top(k) + 2));
-    title_right_edge[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(pen_x + 10);
+    draw_text_prop(title(k), list_title_x, static_cast<std::int16_t>(row_top(k) + list_title_drop));
+    title_right_edge[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(pen_x + title_right_margin);
   }
   highlight_title(current_article);
 }
@@ -37,13 +39,15 @@ void show_article_list() {
 void highlight_title(std::int16_t k) {
   const std::int16_t y0 = row_top(k);
   const std::int16_t right = title_right_edge[static_cast<std::size_t>(k)];
-  svga_fill_box(4, mark_colour, 20, y0, right, static_cast<std::int16_t>(y0 + 25));
-  svga_fill_ellipse(1, mark_colour, 20, static_cast<std::int16_t>(y0 + 12), 10, 12);
-  svga_fill_ellipse(1, mark_colour, right, static_cast<std::int16_t>(y0 + 12), 10, 12);
+  const auto end_y = static_cast<std::int16_t>(y0 + list_mark_end_drop);
+  svga_fill_box(4, list_mark_colour, list_mark_left, y0, right, static_cast<std::int16_t>(y0 + list_mark_height));
+  svga_fill_ellipse(1, list_mark_colour, list_mark_left, end_y, list_mark_end_radius_x, list_mark_end_radius_y);
+  svga_fill_ellipse(1, list_mark_colour, right, end_y, list_mark_end_radius_x, list_mark_end_radius_y);
 }
 
 void unhighlight_title(std::int16_t k) {
   const std::int16_t y0 = row_top(k);
-  svga_fill_box(1, background, 10, y0, 560, static_cast<std::int16_t>(y0 + 25));
-  draw_text_prop(title(k), 30, static_cast<std::int16_t>(y0 + 2));
+  svga_fill_box(1, article_background, list_clear_left, y0, list_clear_right,
+                static_cast<std::int16_t>(y0 + list_mark_height));
+  draw_text_prop(title(k), list_title_x, static_cast<std::int16_t>(y0 + list_title_drop));
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// The list's origin list_top for n titles: 270 - 15 n, so that the list is centred in the area.
+std::int16_t list_top_for(std::int16_t n);
 // Clears the article area, writes the titles of current_section with the proportional font and
 // marks row current_article. The browser is in list mode afterwards.
 void show_article_list();

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "browser/screen_layout.h"
+#include "common/state.h"
 #include "formats/article_format.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
 #include "resources/archive.h"
 #include "resources/fonts.h"
-#include "shell/state.h"
 
 std::int16_t line_count = 0;
 std::int16_t link_count = 0;
@@ -29,8 +30,6 @@ namespace {
 constexpr std::int16_t last_stored_line = 540;
 constexpr std::int16_t last_blanked_line = 500;
 constexpr std::int16_t last_link_slot = 10;
-constexpr std::int16_t page_lines = 21;
-constexpr std::int16_t line_pitch = 15;
 
 const std::string blank_line(article_format::line_width, ' ');
 
@@ -49,7 +48,7 @@ void prepare_line_store() { article_lines[0] = blank_line; }
 void draw_article_line(int n, int y) {
   const std::string& line =
       n >= 0 && n <= last_stored_line ? article_lines[static_cast<std::size_t>(n)] : article_lines[0];
-  draw_text_2face(line, 4, static_cast<std::int16_t>(y));
+  draw_text_2face(line, text_column, static_cast<std::int16_t>(y));
 }
 
 void open_article() {
@@ -94,12 +93,15 @@ void open_article() {
   // The title of song 1 into the now-playing box, ANDed with colour 130, through the clip
   // window in force: the whole screen at the first opening, when song 1 has just begun; the
   // article area from the loop, so that the box is left alone. Writing it twice changes nothing.
-  if (no_sound == 0) svga_draw_text(4, 130, 255, song_titles[1], 215, 104);
+  if (no_sound == 0)
+    svga_draw_text(4, now_playing_text_colour, now_playing_text_background, song_titles[1],
+                   now_playing_text_x, now_playing_text_y);
 
-  svga_set_clip(0, 131, 639, 460);
-  svga_fill_box(1, 255, 0, 131, 639, 460);
+  svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom);
+  svga_fill_box(1, article_background, article_area_left, article_area_top, article_area_right,
+                article_area_bottom);
   // Line 1 at y = 145; rows 131..144 stay background.
-  for (int k = 1; k <= page_lines; ++k) draw_article_line(k, 130 + line_pitch * k);
+  for (int k = 1; k <= page_lines; ++k) draw_article_line(k, first_line_top + line_pitch * (k - 1));
 
   if (browser_shown == 0) svga_palette_morph(white_palette, palette_buffer, 0, 255, 16);
 }

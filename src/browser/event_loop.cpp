@@ -1,8 +1,5 @@
-// The browser screen (640x480): the section menu at x 481..639, y 0..118, seven bands of 17
-// rows (row 119 belongs to none); the music buttons (0,101)-(41,121): previous song x 0..13,
-// next song x 14..27, volume x 28..41 (rows 101..110 louder, 111..121 softer); the now-playing
-// box (212,104)-(454,120); the article area (0,131)-(639,460), background colour 255; the
-// bottom bar (0,469)-(639,479). Everything the program does not draw is the interface picture.
+// The browser screen's places (the section menu, the music buttons, the now-playing box, the
+// article area, the bottom bar) are those of browser/screen_layout.h.
 //
 // The loop redraws its frame once per event, not continuously, and the pointer's shape changes
 // only when the pointer moves. A left press is taken at the place where it was read; only the
@@ -14,13 +11,15 @@
 #include "browser/article_list.h"
 #include "browser/article_viewer.h"
 #include "browser/quit_dialog.h"
+#include "browser/screen_layout.h"
 #include "browser/scrolling.h"
+#include "common/offscreen_store.h"
+#include "common/state.h"
 #include "platform/dos.h"
 #include "platform/snd.h"
 #include "platform/svga.h"
 #include "resources/interface.h"
-#include "shell/sound.h"
-#include "shell/state.h"
+#include "sound/sound.h"
 
 std::int16_t browser_mode = 1;
 std::int16_t current_section = 1;
@@ -40,7 +39,7 @@ constexpr std::int16_t right_button = 2;
 
 std::int16_t article_count() { return section_counts[static_cast<std::size_t>(current_section)]; }
 
-bool is_link_colour(std::int16_t colour) { return colour >= 32 && colour <= 48; }
+bool is_link_colour(std::int16_t colour) { return colour >= link_colour_first && colour <= link_colour_last; }
 
 // The volume goes by one within 0..64; the engine is asked first, then set.
 void volume_up() {
@@ -61,24 +60,24 @@ void select_song(std::int16_t song) {
 // A song button shows its pressed look until the release; the volume button only while the
 // frame is not redrawn, so a held button turns the volume by one a pass.
 void music_button() {
-  svga_set_clip(0, 100, 639, 479);
-  if (mouse_x <= 13 && current_song > 1) {
+  svga_set_clip(0, music_clip_top, screen_right, screen_bottom);
+  if (mouse_x <= prev_song_right && current_song > 1) {
     svga_mouse_hide();
-    svga_block_put(1, 0, 101, prev_song_sprite.data());
+    svga_block_put(1, music_buttons_left, music_buttons_top, prev_song_sprite.data());
     wait_for_release(left_button);
     select_song(static_cast<std::int16_t>(current_song - 1));
-  } else if (mouse_x >= 14 && mouse_x <= 27 && current_song < 2) {
+  } else if (mouse_x >= next_song_left && mouse_x <= next_song_right && current_song < 2) {
     svga_mouse_hide();
-    svga_block_put(1, 14, 101, next_song_sprite.data());
+    svga_block_put(1, next_song_left, music_buttons_top, next_song_sprite.data());
     wait_for_release(left_button);
     select_song(static_cast<std::int16_t>(current_song + 1));
-  } else if (mouse_x >= 28 && mouse_x <= 41) {
-    svga_block_put(1, 28, 101, volume_sprite.data());
-    if (mouse_y <= 110) volume_up();
+  } else if (mouse_x >= volume_left && mouse_x <= music_buttons_right) {
+    svga_block_put(1, volume_left, music_buttons_top, volume_sprite.data());
+    if (mouse_y <= louder_bottom) volume_up();
     else volume_down();
     svga_wait_retrace(1);
   }
-  svga_set_clip(0, 131, 639, 479);
+  svga_set_clip(0, article_area_top, screen_right, screen_bottom);
 }
 
 // A click on a row of the list opens its article; a click on the background between the rows
@@ -86,8 +85,8 @@ void music_button() {
 // backdrop could not be saved still shows there: a place outside the rows opens nothing.
 bool list_click() {
   svga_mouse_hide();
-  if (svga_get_point(mouse_x, mouse_y) == 255) return false;
-  const auto row = static_cast<std::int16_t>((mouse_y - list_top) / 30);
+  if (svga_get_point(mouse_x, mouse_y) == article_background) return false;
+  const auto row = static_cast<std::int16_t>((mouse_y - list_top) / list_row_pitch);
   if (row < 1 || row > article_count()) return false;
   current_article = row;
   browser_mode = 1;
@@ -99,18 +98,19 @@ bool list_click() {
 // True when the pass goes on at the redraw point (an article or the list was opened, or a bar
 // arrow scrolled); otherwise the key tests follow.
 bool left_click() {
-  if (mouse_x >= 481 && mouse_y <= 118) {
+  if (mouse_x >= menu_left && mouse_y <= menu_bottom) {
     wait_for_release(left_button);
-    choose_section(static_cast<std::int16_t>(mouse_y / 17 + 1));
+    choose_section(static_cast<std::int16_t>(mouse_y / menu_band_rows + 1));
     return true;
   }
-  if (mouse_y >= 101 && mouse_y <= 121 && no_sound == 0) {
+  if (mouse_y >= music_buttons_top && mouse_y <= music_buttons_bottom && no_sound == 0) {
     music_button();
     return false;
   }
-  if (mouse_y >= 471 && mouse_y <= 478 && browser_mode == 1) return bar_click();
+  if (mouse_y >= bar_click_top && mouse_y <= bar_click_bottom && browser_mode == 1) return bar_click();
   if (is_link_colour(colour_under_pointer)) return link_click();
-  if (mouse_y >= 131 && mouse_y <= 459 && browser_mode == 2) return list_click();
+  // The area's rows but its last.
+  if (mouse_y >= article_area_top && mouse_y < article_area_bottom && browser_mode == 2) return list_click();
   return false;
 }
 
@@ -202,11 +202,11 @@ void wait_for_release(std::int16_t button) {
 
 void redraw_frame() {
   browser_shown = 1;
-  svga_set_clip(0, 0, 639, 479);
-  restore_region(bar_block, 0, 469);
-  svga_block_put(1, 0, 101, buttons_block.data());
-  svga_sprite_put(1, 0, scroll_marker_x(), 469, thumb_sprite.data());
-  svga_set_clip(0, 131, 639, 460);
+  svga_set_clip(0, 0, screen_right, screen_bottom);
+  restore_region(bar_block, bottom_bar_left, bottom_bar_top);
+  svga_block_put(1, music_buttons_left, music_buttons_top, buttons_block.data());
+  svga_sprite_put(1, 0, scroll_marker_x(), scroll_marker_y, thumb_sprite.data());
+  svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom);
   svga_mouse_show();
 }
 
@@ -228,11 +228,12 @@ void run_browser() {
   browser_mode = 1;
   current_section = 1;
   current_article = 1;
-  list_top = static_cast<std::int16_t>(270 - 15 * section_counts[1]);
+  list_top = list_top_for(section_counts[1]);
   // Saved while the clip window is the whole screen.
-  store_region(bar_block, 0, 469, 639, 479);
-  store_region(now_playing_block, 212, 104, 454, 120);
-  svga_block_get(0, 101, 41, 121, buttons_block.data());
+  store_region(bar_block, bottom_bar_left, bottom_bar_top, bottom_bar_right, bottom_bar_bottom);
+  store_region(now_playing_block, now_playing_left, now_playing_top, now_playing_right, now_playing_bottom);
+  svga_block_get(music_buttons_left, music_buttons_top, music_buttons_right, music_buttons_bottom,
+                 buttons_block.data());
   prepare_line_store();
   open_article();
   for (;;) {

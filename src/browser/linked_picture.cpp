@@ -12,7 +12,7 @@
 #include "browser/linked_picture.h"
 
 #include "browser/browser.h"
-#include "browser/shutdown.h"
+#include "common/shutdown.h"
 #include "platform/dos.h"
 #include "platform/vga_ports.h"
 #include "resources/archive.h"

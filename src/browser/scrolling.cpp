@@ -22,62 +22,86 @@
 #include "browser/article_viewer.h"
 #include "browser/browser.h"
 #include "browser/linked_picture.h"
+#include "browser/screen_layout.h"
+#include "common/offscreen_store.h"
+#include "common/state.h"
 #include "platform/svga.h"
-#include "resources/interface.h"
-#include "shell/state.h"
 
 namespace {
-
-constexpr std::int16_t background = 255;
-constexpr int page_steps = 20;
-constexpr int jump_lines = 24;
 
 // The nearest integer, a half going to the even neighbour (the rounding mode in force).
 std::int16_t rounded(double value) { return static_cast<std::int16_t>(std::nearbyint(value)); }
 
+// v\15, the line at the top of the area.
+int top_line() { return view_offset / line_pitch; }
+
+// Line n drawn where the view offset v places it: its top at 145 + 15 (n - 1) - v, as the first
+// page and a move down have it, or one row lower after a move up or a jump.
+void draw_line_after_down(int n, int v) { draw_article_line(n, first_line_top + line_pitch * (n - 1) - v); }
+void draw_line_after_up(int n) { draw_line_after_down(n, view_offset - 1); }
+
+// The area's pixels moved down (the text down, a move up) or up by rows, the rows left free
+// cleared to the background.
+void scroll_text_down(int rows) {
+  svga_scroll_down(article_area_left, article_area_top, article_area_right, article_area_bottom,
+                   static_cast<std::int16_t>(rows), article_background);
+}
+void scroll_text_up(int rows) {
+  svga_scroll_up(article_area_left, article_area_top, article_area_right, article_area_bottom,
+                 static_cast<std::int16_t>(rows), article_background);
+}
+
 // The lines at the top after a move up: the one below the top line, then the top line itself.
 void draw_top_lines() {
-  draw_article_line(view_offset / 15 + 1, 146 - view_offset % 15);
-  draw_article_line(view_offset / 15, 131 - view_offset % 15);
+  draw_line_after_up(top_line() + 1);
+  draw_line_after_up(top_line());
 }
 
 void step_up() {
-  svga_scroll_down(0, 131, 639, 460, 5, background);
-  view_offset = static_cast<std::int16_t>(view_offset - 5);
+  scroll_text_down(step_pixels);
+  view_offset = static_cast<std::int16_t>(view_offset - step_pixels);
   draw_top_lines();
 }
 
+// The line under the page, placed for the offset the step leads to, and from v mod 15 >= 10 the
+// one under that.
 void step_down() {
-  svga_scroll_up(0, 131, 639, 460, 5, background);
-  draw_article_line(view_offset / 15 + 22, 455 - view_offset % 15);
-  if (view_offset % 15 >= 10) draw_article_line(view_offset / 15 + 23, 470 - view_offset % 15);
-  view_offset = static_cast<std::int16_t>(view_offset + 5);
+  scroll_text_up(step_pixels);
+  const int after = view_offset + step_pixels;
+  draw_line_after_down(top_line() + page_lines + 1, after);
+  if (view_offset % line_pitch >= line_pitch - step_pixels)
+    draw_line_after_down(top_line() + page_lines + 2, after);
+  view_offset = static_cast<std::int16_t>(after);
 }
 
 // The twenty steps of a page run back to back: a page is a quick scroll of 300 pixels.
 void page_up() {
   for (int i = 0; i < page_steps; ++i) {
-    svga_scroll_down(0, 131, 639, 460, 15, background);
-    view_offset = static_cast<std::int16_t>(view_offset - 15);
+    scroll_text_down(line_pitch);
+    view_offset = static_cast<std::int16_t>(view_offset - line_pitch);
     draw_top_lines();
   }
 }
 
 void page_down() {
   for (int i = 0; i < page_steps; ++i) {
-    svga_scroll_up(0, 131, 639, 460, 15, background);
-    view_offset = static_cast<std::int16_t>(view_offset + 15);
-    draw_article_line(view_offset / 15 + 21, 445 - view_offset % 15);
-    draw_article_line(view_offset / 15 + 22, 460 - view_offset % 15);
+    scroll_text_up(line_pitch);
+    view_offset = static_cast<std::int16_t>(view_offset + line_pitch);
+    draw_line_after_down(top_line() + page_lines, view_offset);
+    draw_line_after_down(top_line() + page_lines + 1, view_offset);
   }
 }
+
+// The clip window over the area and the bottom bar, for drawing on the bar.
+void clip_to_area_and_bar() { svga_set_clip(article_area_left, article_area_top, screen_right, screen_bottom); }
+void clip_to_area() { svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom); }
 
 // The arrow's pressed look lasts until the frame's redraw puts the bar back.
 void press_arrow(const std::vector<std::int16_t>& pressed, std::int16_t x) {
   svga_mouse_hide();
-  svga_set_clip(0, 131, 639, 479);
-  svga_sprite_put(1, 0, x, 469, pressed.data());
-  svga_set_clip(0, 131, 639, 460);
+  clip_to_area_and_bar();
+  svga_sprite_put(1, 0, x, bottom_bar_top, pressed.data());
+  clip_to_area();
 }
 
 // v := (x - 63) * scroll_range / 508, so the track's ends give 6/508 and 506/508 of the range.
@@ -85,13 +109,13 @@ void press_arrow(const std::vector<std::int16_t>& pressed, std::int16_t x) {
 // glyph cells, so together they cover the area. For an article shorter than a page the range is
 // negative and the view stays at the top. The pointer stays shown.
 void bar_jump(std::int16_t x) {
-  view_offset = scroll_range < 0 ? std::int16_t{0} : rounded((x - 63) * double(scroll_range) / 508);
-  for (int i = 0; i < jump_lines; ++i)
-    draw_article_line(view_offset / 15 + i, 131 - view_offset % 15 + 15 * i);
-  svga_set_clip(0, 131, 639, 479);
-  restore_region(bar_block, 0, 469);
-  svga_sprite_put(1, 0, scroll_marker_x(), 469, thumb_sprite.data());
-  svga_set_clip(0, 131, 639, 460);
+  view_offset = scroll_range < 0 ? std::int16_t{0}
+                                 : rounded((x - track_jump_origin) * double(scroll_range) / scroll_marker_travel);
+  for (int i = 0; i < jump_lines; ++i) draw_line_after_up(top_line() + i);
+  clip_to_area_and_bar();
+  restore_region(bar_block, bottom_bar_left, bottom_bar_top);
+  svga_sprite_put(1, 0, scroll_marker_x(), scroll_marker_y, thumb_sprite.data());
+  clip_to_area();
 }
 
 bool in_table_of_contents(std::int16_t section, std::int16_t article) {
@@ -104,23 +128,23 @@ bool in_table_of_contents(std::int16_t section, std::int16_t article) {
 // An article of exactly one page has a range of 0: the marker stands at the start, and at the
 // end once the one step down the keys allow has been taken.
 std::int16_t scroll_marker_x() {
-  if (scroll_range == 0) return view_offset > 0 ? 559 : 51;
-  return rounded(double(view_offset) / scroll_range * 508 + 51);
+  if (scroll_range == 0) return view_offset > 0 ? scroll_marker_last_x : scroll_marker_first_x;
+  return rounded(double(view_offset) / scroll_range * scroll_marker_travel + scroll_marker_first_x);
 }
 
 bool bar_click() {
   const std::int16_t x = mouse_x;
-  if (x >= 1 && x <= 49 && view_offset >= 5) {
-    press_arrow(up_pressed_sprite, 0);
+  if (x >= up_arrow_left && x <= up_arrow_right && view_offset >= step_pixels) {
+    press_arrow(up_pressed_sprite, up_pressed_x);
     step_up();
     return true;
   }
-  if (x >= 69 && x <= 569) {
+  if (x >= track_left && x <= track_right) {
     bar_jump(x);
     return false;
   }
-  if (x >= 591 && x <= 639 && view_offset <= scroll_range) {
-    press_arrow(down_pressed_sprite, 580);
+  if (x >= down_arrow_left && x <= down_arrow_right && view_offset <= scroll_range) {
+    press_arrow(down_pressed_sprite, down_pressed_x);
     step_down();
     return true;
   }
@@ -133,7 +157,7 @@ bool bar_click() {
 // those of the article last opened, also while the list is shown; an article link followed from
 // the list opens its article in viewer mode, as every opening is.
 bool link_click() {
-  const int target = view_offset / 15 + (mouse_y - 125) / 15;
+  const int target = top_line() + (mouse_y - click_line_origin) / line_pitch;
   // Only a text line carries links: a record naming line 0 or a line past the article's end,
   // where a click can also map to, is never followed.
   if (target < 1 || target > line_count) return false;
@@ -155,8 +179,8 @@ bool link_click() {
 }
 
 void viewer_key() {
-  if (last_key == key_up && view_offset >= 5) step_up();
+  if (last_key == key_up && view_offset >= step_pixels) step_up();
   else if (last_key == key_down && view_offset <= scroll_range) step_down();
-  else if (last_key == key_page_up && view_offset >= 300) page_up();
-  else if (last_key == key_page_down && view_offset <= scroll_range - 299) page_down();
+  else if (last_key == key_page_up && view_offset >= page_pixels) page_up();
+  else if (last_key == key_page_down && view_offset <= scroll_range - page_pixels + 1) page_down();
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/state.h"
 #include "issue_texts.inc"
-#include "shell/state.h"
 
 namespace {
 

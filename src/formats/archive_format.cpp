@@ -2,7 +2,9 @@
 #include "formats/archive_format.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "formats/ascii_case.h"
+#include "formats/printable.h"
 
 namespace archive_format {
 namespace {
@@ -48,12 +50,16 @@ bool read_directory(std::span<const std::uint8_t> archive, Directory& directory,
   return true;
 }
 
-std::string lookup_key(std::string_view requested) {
-  std::string key(requested);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E || refused_name_characters.find(c) != std::string_view::npos) return false;
+  }
+  return true;
 }
+
+std::string lookup_key(std::string_view requested) { return ascii::to_upper(requested); }
 
 const Record* find_entry(const Directory& directory, std::string_view requested) {
   const std::string key = lookup_key(requested);
@@ -76,21 +82,6 @@ bool entry_data(std::span<const std::uint8_t> archive, const Record& record, Byt
   return true;
 }
 
-std::string shown_name(std::string_view name) {
-  std::string out = "\"";
-  for (const unsigned char c : name) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char text[8];
-      std::snprintf(text, sizeof text, "\\x%02X", c);
-      out += text;
-    }
-  }
-  return out + "\"";
-}
+std::string shown_name(std::string_view name) { return safe_text::quoted(name); }
 
 }  // namespace archive_format

@@ -31,6 +31,9 @@ namespace archive_format {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The issue archive's own file name, which the reader opens in its current folder.
+inline constexpr std::string_view issue_file_name = "quintra2.dat";
+
 inline constexpr char signature[] = "QNTRL2";  // 6 bytes, no terminator stored
 inline constexpr std::size_t count_offset = 6;
 inline constexpr std::size_t directory_offset = 8;
@@ -63,6 +66,16 @@ Record record_from(std::span<const std::uint8_t, record_size> stored);
 // reads none.
 bool read_directory(std::span<const std::uint8_t> archive, Directory& directory, std::string& error);
 
+// Characters a DOS file name cannot hold, besides blanks and control bytes.
+inline constexpr std::string_view refused_name_characters = "\"*+,/:;<=>?[\\]|";
+
+// True for a plain DOS file name, the only kind of name the reader ever makes a file of: not
+// empty, not "." or "..", only printable ASCII without blanks (0x21..0x7E), none of the refused
+// characters above. The reader's archive check, its DOS file layer and quintral-dat's check
+// all judge names by this. (Letter case, length and the archive's own name are another matter:
+// whether the reader finds a record, not whether its name is safe to use.)
+bool is_plain_name(std::string_view name);
+
 // The form of a request the reader looks up: a to z upper-cased, nothing trimmed.
 std::string lookup_key(std::string_view requested);
 
@@ -74,8 +87,8 @@ const Record* find_entry(const Directory& directory, std::string_view requested)
 // outside the archive.
 bool entry_data(std::span<const std::uint8_t> archive, const Record& record, Bytes& data, std::string& error);
 
-// A name for messages: printable ASCII as it is, '\' and '"' escaped, other bytes as \xNN, in
-// quotes.
+// A name for messages, in quotes, every byte shown exactly (safe_text::quoted in
+// formats/printable.h).
 std::string shown_name(std::string_view name);
 
 }  // namespace archive_format

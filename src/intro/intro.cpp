@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/shutdown.h"
+#include "common/shutdown.h"
+#include "common/state.h"
 #include "issue_texts.inc"
 #include "platform/cpu.h"
 #include "platform/dos.h"
@@ -16,8 +17,7 @@
 #include "platform/vga_ports.h"
 #include "resources/archive.h"
 #include "resources/fonts.h"
-#include "shell/sound.h"
-#include "shell/state.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 // operation and the file, once the window is gone, and a non-zero exit status.
 //
 // File names are DOS names in the current directory: letter case does not matter, and a name
-// that is not a plain file name (any '/', '\', ':' or byte below 0x21, or "." or "..") is never
-// used as a path.
+// that is not a plain file name (dos_is_plain_file_name below) is never used as a path.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +22,9 @@ enum class DosOpenMode {
                 // by it, and any other file of that name is left alone ("access denied")
 };
 
-// True for a plain DOS file name: not empty, not "." or "..", and no '/', '\', ':' or byte
-// below 0x21 in it. Only such names ever reach the file system.
+// True for a plain DOS file name: not empty, not "." or "..", only printable ASCII without
+// blanks, and none of the characters DOS refuses in a name ('/', '\', ':', '*', '?' and the
+// like). Only such names ever reach the file system.
 bool dos_is_plain_file_name(std::string_view name);
 // The lowest file number (1..255) not in use.
 std::int16_t dos_free_file_number();

@@ -1,18 +1,14 @@
 // The emulated PC: profile, display, clock and host, the break handler and the trace.
 #include "platform/machine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "platform/dos.h"
 #include "platform/hosts/interrupts.h"
+#include "platform/os/output_file.h"
 
 namespace machine {
 namespace {
@@ -33,6 +29,11 @@ constexpr double never = std::numeric_limits<double>::infinity();
 static_assert(static_cast<std::size_t>(Poll::music) + 1 == poll_kinds);
 long long poll_count = 0;
 std::array<long long, poll_kinds> last_poll_of{};
+// The kinds of the program's last idles, newest at (idles_made - 1) % idle_history.
+constexpr std::size_t idle_history = 16;
+constexpr int longest_idle_loop = 4;
+std::array<Poll, idle_history> recent_idles{};
+long long idles_made = 0;
 // A poll gave news since the last idle; the idle in progress came right after news.
 bool news_given = false;
 bool acting_on_news = false;
@@ -41,9 +42,8 @@ bool close_pending = false;
 bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
-// The trace file and its path; -1 while none is open.
-int trace_fd = -1;
-std::string trace_path;
+// The trace file; closed while none is open.
+os::OutputFile trace_file;
 
 std::string failed_call;
 bool text_line_empty = true;
@@ -178,6 +178,7 @@ void wait_until(double t) {
 void idle() { idle(Poll::unnamed); }
 
 void idle(Poll poll) {
+  recent_idles[static_cast<std::size_t>(idles_made++) % idle_history] = poll;
   last_poll_of[static_cast<std::size_t>(poll)] = ++poll_count;
   acting_on_news = news_given;
   news_given = false;
@@ -192,6 +193,18 @@ void poll_gave_news(Poll poll) {
 bool polled_lately(Poll poll) {
   const long long last = last_poll_of[static_cast<std::size_t>(poll)];
   return last != 0 && poll_count - last <= recent_polls;
+}
+
+int idle_loop_period() {
+  if (idles_made < static_cast<long long>(idle_history)) return 0;
+  auto kind = [](long long i) { return recent_idles[static_cast<std::size_t>(i) % idle_history]; };
+  for (int period = 1; period <= longest_idle_loop; ++period) {
+    bool repeats = true;
+    for (long long i = idles_made - static_cast<long long>(idle_history) + period; i < idles_made && repeats; ++i)
+      repeats = kind(i) == kind(i - period);
+    if (repeats) return period;
+  }
+  return 0;
 }
 
 double next_change() {
@@ -216,6 +229,13 @@ double next_change() {
 }
 void pump() {
   if (current_host != nullptr) current_host->pump();
+}
+
+void music_due() {
+  if (current_host != nullptr) current_host->mix_due_audio();
+}
+void music_dropped() {
+  if (current_host != nullptr) current_host->drop_due_audio();
 }
 
 void time_moved() {
@@ -284,21 +304,6 @@ void report_failure(const std::string& what) {
 }
 bool failures_reported() { return failure_reported; }
 
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // --- Reset --------------------------------------------------------------------------------------
 
 void reset(const Profile& p, std::vector<std::string> command_words) {
@@ -312,6 +317,8 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   break_handler = nullptr;
   poll_count = 0;
   last_poll_of = {};
+  recent_idles = {};
+  idles_made = 0;
   news_given = acting_on_news = false;
   failed_call.clear();
   text_line_empty = true;
@@ -340,38 +347,31 @@ DrawingWatch* drawing_watch() { return current_drawing_watch; }
 
 // --- Trace --------------------------------------------------------------------------------------
 
+// The trace is put in place as soon as it is made and grows there, so that a run that crashes or
+// is killed leaves every line up to its end (os::Publish::at_once).
 void open_trace(const std::string& path) {
   close_trace();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) run_time_failure("write the trace file", path, std::strerror(errno));
-  trace_fd = fd;
-  trace_path = path;
+  std::string error;
+  if (!trace_file.open(path, os::Publish::at_once, error)) run_time_failure("write the trace file", path, error);
 }
 
 void close_trace() {
-  if (trace_fd < 0) return;
-  ::close(trace_fd);
-  trace_fd = -1;
+  if (!trace_file.is_open()) return;
+  std::string ignored;
+  trace_file.commit(ignored);
 }
 
-bool tracing() { return trace_fd >= 0; }
+bool tracing() { return trace_file.is_open(); }
 
 // One write a line: nothing waits in the process for a later flush.
 void write_trace_line(std::string line) {
-  if (trace_fd < 0) return;
+  if (!trace_file.is_open()) return;
   line += '\n';
-  const char* bytes = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t put = ::write(trace_fd, bytes, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const std::string reason = put < 0 ? std::strerror(errno) : "nothing written";
-      close_trace();
-      run_time_failure("write the trace file", trace_path, reason);
-    }
-    bytes += put;
-    left -= static_cast<std::size_t>(put);
+  std::string error;
+  if (!trace_file.write(line.data(), line.size(), error)) {
+    const std::string path = trace_file.path();
+    trace_file.abandon();
+    run_time_failure("write the trace file", path, error);
   }
 }
 

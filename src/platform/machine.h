@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
+
 namespace machine {
 
 // --- Profile: the PC the program believes it runs on ------------------------------------------
@@ -94,6 +96,11 @@ void idle(Poll poll);
 double next_change();
 // True while polls of that kind count for next_change (one was made in the last few polls).
 bool polled_lately(Poll poll);
+// The period with which the kinds of the program's last sixteen idles repeat (1 for a loop that
+// polls one thing, 2 for one that polls the keyboard and the mouse in turn; at most 4), 0 when
+// they do not repeat or fewer were made. While nothing can change, a loop that polls finds the
+// same at every pass; the headless host skips whole passes of it.
+int idle_loop_period();
 // A poll handed the program news (a key, a moved mouse, a release): the program acts on it,
 // and may poll something else first (the mouse after the key), so the next idle does not sleep.
 void poll_gave_news(Poll poll);
@@ -121,6 +128,13 @@ struct AudioFormat {
 // Mixes the next frames of music into samples (frames * channels values), silence when nothing
 // plays. Safe to call from a host's audio thread: the engine's state is behind one lock.
 void render_audio(std::int16_t* samples, int frames);
+// The sound engine calls music_due before it looks at where the music is (its row, its order,
+// its next change), so that a host that mixes music nobody hears only when it must has mixed
+// what is due; and music_dropped when the music playing is dropped (stopped, started again,
+// replaced, unloaded), whose mixing nobody can then tell. From the program's flow, outside the
+// engine's lock.
+void music_due();
+void music_dropped();
 // True once after a mix in which the music went on to another row. A host that mixes on an audio
 // thread of its own and wakes its idle with this (set_music_row_signals(true)) spares a program
 // that polls the row a wake at every retrace.
@@ -147,6 +161,11 @@ class Host {
   // (headless), until stop_audio. A host without audio does nothing.
   virtual void start_audio(const AudioFormat& format) { (void)format; }
   virtual void stop_audio() {}
+  // A host that mixes music nobody hears only when it must (the headless host without a WAV
+  // file): mix_due_audio mixes what is due by now, as it would have been mixed while time moved;
+  // drop_due_audio forgets what is due, never to be mixed, once the music it was for is dropped.
+  virtual void mix_due_audio() {}
+  virtual void drop_due_audio() {}
 };
 
 // The host in use; a test host is installed by tests. The machine does not own it.
@@ -159,9 +178,10 @@ bool close_requested();
 // True once the break handler ran because of a close (the window, the script, a signal).
 bool ended_by_close();
 
-// Thrown where time moves, or where a wait on the terminal wakes, when Ctrl+C, Ctrl+\, SIGTERM or
-// SIGHUP arrived and there is no break handler to end through (the text screen, or a second signal
-// during the shutdown); caught where the run began, which ends the process by that signal.
+// Thrown where time moves, or where a wait on the terminal wakes, when a signal that ends a process
+// arrived (Ctrl+C, Ctrl+\, SIGTERM, SIGHUP, SIGUSR1 and the others of hosts/interrupts.h) and there
+// is no break handler to end through (the text screen, or a second signal during the shutdown);
+// caught where the run began, which ends the process by that signal.
 struct Interrupted {
   int signal;
 };
@@ -183,9 +203,9 @@ struct RunTimeFailure : std::runtime_error {
 };
 [[noreturn]] void run_time_failure(std::string_view operation, std::string_view file,
                                    std::string_view reason);
-// The text with its control bytes (below 0x20, and 0x7F) shown as \xNN, so that a message
-// quoting outside input stays one line and moves no cursor.
-std::string printable(std::string_view text);
+// The text with every byte outside printable ASCII shown as \xNN, so that a message quoting
+// outside input stays one line and moves no cursor (formats/printable.h).
+using safe_text::printable;
 
 // Why the last failed call of a kit failed ("cannot draw the picture X: ..."), for a run that the
 // program ends with a non-zero status and no message of its own (an empty last line): the run's
@@ -224,7 +244,9 @@ void reset_sound();        // snd_engine.cpp: driver, module, output
 
 // When a trace file is open, every operation of the platform writes one line:
 // "<virtual ms> <name> <arguments...>", each handed to the file system as it is made, so that
-// a run that crashes leaves its trace up to the crash. open_trace throws RunTimeFailure when the
+// a run that crashes leaves its trace up to the crash. The file is made as every output is
+// (os/output_file.h, Publish::at_once): a link at its path is replaced, never followed, and a
+// device or a descriptor (/dev/stderr) is written in place. open_trace throws RunTimeFailure when the
 // file cannot be made; a line that cannot be written (a full disk) closes the trace and throws
 // RunTimeFailure naming the file, which ends the run.
 void open_trace(const std::string& path);
@@ -301,6 +323,9 @@ void wheel_turned(int notches);
 // while the reader's screens are not up yet (no mouse handling), the key that skips the intro
 // instead; nothing on the text screen. A person's key, button press or wheel ends it.
 void type_for_reader(std::vector<std::string> key_strings);
+// Types only the key that skips the intro, as type_for_reader does, until the reader's screens
+// are up (a visitor's "Skip the intro"); the reader is then left where the intro leaves it.
+void skip_intro_for_reader();
 bool typing_for_reader();
 
 // The mouse moved to (x, y), in pixels of the current mode, the window's scaling taken out;

@@ -27,13 +27,12 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/archive_format.h"
 #include "platform/dos.h"
 
 namespace {
 
-constexpr const char* archive_name = "quintra2.dat";
-// The archive's name as a stored name is compared: upper case.
-constexpr std::string_view archive_stored_name = "QUINTRA2.DAT";
+constexpr std::string_view archive_name = archive_format::issue_file_name;
 constexpr std::int32_t reachable_records = 1638;
 constexpr std::int32_t piece_size = 10000;
 
@@ -77,9 +76,9 @@ void extract_entry(std::string_view requested_name) {
     count = static_cast<std::int16_t>(count_bytes[0] | count_bytes[1] << 8);
   count = std::min(count, reachable_records);
 
-  std::string key(requested_name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string key = archive_format::lookup_key(requested_name);
+  // The archive's name as a stored name is compared: upper case.
+  const std::string archive_stored_name = archive_format::lookup_key(archive_name);
 
   for (std::int32_t i = 1; i <= count; ++i) {
     std::uint8_t record[20];

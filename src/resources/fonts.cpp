@@ -23,12 +23,12 @@
 
 #include <array>
 
-#include "browser/shutdown.h"
+#include "common/shutdown.h"
+#include "common/state.h"
 #include "formats/article_format.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
 #include "resources/archive.h"
-#include "shell/state.h"
 
 std::string font_codes;
 std::vector<std::int16_t> glyph_offsets;

@@ -1,16 +1,16 @@
 #include "shell/main_flow.h"
 
 #include "browser/browser.h"
-#include "browser/shutdown.h"
 #include "browser/table_of_contents.h"
+#include "common/shutdown.h"
+#include "common/state.h"
 #include "intro/intro.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
 #include "resources/fonts.h"
 #include "resources/interface.h"
-#include "shell/sound.h"
 #include "shell/startup_checks.h"
-#include "shell/state.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -20,11 +20,6 @@ constexpr std::int32_t far_memory_required = 300000;
 constexpr std::int32_t memory_given_back = 180000;
 
 }  // namespace
-
-void end_before_graphics(std::string_view line) {
-  dos_print_line(line);
-  dos_end_program(1);
-}
 
 void main_flow() {
   if (dos_free_far_memory() < far_memory_required)

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "common/shutdown.h"
+#include "common/state.h"
 #include "platform/dos.h"
 #include "platform/svga.h"
-#include "shell/main_flow.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "browser/scrolling.h"
 #include "viewer_fixture.h"
 
@@ -147,7 +148,7 @@ class BadArticles : public ViewerTest, public ::testing::WithParamInterface<BadA
   // the damaged one opened again at the same view.
   void click_every_row() {
     const std::int16_t v = view_offset;
-    for (int y = 131; y <= 459; ++y) {
+    for (int y = article_area_top; y < article_area_bottom; ++y) {
       mouse_y = static_cast<std::int16_t>(y);
       if (!link_click()) continue;
       ASSERT_GE(current_section, 1);
@@ -170,7 +171,7 @@ TEST_P(BadArticles, AreBoundedToTheTablesAndScrollClickAndJumpSafely) {
   std::string last = c.last_stored.substr(0, 80);
   last.resize(80, ' ');
   EXPECT_EQ(article_lines[static_cast<std::size_t>(line_count)], last);
-  EXPECT_EQ(scroll_range, (c.lines_stored - 21) * 15);
+  EXPECT_EQ(scroll_range, (c.lines_stored - page_lines) * line_pitch);
   std::vector<Link> links;
   for (std::size_t i = 1; i <= static_cast<std::size_t>(link_count); ++i)
     links.push_back({link_line[i], link_section[i], link_article[i], link_picture[i]});
@@ -184,16 +185,16 @@ TEST_P(BadArticles, AreBoundedToTheTablesAndScrollClickAndJumpSafely) {
   click_every_row();
   hold(key_page_up);
   hold(key_up);
-  EXPECT_LT(view_offset, 5);
+  EXPECT_LT(view_offset, step_pixels);
   for (const int x : {0, 1, 25, 49, 50, 68, 69, 319, 569, 570, 590, 591, 615, 639}) {
     mouse_x = static_cast<std::int16_t>(x);
-    mouse_y = 475;
+    mouse_y = bar_click_top + 4;
     bar_click();
     expect_view_in_bounds();
     const int marker = scroll_marker_x();
-    EXPECT_GE(marker, 51) << x;
+    EXPECT_GE(marker, scroll_marker_first_x) << x;
     if (view_offset <= std::max<int>(scroll_range, 0)) {
-      EXPECT_LE(marker, 559) << x;
+      EXPECT_LE(marker, scroll_marker_last_x) << x;
     }
   }
   click_every_row();

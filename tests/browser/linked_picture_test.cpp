@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "browser/linked_picture.h"
+#include "common/state.h"
 #include "platform/dos/dos_files.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
-#include "shell/state.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/table_of_contents.h"
-#include "shell/state.h"
+#include "common/state.h"
 
 namespace {
 

@@ -19,11 +19,12 @@
 
 #include "browser/article_viewer.h"
 #include "browser/browser.h"
+#include "browser/screen_layout.h"
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "resources/issue_fixture.h"
-#include "shell/state.h"
 #include "support/reader_run.h"
 #include "support/trace.h"
 
@@ -77,7 +78,7 @@ class ViewerTest : public fixture::IssueTest {
     code_glyph_sheet(glyph_sheet_0);
     code_glyph_sheet(glyph_sheet_1);
     prepare_line_store();
-    svga_set_clip(0, 131, 639, 460);
+    svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom);
   }
 
   // Every article of the table of contents as a line naming it; (section, article) gets the

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "pcx_writer.h"
 #include "platform/png_read.h"
 #include "support/reader_run.h"
@@ -138,7 +139,7 @@ Decoded decode_with_pillow(const std::string& entry) {
 // --- The article --------------------------------------------------------------------------------
 
 // Text line k (from 1) has its top at y = 130 + 15k on the first page.
-int line_top(int k) { return 130 + 15 * k; }
+int line_top(int k) { return first_line_top + line_pitch * (k - 1); }
 
 // The first article of the issue, replaced: picture links on lines 1 to 5 (two on line 4),
 // a highlighted word that no record names on line 6, and lines enough to scroll.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/reader_run.h"
@@ -101,7 +102,8 @@ TEST(Open, ALineOfTheArticleIsAtTheTopOfTheArea) {
   ASSERT_TRUE(shown.ok && wanted.ok);
   // The article area, rows 131..460.
   const auto area = [](const testing_support::ReadPng& png) {
-    return std::vector<std::uint8_t>(png.pixels.begin() + 131 * png.width, png.pixels.begin() + 461 * png.width);
+    return std::vector<std::uint8_t>(png.pixels.begin() + article_area_top * png.width,
+                                     png.pixels.begin() + (article_area_bottom + 1) * png.width);
   };
   const std::vector<std::uint8_t> wanted_area = area(wanted);
   ASSERT_NE(std::adjacent_find(wanted_area.begin(), wanted_area.end(), std::not_equal_to<>()), wanted_area.end())
@@ -113,7 +115,7 @@ TEST(Open, APlaceTheIssueLacksIsSaidAndTheReaderStartsAsUsual) {
   ReaderSetup plain;
   plain.script = "move 320 40\nwait 100\nshot place.png\n";
   const ReaderRun usual = run_reader("usual", plain);
-  for (const char* place : {"8", "3/7", "7/2", "7/2/10"}) {
+  for (const char* place : {"8", "3/7", "7/2", "7/2/10", "9999999/1", "3/12345678901234567890"}) {
     SCOPED_TRACE(place);
     ReaderSetup setup = plain;
     setup.options = {"--open", place};

@@ -1,9 +1,9 @@
-// Ctrl+C, Ctrl+\\, SIGTERM and SIGHUP sent to a running reader. On the text screen (the sound
-// set-up menu waiting for a key on a terminal) the run ends at once by that signal, with the
-// terminal put back and its private folder gone. With the window open (the window host on SDL's
-// dummy drivers) the signal is a close: the shutdown runs as after an answered quit. A closed
-// output pipe ends the run with one line; a killed run's folder is removed by the next start,
-// and its trace holds every call up to the kill.
+// Ctrl+C, Ctrl+\\, SIGTERM, SIGHUP and every other signal that ends a process by default sent to a
+// running reader. On the text screen (the sound set-up menu waiting for a key on a terminal) the
+// run ends at once by that signal, with the terminal put back and its private folder gone. With
+// the window open (the window host on SDL's dummy drivers) the signal is a close: the shutdown
+// runs as after an answered quit. A closed output pipe ends the run with one line; a killed run's
+// folder is removed by the next start, and its trace holds every call up to the kill.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -83,7 +83,13 @@ TEST_P(OnTheTextScreen, TheRunEndsByTheSignalWithTheTerminalPutBackAndNothingLef
 
 INSTANTIATE_TEST_SUITE_P(Signals, OnTheTextScreen,
                          ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
-                                           SignalCase{"term", SIGTERM}, SignalCase{"hangup", SIGHUP}),
+                                           SignalCase{"term", SIGTERM}, SignalCase{"hangup", SIGHUP},
+                                           // Every other signal whose default ends the process.
+                                           SignalCase{"user1", SIGUSR1}, SignalCase{"user2", SIGUSR2},
+                                           SignalCase{"alarm", SIGALRM}, SignalCase{"virtual_alarm", SIGVTALRM},
+                                           SignalCase{"profile", SIGPROF}, SignalCase{"file_size", SIGXFSZ},
+                                           SignalCase{"cpu_time", SIGXCPU}, SignalCase{"poll", SIGPOLL},
+                                           SignalCase{"power", SIGPWR}, SignalCase{"real_time", SIGRTMIN + 3}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 class WithTheWindowOpen : public ::testing::TestWithParam<SignalCase> {};
@@ -146,7 +152,8 @@ TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, WithTheWindowOpen,
                          ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
-                                           SignalCase{"term", SIGTERM}),
+                                           SignalCase{"term", SIGTERM}, SignalCase{"user1", SIGUSR1},
+                                           SignalCase{"alarm", SIGALRM}, SignalCase{"file_size", SIGXFSZ}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {

@@ -366,4 +366,43 @@ TEST(StartedAnywhere, AFileThatCannotBeWrittenOnAFullDiskIsOneLineAndStatus3) {
   }
 }
 
+// A file-size limit (ulimit -f) that the first working file passes: the write fails, and its line
+// names the working folder, where the trouble is; the run ends with that one line and status 3,
+// its folder gone. (The limit's signal, SIGXFSZ, does not end the run before it can say so.)
+TEST(StartedAnywhere, AWorkingFileThatCannotBeWrittenNamesTheWorkingFolder) {
+  const Place p = make_place("file-size-limit");
+  testing_support::Launch launch;
+  launch.binary = "/bin/sh";
+  launch.arguments = {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", QUINTRAL_BINARY, "--headless", "--issue", p.issue,
+                      "--script", whole_run_script("file-size-limit")};
+  launch.directory = p.start;
+  launch.environment = {"TMPDIR=" + p.tmp, "ULTRASND=240,1,1,11,7"};
+  const auto result = testing_support::RunningProgram(launch).finish(120);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 3);
+  const std::string start = "quintral: cannot write SOUND.DRV in the working folder " + p.tmp + "/quintral-";
+  EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with(": File too large\n")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_TRUE(everything_in(p.tmp).empty());
+  EXPECT_TRUE(everything_in(p.start).empty());
+}
+
+// Outside text in a line of the run time, the TMPDIR or a path the user typed, shows every byte
+// outside printable ASCII as \xNN: an escape sequence in it reaches no terminal.
+TEST(StartedAnywhere, ThePathsItQuotesAreShownEscaped) {
+  const Place p = make_place("escaped");
+  const std::string odd_tmp = p.base + "/no\x1B[31m-such";
+  auto result = testing_support::run_program({"--headless", "--issue", p.issue, "NOSOUND"}, p.start, {"TMPDIR=" + odd_tmp});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "quintral: cannot make a private working folder in " + p.base +
+                            "/no\\x1B[31m-such: No such file or directory\n");
+  result = testing_support::run_program(
+      {"--headless", "--issue", p.issue, "--trace", p.base + "/caf\xC3\xA9\x9B/trace.txt", "NOSOUND"}, p.start,
+      {"TMPDIR=" + p.tmp});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "quintral: cannot write the trace file " + p.base +
+                            "/caf\\xC3\\xA9\\x9B/trace.txt: No such file or directory\n");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/reader_run.h"
@@ -57,8 +58,8 @@ bool same_article_area(const testing_support::ReadPng& a, const testing_support:
   auto near_pointer = [](int x, int y, int px, int py) {
     return x >= px - 4 && x < px + 16 && y >= py - 4 && y < py + 24;
   };
-  for (int y = 131; y <= 460; ++y)
-    for (int x = 0; x < 640; ++x) {
+  for (int y = article_area_top; y <= article_area_bottom; ++y)
+    for (int x = article_area_left; x <= article_area_right; ++x) {
       if (near_pointer(x, y, ax, ay) || near_pointer(x, y, bx, by)) continue;
       const auto at = static_cast<std::size_t>(y * 640 + x);
       if (a.pixels[at] != b.pixels[at]) return false;
@@ -80,7 +81,8 @@ void check_articles(const TourRun& run) {
     if (c.name == "dos_delete" && c.args.size() == 1) {
       open = article_of_entry(run.issue, c.args[0]);
       if (open != nullptr) furthest_marker.emplace(open->entry, 0);
-    } else if (open != nullptr && c.name == "svga_sprite_put" && c.args.size() == 4 && c.args[3] == "469") {
+    } else if (open != nullptr && c.name == "svga_sprite_put" && c.args.size() == 4 &&
+               c.args[3] == std::to_string(scroll_marker_y)) {
       int& furthest = furthest_marker[open->entry];
       furthest = std::max(furthest, std::stoi(c.args[2]));
     }
@@ -90,17 +92,17 @@ void check_articles(const TourRun& run) {
     ASSERT_TRUE(furthest_marker.count(a.entry)) << a.entry << " was never opened";
     // An article of 21 lines or more can be moved, to five pixels past its end; a shorter one
     // fits its first page and its marker stays at the start.
-    if (a.lines.size() >= 21)
-      EXPECT_GE(furthest_marker[a.entry], 559) << a.entry << " was not scrolled to its end";
+    if (a.lines.size() >= page_lines)
+      EXPECT_GE(furthest_marker[a.entry], scroll_marker_last_x) << a.entry << " was not scrolled to its end";
     else
-      EXPECT_EQ(furthest_marker[a.entry], 51) << a.entry << " fits its first page";
+      EXPECT_EQ(furthest_marker[a.entry], scroll_marker_first_x) << a.entry << " fits its first page";
 
     const std::string name = shot_name(a.section, a.number);
     const auto shot = testing_support::read_png(run.shots + "/" + name + ".png");
     ASSERT_TRUE(shot.ok) << name;
     ASSERT_EQ(shot.width, 640);
     std::size_t glyph_pixels = 0;
-    for (int y = 145; y <= 459; ++y)
+    for (int y = first_line_top; y < article_area_bottom; ++y)
       for (int x = 0; x < 640; ++x) {
         const int p = shot.pixels[static_cast<std::size_t>(y * 640 + x)];
         glyph_pixels += p >= 16 && p <= 47 ? 1 : 0;

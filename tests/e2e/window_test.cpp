@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "issue_texts.inc"
 #include "platform/hosts/present.h"
 #include "support/files.h"
@@ -553,7 +554,11 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   const WindowId id = client.wait_for_window(program, 30);
   ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
   // The article's page, standing still for a second: the reader waits for input.
-  const auto area = [&] { return client.pixels(id, 0, 131 * scale, 640 * scale, 330 * scale); };
+  const auto area = [&] {
+    return client.pixels(id, article_area_left * scale, article_area_top * scale,
+                         (article_area_right - article_area_left + 1) * scale,
+                         (article_area_bottom - article_area_top + 1) * scale);
+  };
   std::vector<std::uint32_t> last;
   int still = 0;
   const auto start = Clock::now();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "platform/hosts/deep_link.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(DeepLink, PlacesAreReadAsSectionArticleAndLine) {
       {"2/1/40", true, {2, 1, 40}}, {"#7/1/999", true, {7, 1, 999}},
       {"", false, {}},  {"#", false, {}},     {"#3/", false, {}},   {"#/2", false, {}},
       {"#3/0", false, {}}, {"#0/1", false, {}}, {"#x/1", false, {}}, {"#-1/2", false, {}},
-      {"#3/ 2", false, {}}, {"#3/2/1/1", false, {}}, {"#1000/1", false, {}}, {"3//2", false, {}},
+      {"#3/ 2", false, {}}, {"#3/2/1/1", false, {}}, {"#1000/1", true, {1000, 1, 0}}, {"3//2", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -43,6 +44,21 @@ TEST(DeepLink, PlacesAreReadAsSectionArticleAndLine) {
     EXPECT_EQ(place->line, c.place.line);
     EXPECT_EQ("#" + machine::place_text(*place), std::string(c.text[0] == '#' ? "" : "#") + c.text);
   }
+}
+
+TEST(DeepLink, ANumberTooLargeForAnyIssueIsAPlaceNoIssueHas) {
+  // However many digits: a place, which the keys then find missing (not a malformed text).
+  for (const char* text : {"9999999/1", "1/99999999999999999999", "2/1/123456789012"}) {
+    SCOPED_TRACE(text);
+    const auto place = machine::parse_place(text);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_LT(machine::place_key_names(*place, {11, 3, 6, 2, 3, 5, 1}).size(), 100u);
+  }
+  EXPECT_EQ(machine::parse_place("9999999/1")->section, 1000000);
+  EXPECT_TRUE(machine::place_key_names(*machine::parse_place("9999999/1"), {11, 3, 6, 2, 3, 5, 1}).empty());
+  // A line past what any article holds: the keys to its last line, as many as for line 540.
+  EXPECT_EQ(machine::place_key_names({2, 1, 123456}, {11, 3, 6, 2, 3, 5, 1}),
+            machine::place_key_names({2, 1, 540}, {11, 3, 6, 2, 3, 5, 1}));
 }
 
 TEST(DeepLink, TheKeysAReaderTypesToReachAPlace) {
@@ -75,15 +91,16 @@ TEST(DeepLink, TheKeysAReaderTypesToReachAPlace) {
 // conditions (Down while v <= range, PgDn while v <= range - 299) stop them at its end.
 TEST(DeepLink, TheKeysOfALineBringItIntoViewInArticlesOfEveryLength) {
   for (int lines = 1; lines <= 540; ++lines) {
-    const int range = (lines - 21) * 15;
+    const int range = (lines - page_lines) * line_pitch;
     for (int line = 1; line <= lines; ++line) {
       int v = 0;
       for (const std::string& key : machine::place_key_names({7, 1, line}, {1, 1, 1, 1, 1, 1, 1})) {
-        if (key == "PgDn" && v <= range - 299) v += 300;
-        if (key == "Down" && v <= range) v += 5;
+        if (key == "PgDn" && v <= range - page_pixels + 1) v += page_pixels;
+        if (key == "Down" && v <= range) v += step_pixels;
       }
-      const int top = 130 + 15 * line - v;  // the line's top row on the screen
-      ASSERT_TRUE(top >= 131 && top + 14 <= 460) << "line " << line << " of " << lines << " at v " << v;
+      const int top = first_line_top + line_pitch * (line - 1) - v;  // the line's top row on the screen
+      ASSERT_TRUE(top >= article_area_top && top + line_pitch - 1 <= article_area_bottom)
+          << "line " << line << " of " << lines << " at v " << v;
     }
   }
 }
@@ -103,20 +120,20 @@ TEST(DeepLink, TheKeysFromTheViewShowTheLineWithTheFewestMoves) {
   for (const auto& c : cases) EXPECT_EQ(machine::line_key_names(c.v, c.line), c.keys) << "v " << c.v << ", line " << c.line;
 
   for (const int lines : {5, 21, 60, 540}) {
-    const int range = (lines - 21) * 15;
-    for (int from = 0; from <= std::max(range + 5, 0); from += 7) {
+    const int range = (lines - page_lines) * line_pitch;
+    for (int from = 0; from <= std::max(range + step_pixels, 0); from += 7) {
       for (int line = 1; line <= lines; ++line) {
         int v = from;
         bool up = false;
         const Names keys = machine::line_key_names(from, line);
         for (const std::string& key : keys) {
-          if (key == "PgDn" && v <= range - 299) v += 300;
-          if (key == "Down" && v <= range) v += 5;
-          if (key == "PgUp" && v >= 300) v -= 300, up = true;
-          if (key == "Up" && v >= 5) v -= 5, up = true;
+          if (key == "PgDn" && v <= range - page_pixels + 1) v += page_pixels;
+          if (key == "Down" && v <= range) v += step_pixels;
+          if (key == "PgUp" && v >= page_pixels) v -= page_pixels, up = true;
+          if (key == "Up" && v >= step_pixels) v -= step_pixels, up = true;
         }
-        const int top = 130 + up + 15 * line - v;
-        ASSERT_TRUE(top >= 131 && top + 14 <= 460)
+        const int top = first_line_top + up + line_pitch * (line - 1) - v;
+        ASSERT_TRUE(top >= article_area_top && top + line_pitch - 1 <= article_area_bottom)
             << "line " << line << " of " << lines << " from " << from << ": at " << v;
       }
     }

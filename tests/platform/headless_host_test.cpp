@@ -95,6 +95,72 @@ TEST_F(Headless, APollMovesToTheNextEventOrRetraceAndClosesOnceTheScriptIsOver) 
   EXPECT_NEAR(machine::now(), 3 * text_retrace, 1e-12);
 }
 
+// A menu's loop until the break handler ends it: the keyboard, then the mouse; drawing a point
+// before each when asked, which makes every poll go at the pace of the retraces. What it took
+// and when, and how many passes it made.
+struct Taken {
+  std::vector<std::pair<double, std::string>> news;  // the time of each key or button change
+  long passes = 0;
+};
+
+void close_handler() { throw machine::ProgramEnd{0}; }
+
+Taken run_menu_loop(bool draw_each_pass) {
+  Taken taken;
+  svga_detect_chipset();
+  svga_set_mode_640x480();
+  svga_mouse_detect();
+  svga_mouse_enter();
+  dos_set_break_handler(close_handler);
+  std::int16_t last_buttons = 0;
+  try {
+    for (;;) {
+      ++taken.passes;
+      // A point drawn before each poll: a picture always waits to be shown.
+      auto draw = [&] {
+        if (draw_each_pass) svga_draw_point(1, static_cast<std::int16_t>(taken.passes % 256), 10, 300);
+      };
+      draw();
+      const std::string key = dos_read_key();
+      if (!key.empty()) taken.news.emplace_back(machine::now(), key);
+      draw();
+      std::int16_t x = 0, y = 0, buttons = 0;
+      svga_mouse_status(x, y, buttons);
+      if (buttons != last_buttons) taken.news.emplace_back(machine::now(), "buttons " + std::to_string(buttons));
+      last_buttons = buttons;
+    }
+  } catch (const machine::ProgramEnd&) {
+    taken.news.emplace_back(machine::now(), "end");
+  }
+  return taken;
+}
+
+// A wait in which nothing can change costs a few passes of the loop, and every key and click is
+// taken at the very instant (and by the same pass: the keyboard's or the mouse's) as when each
+// pass goes at the pace of the retraces, as the clock once went whatever the program polled.
+TEST_F(Headless, AWaitInWhichNothingCanChangeSkipsToWhereItWouldHaveLanded) {
+  const std::string events =
+      "key a\nwait 1237\nclick left 10 10\nwait 5003\nkey b\nwait 17\nkey c\nwait 250000\n"
+      "press left\nwait 33\nrelease left\nwait 140000\n";
+  start("wait 100000\n" + events);
+  const Taken stepping = run_menu_loop(true);
+  start("wait 100000\n" + events);
+  const Taken skipping = run_menu_loop(false);
+  EXPECT_EQ(skipping.news, stepping.news);
+  EXPECT_GT(stepping.passes, 10000);
+  EXPECT_LT(skipping.passes, 200);
+  // A day of waiting first: the same few passes, the same news a day later (a whole number of
+  // retraces later: the same places among them).
+  start("wait 86000000\n" + events);
+  const Taken day = run_menu_loop(false);
+  EXPECT_LT(day.passes, 200);
+  ASSERT_EQ(day.news.size(), stepping.news.size());
+  for (std::size_t i = 0; i < day.news.size(); ++i) {
+    EXPECT_EQ(day.news[i].second, stepping.news[i].second);
+    EXPECT_NEAR(day.news[i].first - 86000.0, stepping.news[i].first - 100.0, 1e-6) << day.news[i].second;
+  }
+}
+
 void end_with_status_4() { throw machine::ProgramEnd{4}; }
 
 TEST_F(Headless, AScriptedCloseRunsTheBreakHandlerAtItsTime) {

@@ -99,6 +99,9 @@ TEST(InputScript, ABadLineIsNamedByFileAndLine) {
       {"wait 1.5", "'wait' needs one whole number of milliseconds"},
       {"wait 100 200", "'wait' needs one whole number of milliseconds"},
       {"wait 99999999999999999999", "'wait' needs one whole number of milliseconds"},
+      // The whole script lasts a day at most: with the 10 ms before, this wait goes past it.
+      {"wait 86399991", "the script's waits come to 86400001 ms, more than a day (86400000 ms) of virtual time"},
+      {"key \x9b", "unknown key name '\\x9B'"},
       {"key", "'key' needs one key name"},
       {"key Escape", "unknown key name 'Escape'"},
       {"keydown a b", "'keydown' needs one key name"},
@@ -129,6 +132,17 @@ TEST(InputScript, ABadLineIsNamedByFileAndLine) {
       const std::string what = error.what();
       EXPECT_EQ(what.rfind(std::string("s.txt:3: ") + c.message, 0), 0u) << what;
     }
+  }
+}
+
+TEST(InputScript, AScriptLastsADayAtMost) {
+  EXPECT_EQ(parse_input_script("wait 86400000\n", "s.txt").end_ms, 86400000);
+  EXPECT_EQ(parse_input_script("wait 43200000\nkey a\nwait 43200000\n", "s.txt").end_ms, 86400000);
+  try {
+    parse_input_script("wait 43200000\nkey a\nwait 43200000\nwait 1\n", "s.txt");
+    ADD_FAILURE() << "accepted";
+  } catch (const machine::ScriptError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("s.txt:4: the script's waits come to 86400001 ms", 0), 0u) << error.what();
   }
 }
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "browser/table_of_contents.h"
+#include "common/state.h"
 #include "platform/hosts/issue_check.h"
-#include "shell/state.h"
 #include "support/run_program.h"
 
 namespace {
@@ -95,6 +95,12 @@ TEST(IssueCheck, NamesTheFirstFaultOfTheArchiveAndTheEntryItConcerns) {
       {"zero_padded", archive_of({{std::string("A.TXT\0\0\0\0\0\0\0", 12), 1, 1}}), true,
        "entry 1 is named \"A.TXT\\x00\\x00\\x00\\x00\\x00\\x00\\x00\", not a file name"},
       {"a_path", archive_of({{"../A", 1, 1}}), true, "entry 1 is named \"../A\", not a file name"},
+      // A byte from 0x80 up (0x9B is a terminal's CSI) and a character DOS refuses are no plain
+      // name either, as quintral-dat check says; the line shows the bytes escaped.
+      {"a_byte_past_ascii", archive_of({{"A\x9B[2J.TXT", 1, 1}}), true,
+       "entry 1 is named \"A\\x9B[2J.TXT\", not a file name"},
+      {"a_wildcard", archive_of({{"A*.TXT", 1, 1}}), true, "entry 1 is named \"A*.TXT\", not a file name"},
+      {"a_quote", archive_of({{"A\"B", 1, 1}}), true, "entry 1 is named \"A\\\"B\", not a file name"},
       {"the_font_missing", archive_of({}, {"HEAD.FNT"}), true, "entry HEAD.FNT is missing"},
       {"a_lower_case_font", archive_of({{"head.fnt", 1, 1}}, {"HEAD.FNT"}), true, "entry HEAD.FNT is missing"},
       {"the_help_missing", archive_of({}, {"HELP.TXT"}), true, "entry HELP.TXT is missing"},

@@ -5,7 +5,9 @@
 // variables, and the private folder with the removal of those that runs left behind.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 
 #include "platform/hosts/issue_place.h"
 #include "platform/hosts/private_folder.h"
+#include "platform/machine.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -177,11 +180,10 @@ TEST(PrivateFolder, IsMadeFreshAndPrivateIsTheCurrentFolderAndGoesWithEverything
     ASSERT_EQ(::stat(made.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(fs::current_path(), made);
-    // What a run leaves in it: files, a link to a file outside, a folder.
+    // What a run leaves in it: files, and a link to a file outside.
     file("HEAD.FNT");
+    file("SOUND.DRV");
     fs::create_symlink(outside, "LINK.PCX");
-    fs::create_directories("SUB/DEEPER");
-    file("SUB/DEEPER/X");
     folder.leave();
     EXPECT_EQ(fs::current_path(), fs::path(start));
     EXPECT_FALSE(fs::exists(made));
@@ -190,6 +192,30 @@ TEST(PrivateFolder, IsMadeFreshAndPrivateIsTheCurrentFolderAndGoesWithEverything
   EXPECT_TRUE(names_in(tmp).empty());
   EXPECT_TRUE(names_in(start).empty());
   EXPECT_TRUE(fs::exists(outside)) << "a link is removed, never what it points to";
+}
+
+TEST(PrivateFolder, AFolderPutInsideItIsNeverGoneIntoAndTheFolderStaysSayingSo) {
+  const std::string base = testing_support::make_scratch_directory("private-folder-tree");
+  const std::string start = base + "/start", tmp = base + "/tmp";
+  fs::create_directories(start);
+  fs::create_directories(tmp);
+  const Environment environment{{"TMPDIR", tmp.c_str()}};
+  const testing_support::InDirectory in_start(start);
+  std::string made;
+  {
+    machine::PrivateFolder folder;
+    made = folder.path();
+    file("HEAD.FNT");
+    fs::create_directories("SUB/DEEPER");
+    file("SUB/DEEPER/X");
+    testing::internal::CaptureStderr();
+    folder.leave();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("quintral: cannot remove the working folder " + made + ": ", 0), 0u) << said;
+  }
+  EXPECT_EQ(names_in(made), std::vector<std::string>{"SUB"});
+  EXPECT_TRUE(fs::exists(made + "/SUB/DEEPER/X"));
+  machine::reset(machine::Profile{});  // the failure reported
 }
 
 // A process id that no process has: a child's, once it has ended.
@@ -216,47 +242,134 @@ TEST(PrivateFolder, TheFoldersThatEndedRunsLeftAreRemovedAndNoOthers) {
     std::function<void(const std::string& path)> make;
     bool removed;
   };
-  auto folder_with_files = [&](const std::string& path) {
-    fs::create_directories(path + "/SUB");
+  // What a run leaves: regular files directly inside its folder, nothing else.
+  auto working_files = [&](const std::string& path) {
+    fs::create_directories(path);
     file(path + "/HEAD.FNT");
-    file(path + "/SUB/X");
-    fs::create_symlink(outside + "/keep.txt", path + "/LINK.PCX");
-    fs::create_symlink(outside, path + "/FOLDER");
+    file(path + "/SOUND.DRV");
+  };
+  // Anything else makes a folder not one of ours: it stays whole.
+  auto with = [&](std::function<void(const std::string& path)> extra) {
+    return [&, extra](const std::string& path) {
+      working_files(path);
+      extra(path);
+    };
   };
   int held = -1;  // a lock of a run that goes on
   const std::vector<Case> cases = {
-      {"quintral-" + dead + "-aB3xYz", folder_with_files, true},
-      {"quintral-" + alive + "-aB3xYz", folder_with_files, false},
+      {"quintral-" + dead + "-aB3xYz", working_files, true},
+      {"quintral-" + dead + "-empty0", [](const std::string& path) { fs::create_directories(path); }, true},
+      {"quintral-" + alive + "-aB3xYz", working_files, false},
       {"quintral-" + dead + "-locked",
        [&](const std::string& path) {
-         folder_with_files(path);
+         working_files(path);
          held = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
          ::flock(held, LOCK_EX);
        },
        false},
       {"quintral-" + dead + "-nobody",
        [&](const std::string& path) {
-         folder_with_files(path);
+         working_files(path);
          if (root) {
            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
          }
        },
        !root},
+      {"quintral-" + dead + "-subfld",
+       with([](const std::string& path) {
+         fs::create_directories(path + "/SUB/A/B/C/D/E/F/G/H/I");
+         file(path + "/SUB/X");
+         file(path + "/SUB/A/B/C/D/E/F/G/H/I/Y");
+       }),
+       false},
+      {"quintral-" + dead + "-linkfl", with([&](const std::string& path) {
+         fs::create_symlink(outside + "/keep.txt", path + "/LINK.PCX");
+       }), false},
+      {"quintral-" + dead + "-linkdr", with([&](const std::string& path) {
+         fs::create_directory_symlink(outside, path + "/FOLDER");
+       }), false},
+      {"quintral-" + dead + "-afifo0", with([](const std::string& path) {
+         ASSERT_EQ(::mkfifo((path + "/PIPE").c_str(), 0600), 0);
+       }), false},
       {"quintral-" + dead + "-linked", [&](const std::string& path) { fs::create_directory_symlink(outside, path); },
        false},
       {"quintral-" + dead + "-afile1", [](const std::string& path) { file(path); }, false},
-      {"quintral-" + dead + "-toolong", folder_with_files, false},
-      {"quintral-x" + dead + "-aB3xYz", folder_with_files, false},
-      {"other-" + dead + "-aB3xYz", folder_with_files, false},
+      {"quintral-" + dead + "-toolong", working_files, false},
+      {"quintral-x" + dead + "-aB3xYz", working_files, false},
+      {"other-" + dead + "-aB3xYz", working_files, false},
   };
-  for (const Case& c : cases) c.make(tmp + "/" + c.name);
-  machine::remove_stale_private_folders(tmp);
+  std::vector<std::vector<std::string>> before;
   for (const Case& c : cases) {
+    c.make(tmp + "/" + c.name);
+    before.push_back(testing_support::tree_state(tmp + "/" + c.name));
+  }
+  machine::remove_stale_private_folders(tmp);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     EXPECT_EQ(!fs::exists(fs::symlink_status(tmp + "/" + c.name)), c.removed);
+    // One that stays is left as it was, every file of it.
+    if (!c.removed) {
+      EXPECT_EQ(testing_support::tree_state(tmp + "/" + c.name), before[i]);
+    }
   }
   EXPECT_EQ(names_in(outside), std::vector<std::string>{"keep.txt"});
   if (held >= 0) ::close(held);
+}
+
+// A stale folder holding a mount: a folder mounted on a subfolder of it, or a file of the same
+// file system mounted over one of its files. The sweep goes into neither and removes nothing of
+// that folder. Run in a child with a mount namespace of its own (as root, or in a user namespace
+// of its own), so that no mount outlives it; skipped where the system allows neither.
+TEST(PrivateFolder, AStaleFolderHoldingAMountIsLeftWholeWithWhatIsMountedInIt) {
+  const std::string base = testing_support::make_scratch_directory("private-folder-mount");
+  const std::string tmp = base + "/tmp", outside = base + "/outside";
+  fs::create_directories(outside);
+  file(outside + "/keep.txt");
+  const std::string dead = std::to_string(ended_process());
+  const std::string on_folder = tmp + "/quintral-" + dead + "-mntdir", on_file = tmp + "/quintral-" + dead + "-mntfil";
+  for (const std::string& folder : {on_folder, on_file}) {
+    fs::create_directories(folder);
+    file(folder + "/HEAD.FNT");
+    file(folder + "/SOUND.DRV");
+  }
+  fs::create_directories(on_folder + "/MNT");
+
+  enum Exit { swept = 0, no_namespace = 10, no_mount = 11 };
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (uid != 0) {
+      // A user namespace of its own, its user the same one inside as outside.
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(no_namespace);
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << uid << ' ' << uid << " 1\n";
+      std::ofstream("/proc/self/gid_map") << gid << ' ' << gid << " 1\n";
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+      ::_exit(no_namespace);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(outside.c_str(), (on_folder + "/MNT").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount((outside + "/keep.txt").c_str(), (on_file + "/SOUND.DRV").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(no_mount);
+    machine::remove_stale_private_folders(tmp);
+    const bool whole = fs::exists(on_folder + "/HEAD.FNT") && fs::exists(on_folder + "/SOUND.DRV") &&
+                       fs::exists(on_folder + "/MNT/keep.txt") && fs::exists(on_file + "/HEAD.FNT") &&
+                       fs::exists(on_file + "/SOUND.DRV") && fs::exists(outside + "/keep.txt");
+    ::_exit(whole ? swept : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == no_namespace)
+    GTEST_SKIP() << "no mount namespace can be made here (neither root nor a user namespace allowed)";
+  if (WEXITSTATUS(status) == no_mount) GTEST_SKIP() << "a bind mount cannot be made here";
+  EXPECT_EQ(WEXITSTATUS(status), swept) << "the sweep removed something of a folder holding a mount";
+  // Outside the child's namespace nothing is mounted: both folders are as they were made.
+  EXPECT_EQ(names_in(on_folder), (std::vector<std::string>{"HEAD.FNT", "MNT", "SOUND.DRV"}));
+  EXPECT_EQ(names_in(on_file), (std::vector<std::string>{"HEAD.FNT", "SOUND.DRV"}));
+  EXPECT_EQ(names_in(outside), std::vector<std::string>{"keep.txt"});
 }
 
 }  // namespace

@@ -194,6 +194,25 @@ TEST(KeyBuffer, KeysTypedForTheReaderGoInOneAtATimeAsItAsksAndSkipTheIntroFirst)
   EXPECT_FALSE(machine::typing_for_reader());
 }
 
+TEST(KeyBuffer, SkippingTheIntroTypesItsKeyUntilTheReadersScreensAreUpAndNothingAfter) {
+  testing_support::MachineFixture fixture;
+  machine::use_terminal_keyboard(false);
+  machine::skip_intro_for_reader();
+  EXPECT_EQ(dos_read_key(), "") << "nothing on the text screen";
+  EXPECT_EQ(waiting(), 0u);
+  svga_detect_chipset();
+  ASSERT_EQ(svga_set_mode_640x480(), 1);
+  std::vector<std::string> typed;
+  for (int i = 0; i < 6; ++i) typed.push_back(dos_read_key());
+  EXPECT_EQ(typed, (std::vector<std::string>{"", " ", "", " ", "", " "}));
+  EXPECT_TRUE(machine::typing_for_reader());
+  ASSERT_EQ(svga_mouse_enter(), 1);
+  EXPECT_FALSE(machine::typing_for_reader());
+  typed.clear();
+  for (int i = 0; i < 3; ++i) typed.push_back(dos_read_key());
+  EXPECT_EQ(typed, (std::vector<std::string>{"", "", ""}));
+}
+
 TEST(KeyBuffer, APersonsKeyButtonOrWheelEndsTheKeysTypedForTheReader) {
   const std::vector<void (*)()> acts = {
       [] { machine::key_down("y"); },

@@ -172,6 +172,37 @@ TEST(Mouse, PointerIsCutAtTheScreenEdgeNotAtTheClipWindow) {
   }
 }
 
+// A host that shows the frame without the pointer gets the screen as a hide would leave it,
+// within the pointer's box cut to the screen; nothing while the pointer is hidden.
+TEST(Mouse, ThePixelsWithoutThePointerAreWhatAHideLeaves) {
+  struct Case {
+    int x, y;
+    int left, top, width, height;
+  };
+  const Case cases[] = {{200, 100, 200, 100, 16, 24}, {630, 470, 630, 470, 10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+    testing_support::MachineFixture fixture;
+    enter_640_with_mouse();
+    const std::vector<std::uint8_t> before = machine::display().pixels;
+    machine::PointerBox box;
+    EXPECT_FALSE(machine::pixels_without_pointer(box)) << "no pointer drawn yet";
+    machine::mouse_moved(c.x, c.y);
+    svga_mouse_show();
+    ASSERT_TRUE(machine::pixels_without_pointer(box));
+    EXPECT_EQ(std::vector<int>({box.left, box.top, box.width, box.height}),
+              std::vector<int>({c.left, c.top, c.width, c.height}));
+    const std::vector<std::uint8_t> with_pointer = machine::display().pixels;
+    for (int y = 0; y < box.height; ++y)
+      for (int x = 0; x < box.width; ++x)
+        ASSERT_EQ(box.pixels[static_cast<std::size_t>(y * box.width + x)],
+                  before[static_cast<std::size_t>((box.top + y) * 640 + box.left + x)]) << x << "," << y;
+    EXPECT_EQ(machine::display().pixels, with_pointer) << "the framebuffer keeps its pointer";
+    svga_mouse_hide();
+    EXPECT_FALSE(machine::pixels_without_pointer(box));
+  }
+}
+
 TEST(Mouse, SetCursorChecksTheHotSpotAndRedrawsAShownPointer) {
   testing_support::MachineFixture fixture;
   enter_640_with_mouse();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/screen_layout.h"
 #include "platform/hosts/place_watch.h"
 #include "platform/png_read.h"
 
@@ -23,8 +24,9 @@ Display browser_screen() {
   d.width = 640;
   d.height = 480;
   d.pixels.assign(640 * 480, 7);
-  for (int y = 131; y <= 460; ++y)
-    for (int x = 0; x < 640; ++x) d.pixels[static_cast<std::size_t>(y * 640 + x)] = 255;
+  for (int y = article_area_top; y <= article_area_bottom; ++y)
+    for (int x = article_area_left; x <= article_area_right; ++x)
+      d.pixels[static_cast<std::size_t>(y * 640 + x)] = article_background;
   return d;
 }
 
@@ -35,8 +37,8 @@ void fill(Display& d, int x1, int y1, int x2, int y2, std::uint8_t colour) {
 
 // The quit dialog as it draws itself: its frame, then its panel.
 void draw_question(Display& d) {
-  fill(d, 224, 174, 416, 291, 0);
-  fill(d, 225, 175, 415, 290, 117);
+  fill(d, quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom, quit_frame_colour);
+  fill(d, quit_dialog_left + 1, quit_dialog_top + 1, quit_dialog_right - 1, quit_dialog_bottom - 1, quit_panel_colour);
 }
 
 // The pointer's 16x24 pixels (colours 0, 14 and 15) with its top-left corner at (x, y).
@@ -60,13 +62,13 @@ TEST(ReaderView, IsTheModeAndTheBrowserScreensFixedPixels) {
        true, ReaderView::picture},
       {"an article", [](Display& d) { fill(d, 5, 145, 300, 159, 20); }, true, ReaderView::article},
       {"an article with the pointer on the frame's corner",
-       [](Display& d) { draw_pointer(d, 224, 174); }, true, ReaderView::article},
-      {"a list: the marked row", [](Display& d) { fill(d, 10, 300, 200, 325, 254); }, true, ReaderView::list},
+       [](Display& d) { draw_pointer(d, quit_dialog_left, quit_dialog_top); }, true, ReaderView::article},
+      {"a list: the marked row", [](Display& d) { fill(d, 10, 300, 200, 325, list_mark_colour); }, true, ReaderView::list},
       {"a list, the pointer over most of its mark",
-       [](Display& d) { fill(d, 10, 300, 200, 325, 254); draw_pointer(d, 15, 301); }, true, ReaderView::list},
+       [](Display& d) { fill(d, 10, 300, 200, 325, list_mark_colour); draw_pointer(d, 15, 301); }, true, ReaderView::list},
       {"the quit question", [](Display& d) { draw_question(d); }, true, ReaderView::question},
       {"the quit question over a list",
-       [](Display& d) { fill(d, 10, 300, 200, 325, 254); draw_question(d); }, true, ReaderView::question},
+       [](Display& d) { fill(d, 10, 300, 200, 325, list_mark_colour); draw_question(d); }, true, ReaderView::question},
       {"the quit question, the pointer on a corner",
        [](Display& d) { draw_question(d); draw_pointer(d, 410, 285); }, true, ReaderView::question},
       {"the shutdown: the question left on the screen", [](Display& d) { draw_question(d); }, false,
@@ -140,11 +142,11 @@ TEST(PlaceWatch, FollowsTheArticlesAndListsTheReaderReaches) {
          w.screen_shown(ReaderView::list);
        }, nullptr},
       {"the band of section 5 pressed, outside its title's rows", [](PlaceWatch& w) {
-         w.input_given(press(1, 500, 17 * 4 + 3));
+         w.input_given(press(1, 500, menu_band_rows * 4 + 3));
          w.screen_shown(ReaderView::list);
        }, "5"},
       {"the band row that belongs to no band", [](PlaceWatch& w) {
-         w.input_given(press(1, 500, 119));
+         w.input_given(press(1, 500, menu_bottom + 1));
          w.screen_shown(ReaderView::list);
        }, nullptr},
       {"a link to an article", [](PlaceWatch& w) { w.file_made("metaball.txt"); }, "2/1"},

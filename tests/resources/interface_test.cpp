@@ -1,6 +1,7 @@
 // The interface loading on small pictures made with the project's PCX writer.
 #include <gtest/gtest.h>
 
+#include "common/offscreen_store.h"
 #include "issue_fixture.h"
 #include "resources/interface.h"
 

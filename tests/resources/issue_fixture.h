@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "archive.h"
+#include "common/state.h"
 #include "head_font.h"
 #include "pcx_writer.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
-#include "shell/state.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
 

@@ -1,6 +1,6 @@
 // The choice of the sound device: command line words, the set-up menu fed from the key buffer,
 // and the ULTRASND and BLASTER variables, with what each prints and the settings it leaves.
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "platform/machine.h"
-#include "shell/state.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
 

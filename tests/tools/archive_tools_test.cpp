@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "formats/archive_format.h"
 #include "resources/archive.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
@@ -233,6 +234,10 @@ TEST_F(ArchiveToolsTest, CheckFindsEveryStructuralProblem) {
       {"control byte", [](Bytes& b, std::size_t) { b[9] = 0x1B; }, "control byte 0x1B"},
       {"blank name", [](Bytes& b, std::size_t) { std::fill(b.begin() + 8, b.begin() + 20, ' '); }, "blank"},
       {"duplicate", [](Bytes& b, std::size_t) { b[28] = 'A'; }, "also that of record 1"},
+      {"not plain", [](Bytes& b, std::size_t) { b[9] = '\x9B'; }, "not ASCII"},
+      {"on the directory", [](Bytes& b, std::size_t) { put32(b, 8 + 12, 1); }, "overlaps the directory (bytes 1 to 48)"},
+      {"on each other", [](Bytes& b, std::size_t) { put32(b, 28 + 12, 8 + 40 + 1 + 10); },
+       "record 2 \"B.TXT\": the data (position 59, 20 bytes) overlaps that of record 1 \"A.TXT\""},
   };
   for (const Case& c : cases) {
     Bytes damaged = good;
@@ -338,6 +343,85 @@ TEST_F(ArchiveToolsTest, CommandLinePackRefusalsLeaveNoArchive) {
   EXPECT_EQ(run(quintral_dat + " pack empty out.dat", dir).status, 1);
   EXPECT_EQ(run(quintral_dat + " pack nothere out.dat", dir).status, 1);
   EXPECT_FALSE(fs::exists(dir / "out.dat"));
+}
+
+// What list, extract and edition refuse and check reports: a count of 0 or less, a directory the
+// file does not hold, entries that overlap the directory or each other. One line each, status 1,
+// nothing written.
+TEST_F(ArchiveToolsTest, TheOtherCommandsRefuseWhatCheckReportsAsDamagedBeyondReading) {
+  Bytes good;
+  std::string error;
+  ASSERT_TRUE(archive_tools::build_archive({{"HELP.TXT", pattern(30, 1)}, {"B.TXT", pattern(20, 2)}}, good, error));
+  struct Case {
+    const char* what;
+    void (*damage)(Bytes&);
+    const char* line;  // a part of the one line
+  };
+  const Case cases[] = {
+      {"count -1", [](Bytes& b) { b[6] = 0xFF; b[7] = 0xFF; }, "the entry count is -1"},
+      {"count 0", [](Bytes& b) { b[6] = 0; b[7] = 0; }, "the entry count is 0"},
+      {"cut directory", [](Bytes& b) { b.resize(8 + 20 + 3); }, "the directory of 2 records"},
+      {"on the directory", [](Bytes& b) { put32(b, 8 + 12, 3); }, "overlaps the directory"},
+      {"on each other", [](Bytes& b) { put32(b, 28 + 12, 8 + 40 + 1); }, "overlaps that of record 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = good;
+    c.damage(damaged);
+    write_bytes(dir / "bad.dat", damaged);
+    for (const std::string command : {"list bad.dat", "extract bad.dat HELP.TXT", "edition bad.dat pages"}) {
+      SCOPED_TRACE(command);
+      const CommandResult r = run(quintral_dat + " " + command, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(testing_support::split_lines(r.err).size(), 1u) << r.err;
+      EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    }
+    const CommandResult checked = run(quintral_dat + " check bad.dat", dir);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find(c.line), std::string::npos) << checked.out;
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"bad.dat"});
+  }
+}
+
+// The reader and quintral-dat agree on which names are plain file names: for every byte in the
+// middle of a name, the reader's rule (archive_format::is_plain_name) holds exactly when the
+// tools find nothing wrong with the name but its letter case.
+TEST_F(ArchiveToolsTest, TheReaderAndTheToolsAgreeOnWhichNamesArePlain) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string name = "A?B.TXT";
+    name[1] = static_cast<char>(byte);
+    const bool plain = archive_format::is_plain_name(name);
+    const std::string problem = archive_tools::name_problem(name);
+    const bool only_case = problem.find("lower-case") != std::string::npos;
+    EXPECT_EQ(plain, problem.empty() || only_case) << "byte " << byte << ": " << problem;
+  }
+  for (const char* name : {"", ".", "..", "HELP.TXT", "WRITEFOR.US!", "QUIN2-4.PCX", "A B", "CON:"}) {
+    const std::string problem = archive_tools::name_problem(name);
+    EXPECT_EQ(archive_format::is_plain_name(name), problem.empty()) << name << ": " << problem;
+  }
+}
+
+// A name or path of bytes outside printable ASCII is shown as \xNN in every line of the tools.
+TEST_F(ArchiveToolsTest, NamesAndPathsAreShownEscapedInEveryLine) {
+  Bytes archive;
+  std::string error;
+  ASSERT_TRUE(archive_tools::build_archive({{"HELP.TXT", pattern(5, 1)}}, archive, error));
+  archive[9] = '\x9B';  // "H\x9BLP.TXT": a terminal's CSI
+  const std::string odd = "bad\x1B[31m.dat";
+  write_bytes(dir / odd, archive);
+  const CommandResult checked = run(quintral_dat + " check '" + odd + "'", dir);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("bad\\x1B[31m.dat: record 1 \"H\\x9BLP.TXT\": the name holds the byte 0x9B"),
+            std::string::npos)
+      << checked.out;
+  const CommandResult listed = run(quintral_dat + " list '" + odd + "'", dir);
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out.rfind("\"H\\x9BLP.TXT    \"", 0), 0u) << listed.out;  // the field, padded
+  const CommandResult missing = run(quintral_dat + " check 'no\x9Bthere.dat'", dir);
+  EXPECT_EQ(missing.err, "quintral-dat: no\\x9Bthere.dat: cannot read: No such file or directory\n");
+  for (const std::string& said : {checked.out, checked.err, listed.out, missing.err})
+    for (const char c : said) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << said;
 }
 
 // The issue the build packed: packing its staging folder again gives the same bytes.

@@ -17,11 +17,19 @@ timed by libxmp itself):
 - every linked picture has a page whose picture's pixels equal the archive's picture, with the
   words of the first link to it as its text alternative; the title picture likewise;
 - every music module of the archive is an audio file on the index that decodes (sox) to the
-  length of one pass through its song, as libxmp figures it, within a second.
+  length of one pass through its song, as libxmp figures it, and the fade as it goes round,
+  within a second; it fades out at its end; it is tagged with its title, the module's
+  musician, the issue, its place, a date and a comment; its link's words name it;
+- every line of an article's text has its id (L1, L2, ...), and a picture's page leads back to
+  the line of its first link; the pages have the icon; the descriptions differ from page to
+  page; the index has a colophon with the archive's SHA-256;
+- with --site-url, sitemap.xml lists every page at that address, and each page names its own
+  address as its canonical link.
 Exit 0 when all hold; otherwise one line per failure on stderr and exit 1.
 """
 import argparse
 import ctypes
+import hashlib
 import ctypes.util
 import io
 import os
@@ -95,6 +103,20 @@ def module_seconds(module):
     return total / 1000.0
 
 
+LOOP_FADE = 2.0  # the fade as the song goes round (tools/edition/edition_media.h)
+
+
+def audio_tags(path):
+    result = subprocess.run(["soxi", "-a", path], capture_output=True, text=True)
+    return dict(line.split("=", 1) for line in result.stdout.splitlines() if "=" in line)
+
+
+def rms(path, start, length):
+    result = subprocess.run(["sox", path, "-n", "trim", str(start), str(length), "stat"], capture_output=True, text=True)
+    match = re.search(r"RMS\s+amplitude:\s*([0-9.]+)", result.stderr)
+    return float(match.group(1)) if match else None
+
+
 def audio_seconds(path):
     result = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True)
     match = re.search(r"Length \(seconds\):\s*([0-9.]+)", result.stderr)
@@ -157,7 +179,8 @@ def check(args):
     with open(os.path.join(os.path.dirname(args.toc), "sections.txt"), encoding="utf-8") as f:
         names = [n for line in f if line.strip() and not line.startswith("#") for n in re.findall(r'"([^"]*)"', line)]
     index = pages.get("index.html")
-    headings = ["".join(h.itertext()) for h in index.iter("h3")] if index is not None else []
+    contents = index.find(".//nav[@aria-labelledby='contents']") if index is not None else None
+    headings = ["".join(h.itertext()) for h in contents.iter("h3")] if contents is not None else []
     if headings != names:
         failures.append("index.html: the sections are headed %s, the menu names them %s" % (headings, names))
 
@@ -225,11 +248,67 @@ def check(args):
     modules = {n for n in entries if n.endswith(".GDM")}
     if audio != {"music-%s.ogg" % m.lower() for m in modules}:
         failures.append("audio %s for the modules %s" % (sorted(audio), sorted(modules)))
-    for module in sorted(modules):
+    for track, module in enumerate(["Q2INTRO.GDM", "8BITFTW.GDM", "SBOMB.GDM"], 1):
+        if module not in modules:
+            continue
         path = os.path.join(folder, "music-%s.ogg" % module.lower())
         want, got = module_seconds(entries[module]), audio_seconds(path)
-        if want is None or got is None or abs(got - want) > 1.0:
-            failures.append("%s: plays %s s, one pass through %s is %s s" % (path, got, module, want))
+        if want is None or got is None or abs(got - want - LOOP_FADE) > 1.0:
+            failures.append("%s: plays %s s, one pass through %s and the fade is %s s" % (path, got, module, (want or 0) + LOOP_FADE))
+            continue
+        before, end = rms(path, got - LOOP_FADE - 2.0, 2.0), rms(path, got - 0.25, 0.25)
+        if before is None or end is None or not end < 0.2 * before:
+            failures.append("%s: does not fade out (RMS %s before the fade, %s at the end)" % (path, before, end))
+        tags = audio_tags(path)
+        musician = entries[module][36:68].split(b"\0")[0].decode("cp437").strip()
+        want_tags = {"ARTIST": musician, "ALBUM": "Quintral issue 2", "TRACKNUMBER": str(track)}
+        if any(tags.get(k) != v for k, v in want_tags.items()) or not all(tags.get(k) for k in ("TITLE", "DATE", "COMMENT")):
+            failures.append("%s: tagged %s, wanted %s and a title, a date and a comment" % (path, tags, want_tags))
+        if pages.get("index.html") is not None:
+            words = ["".join(a.itertext()) for a in pages["index.html"].iter("a") if a.get("href") == os.path.basename(path)]
+            if len(words) != 1 or tags.get("TITLE", "?") not in words[0]:
+                failures.append("index.html: the link to %s is %s, not one naming %r" % (path, words, tags.get("TITLE")))
+
+    # Lines by their ids; a picture's way back; the icon; the descriptions; the colophon.
+    for s, a, _, entry in articles:
+        tree = pages.get("article-%d-%d.html" % (s, a))
+        if tree is None or tree.find(".//pre") is None:
+            continue
+        ids = [e.get("id") for e in tree.find(".//pre")]
+        if ids != ["L%d" % n for n in range(1, len(read_article(entries[entry.upper()])[0]) + 1)]:
+            failures.append("article-%d-%d.html: the lines' ids are %s..." % (s, a, ids[:3]))
+    for name, tree in pages.items():
+        if tree is None:
+            continue
+        if not any(e.get("rel") == "icon" and e.get("href") == "icon.png" for e in tree.iter("link")):
+            failures.append("%s: no icon" % name)
+        if name.startswith("picture-"):
+            back = [e.get("href") for e in tree.iter("a") if "".join(e.itertext()).startswith("Back to")]
+            if not back or not re.match(r"article-\d+-\d+\.html#L\d+$", back[0]):
+                failures.append("%s: its way back %s names no line" % (name, back))
+    descriptions = [m.get("content") for t in pages.values() if t is not None for m in t.iter("meta") if m.get("name") == "description"]
+    if len(set(descriptions)) != len(descriptions):
+        failures.append("the pages' descriptions are not all different")
+    sha = hashlib.sha256(open(args.issue, "rb").read()).hexdigest()
+    if pages.get("index.html") is not None and sha not in "".join(pages["index.html"].itertext()):
+        failures.append("index.html: no colophon with the archive's SHA-256 %s" % sha)
+
+    # Published at an address: the sitemap and the canonical links.
+    site_url = "https://example.org/quintral/text/"
+    placed = os.path.join(args.work, "placed")
+    run = subprocess.run([args.quintral_dat, "edition", "--reader", READER, "--site-url", site_url, args.issue, placed],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        failures.append("quintral-dat edition --site-url: status %d: %s" % (run.returncode, run.stderr.strip()))
+    else:
+        listed = set(re.findall(r"<loc>([^<]*)</loc>", open(os.path.join(placed, "sitemap.xml")).read()))
+        named = {site_url + ("" if n == "index.html" else n) for n in pages}
+        if listed != named:
+            failures.append("sitemap.xml lists %d addresses, the edition has %d pages (%s)" % (len(listed), len(named), sorted(listed ^ named)[:3]))
+        for name in pages:
+            text = open(os.path.join(placed, name), encoding="utf-8").read()
+            if '<link rel="canonical" href="%s">' % (site_url + ("" if name == "index.html" else name)) not in text:
+                failures.append("%s: no canonical link to its address" % name)
     return failures
 
 

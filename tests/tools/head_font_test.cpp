@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "archive.h"
+#include "common/state.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "resources/fonts.h"
-#include "shell/state.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
 

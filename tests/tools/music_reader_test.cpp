@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "platform/sound/sound_drv_format.h"
-#include "shell/sound.h"
-#include "shell/state.h"
+#include "sound/sound.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/screen_layout.h"
 #include "platform/hosts/input_script.h"
 #include "platform/hosts/png_writer.h"
 #include "soak_check.h"
@@ -51,7 +52,8 @@ TEST(SoakScript, FourHoursKeepTheQuitDialogRules) {
     } else if (e.action == ScriptAction::press && e.button == 1) {
       left_down = true;
       EXPECT_FALSE(soak::near_yes_button(x, y)) << where;
-      if (x >= 351 && x <= 379 && y >= 241 && y <= 259) awaiting_answer = false;
+      if (x >= no_hit_left && x <= no_hit_right && y >= button_hit_top && y <= button_hit_bottom)
+        awaiting_answer = false;
     } else if (e.action == ScriptAction::release && e.button == 1) {
       left_down = false;
     } else if ((e.action == ScriptAction::key_down && e.text == "\x1B") ||

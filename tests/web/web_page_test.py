@@ -7,7 +7,12 @@ clicks, the wheel, keys and touches, at a desk and on a phone. After each readin
 frame must be, pixel for pixel, what the headless host shows after the same input; the text
 panel must show the text screen; the trace (?trace) must show the page's input as the host
 delivered it; the address and the history must follow the places read; the console must stay
-free of errors and warnings.
+free of errors and warnings. Beyond the reading: nothing moves on the page from the cover to a
+running reader (layout shift, at a desk and on a phone); axe-core (pinned, from the npm
+registry) finds nothing in any state; the page works offline through its service worker and can
+be installed; the reader's pointer is left out after a touch; the panel's 80 columns fit a
+phone; the announcements while loading are few; the page without JavaScript works on a phone;
+an article of the plain pages prints whole.
 
 Exit status 0 when every check passed, 1 when one failed, 77 when the test cannot run here
 (no web page was built, or no Chromium): it says why.
@@ -33,6 +38,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
 from issue_reading import read_article, read_entries, read_toc  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import serve as serve_module  # noqa: E402  (make serve's server)
 
 SKIP = 77
 
@@ -392,12 +399,16 @@ class Browser:
 
 
 class Page:
-    """One tab with the reader's page."""
+    """One tab with the reader's page. before: scripts run in every document before its own;
+    script=False: the page without JavaScript."""
 
-    def __init__(self, browser, url, width, height, mobile=False, touch=False):
+    def __init__(self, browser, url, width, height, mobile=False, touch=False, before=(), script=True,
+                 own_context=True):
         self.browser = browser
-        context = browser.send('Target.createBrowserContext')['browserContextId']
-        target = browser.send('Target.createTarget', {'url': 'about:blank', 'browserContextId': context})
+        where = {'url': 'about:blank'}
+        if own_context:  # a context of its own, with its own cache, storage and service workers
+            where['browserContextId'] = browser.send('Target.createBrowserContext')['browserContextId']
+        target = browser.send('Target.createTarget', where)
         self.target = target['targetId']
         self.session = browser.send('Target.attachToTarget',
                                     {'targetId': self.target, 'flatten': True})['sessionId']
@@ -407,6 +418,12 @@ class Page:
                   {'width': width, 'height': height, 'deviceScaleFactor': 3 if mobile else 1, 'mobile': mobile})
         if mobile or touch:
             self.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+        if not script:
+            self.send('Emulation.setScriptExecutionDisabled', {'value': True})
+        if before:
+            self.send('Page.enable')
+        for source in before:
+            self.send('Page.addScriptToEvaluateOnNewDocument', {'source': source})
         self.send('Page.navigate', {'url': url})
 
     def send(self, method, params=None):
@@ -774,6 +791,14 @@ def cover_run(run, browser, url, logo, fail):
         fail.discard('/quintral.wasm')
     page.close()
 
+    page = Page(browser, url, 1366, 657)
+    page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
+    served = page.eval('''fetch('quintral.wasm', {method: 'HEAD'}).then(r => [r.headers.get('Content-Type'),
+        r.headers.get('Cache-Control'), !!r.headers.get('ETag'),
+        performance.getEntriesByName(new URL('quintral.wasm', location).href).map(e => e.encodedBodySize < e.decodedBodySize)])''')
+    run.check(served[0] == 'application/wasm' and served[1] == 'no-cache' and served[2] and served[3] == [True],
+              'make serve\'s server sends the WebAssembly as application/wasm, compressed, revalidated (%s)' % served)
+    page.close()
     same = all(gzip.decompress(open(os.path.join(site, name + '.gz'), 'rb').read()) ==
                open(os.path.join(site, name), 'rb').read() for name in ('quintral.wasm', 'quintral.js', 'quintra2.dat'))
     run.check(same, 'make web wrote a .gz beside each large file')
@@ -790,6 +815,17 @@ LAYOUTS = [
 ]
 
 
+# The page's controls and links smaller than 44x44 CSS pixels (a finger's target), those seen:
+# the link words within an article's lines aside (words of its text), and a check box whose
+# label is the target.
+SMALL_TARGETS = '''[...document.querySelectorAll('button, a[href], input, summary, select, textarea, label.wrap')]
+  .filter(e => e.offsetParent && getComputedStyle(e).visibility !== 'hidden' && !e.closest('#article-lines'))
+  .filter(e => !(e.type === 'checkbox' && e.closest('label')))
+  .map(e => [e.id || e.textContent.trim().slice(0, 20) || e.tagName, e.getBoundingClientRect()])
+  .filter(([, b]) => b.width < 43.5 || b.height < 43.5)
+  .map(([name, b]) => name + ' ' + Math.round(b.width) + 'x' + Math.round(b.height))'''
+
+
 def layout_run(run, browser, url):
     """The screen fills the space the window gives it, 4:3, the side panel beside or below."""
     print('the screen in windows of several sizes')
@@ -800,16 +836,22 @@ def layout_run(run, browser, url):
         p_left, p_top = page.box('panel')[:2]
         fits = left >= 0 and top >= 0 and left + w <= width + 0.5 and top + h <= height + 0.5
         beside = p_left >= left + w - 1 and p_top < top + h
-        run.check(abs(w * 3 - h * 4) < 1 and h >= least and fits and (beside == (panel == 'beside')),
+        # 4:3 in whole pixels, as the window host rounds it: within half a pixel of height.
+        run.check(abs(w * 3 - h * 4) <= 2 and h >= least and fits and (beside == (panel == 'beside')),
                   '%dx%d%s: the screen %gx%g, the panel %s' % (width, height, ' (a phone)' if mobile else '',
                                                             w, h, 'beside it' if beside else 'below it'))
+        rows = page.eval('[...document.querySelectorAll("header h1, header button, header input")]'
+                         '.filter(e => e.offsetParent).map(e => { const b = e.getBoundingClientRect();'
+                         ' return [b.top + b.height / 2, b.right]; })')
+        run.check(rows and max(r[0] for r in rows) - min(r[0] for r in rows) < 1 and max(r[1] for r in rows) <= width,
+                  '%dx%d: the header\'s controls in one row, within the width' % (width, height))
+        run.check(page.eval('document.getElementById("keybar").hidden'), '%dx%d: no key bar on the cover' % (width, height))
+        if mobile:
+            small = page.eval(SMALL_TARGETS)
+            run.check(not small, '%dx%d: every control and link at least 44x44 CSS pixels (%s)' % (width, height, small[:4]))
         if mobile and width < height:
-            keys = page.eval('[...document.querySelectorAll("#keybar .key")].map(k => k.getBoundingClientRect())'
-                             '.map(b => [b.width, b.height])')
             run.check(abs(w - width) < 0.5 and page.eval('document.documentElement.scrollWidth <= innerWidth'),
                       'on a phone the screen fills the width, and the page does not scroll sideways')
-            run.check(len(keys) >= 23 and all(kw >= 40 and kh >= 40 for kw, kh in keys),
-                      'the on-screen keys show, each at least 40 CSS pixels each way (%d keys)' % len(keys))
             zoom = page.eval('document.querySelector("meta[name=viewport]").content')
             run.check('user-scalable=no' not in zoom and 'maximum-scale' not in zoom,
                       'the page may be zoomed (%s)' % zoom)
@@ -821,19 +863,34 @@ def reading_run(run, browser, url, line_one):
     the issue read by mouse, keys, the wheel and touches; the page's mute and volume; the music
     suspended while the tab is hidden; the quit answered, the audio closed."""
     print('reading with music, at scale 2')
-    page = Page(browser, url + '?trace', 1620, 1100, touch=True)
+    # The side panel (280 pixels and three gaps of 8) beside a screen of 1280 pixels across: the
+    # page 1584 pixels wide (it never scrolls beside the panel), the height to spare.
+    page = Page(browser, url + '?trace', 1584, 1100, touch=True)
     page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
-    run.check(not page.eval('document.getElementById("keybar").hidden'), 'on a touch screen the on-screen keys show')
+    page.start('with-music')
+    run.check(not page.eval('document.getElementById("keybar").hidden'),
+              'on a touch screen the on-screen keys show once the reader runs')
     page.click_at(*page.middle('keys-toggle'))
     run.check(page.eval('document.getElementById("keybar").hidden'), 'the Keys button hides them')
-    page.start('with-music')
+    page.eval('document.getElementById("screen").focus()')
     left, top, width, height = page.canvas_box()
     backing = page.eval('[document.getElementById("screen").width, document.getElementById("screen").height,'
                         ' document.getElementById("screen").classList.contains("smooth")]')
     run.check((width, height) == (1280, 960) and backing == [1280, 960, False],
               'the screen is 640x480 at scale 2, drawn as it is (%gx%g, %s)' % (width, height, backing))
     run.expect_picture(page, line_one, 'the hold of the intro\'s first line')
-    if not run.play(page, BROWSER_STEPS, []):
+    def pointer(left_out):
+        def check(p):
+            box = p.eval(POINTER_BOX)
+            run.check((box is not None) == left_out, ('after a tap the picture shown leaves out the reader\'s pointer (%s)'
+                       if left_out else 'once the mouse moves, the pointer is shown again (%s)') % box)
+        return check
+    checks = {'a tap on the title': pointer(True), 'the wheel over': pointer(False),
+              'the picture link pressed': lambda p: axe_check(run, p, 'a picture'),
+              'the quit dialog by Esc': lambda p: axe_check(run, p, 'the quit question')}
+    steps = [(what, actions, dict(expect, **{'check': c for k, c in checks.items() if what.startswith(k)}))
+             for what, actions, expect in BROWSER_STEPS]
+    if not run.play(page, steps, []):
         page.close()
         return
     status = lambda: page.eval('document.getElementById("status").textContent')
@@ -899,14 +956,17 @@ def pictures_run(run, browser, url, line_one, logo, logo_ms):
         run.check(focused[0] == 'fullscreen' and focused[1] != 'none',
                   'the page\'s buttons take the focus by the keyboard and show it (%s)' % focused)
         page.press_key('Enter')
-        page.wait_for(full + ' && %s === 1280' % size, 5, 'full screen by the button at scale 2')
+        # The window host's rule: the whole height at 4:3 (1333x1000 in a screen of 1400x1000).
+        whole_height = ('Math.min(document.documentElement.clientWidth,'
+                         ' Math.floor((8 * document.documentElement.clientHeight + 3) / 6))')
+        page.wait_for(full + ' && %s === %s' % (size, whole_height), 5, 'full screen by the button: the whole height')
         page.eval('document.exitFullscreen()')
         page.wait_for('!document.fullscreenElement && %s < 1280' % size, 5, 'back from full screen')
         page.press_key('Tab')
         run.check(page.eval('document.activeElement.id') == 'screen', 'Tab brings the focus back to the screen')
         page.press_key('Enter', modifiers=1)
         page.wait_for(full, 5, 'full screen by Alt+Enter')
-        run.check(True, 'the full screen, by its button (Enter) and by Alt+Enter, at the largest whole scale')
+        run.check(True, 'the full screen, by its button (Enter) and by Alt+Enter, the screen its whole height')
     except Failure as failure:
         run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
@@ -936,6 +996,23 @@ def pictures_run(run, browser, url, line_one, logo, logo_ms):
     page.close()
 
 
+# Where the picture shown differs from the reader's frame, and the box of the pointer left out
+# of it: [x0, y0, x1, y1, left, top]; null while it shows the frame as it is.
+POINTER_BOX = '''(() => {
+  const l = quintral.layout;
+  if (!l.patch) return null;
+  const w = l.frame.width, h = l.frame.height;
+  const a = l.frame.getContext('2d').getImageData(0, 0, w, h).data, b = l.shown.getContext('2d').getImageData(0, 0, w, h).data;
+  let x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) continue;
+    const x = (i / 4) % w, y = Math.floor(i / 4 / w);
+    x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+  }
+  return [x0, y0, x1, y1, l.patch.left, l.patch.top];
+})()'''
+
+
 def phone_run(run, browser, url, line_one):
     """A phone: started by a tap, taps and long presses are the mouse, two fingers the page's
     zoom, the on-screen keys skip the intro, a swipe scrolls the article; left by touch alone."""
@@ -959,10 +1036,51 @@ def phone_run(run, browser, url, line_one):
     run.check(zoom > 1.2, 'two fingers spread apart over the screen zoom the page (%.2f)' % zoom)
     page.send('Emulation.setPageScaleFactor', {'pageScaleFactor': 1})
     lead = ['wait 1500'] + script_lines(intro, page)
+
+    def reading_on_a_phone(p):
+        """The key bar's keys, the panel's 80 columns, every target, axe."""
+        keys = p.eval('[...document.querySelectorAll("#keybar .key")].filter(k => getComputedStyle(k).visibility !== "hidden")'
+                      '.map(k => k.getBoundingClientRect()).map(b => [b.width, b.height])')
+        run.check(len(keys) >= 23 and all(kw >= 44 and kh >= 44 for kw, kh in keys),
+                  'the on-screen keys show while the reader runs, each at least 44 CSS pixels each way (%d keys)' % len(keys))
+        try:
+            p.wait_for('!document.getElementById("article-text").hidden', 10, 'the article in the panel')
+        except Failure as failure:
+            run.check(False, str(failure))
+            return
+        fit = p.eval('''(() => { const pre = document.getElementById('article-lines');
+            const probe = document.createElement('span'); probe.textContent = 'M'.repeat(80); probe.style.whiteSpace = 'pre';
+            pre.appendChild(probe); const wide = probe.getBoundingClientRect().width; probe.remove();
+            return [pre.scrollWidth <= pre.clientWidth, wide <= pre.clientWidth, Math.round(wide), pre.clientWidth,
+                    document.documentElement.scrollWidth <= innerWidth]; })()''')
+        run.check(fit[0] and fit[1] and fit[4], 'at 390 px the panel\'s 80 columns fit its width, no sideways scroll (%s)' % fit)
+        p.tap_at(*p.eval('(b => [b.left + b.width / 2, b.top + b.height / 2])(document.querySelector("#article-text .wrap")'
+                         '.getBoundingClientRect())'))
+        time.sleep(0.3)
+        wrapped = p.eval('getComputedStyle(document.getElementById("article-lines")).whiteSpace')
+        p.eval('document.getElementById("wrap-lines").click()')
+        run.check(wrapped == 'pre-wrap', 'the panel\'s Wrap lines switch wraps the lines (%s)' % wrapped)
+        small = p.eval(SMALL_TARGETS)
+        run.check(not small, 'on a phone, reading: every control and link at least 44x44 CSS pixels (%s)' % small[:4])
+        axe_check(run, p, 'a phone, reading')
+
+    def pointer_left_out(x, y):
+        def check(p):
+            picture = p.picture_point(*p.swipe_plan(swipe(x, y, 0))[0][0])
+            box = p.eval(POINTER_BOX)
+            # The pointer's box (16x24) holds the finger's pixel (its hot spot), and the picture
+            # shown differs from the frame only inside it.
+            run.check(box is not None and box[4] <= picture[0] < box[4] + 16 and box[5] <= picture[1] < box[5] + 24 and
+                      box[2] >= box[0] >= box[4] and box[3] >= box[1] >= box[5] and
+                      box[2] < box[4] + 16 and box[3] < box[5] + 24,
+                      'after a touch the picture shown leaves out the reader\'s pointer, and only it (%s at %s)' % (box, picture))
+        return check
+
     steps = [
         ('the first article after the intro, skipped by the on-screen Space',
-         [bar('Space'), pause(1.5), bar('Space')], {'address': '#1/1'}),
-        ('a slow swipe up the article: a Down for each 5 pixels of travel', [swipe(320, 400, 62.5)], {}),
+         [bar('Space'), pause(1.5), bar('Space')], {'address': '#1/1', 'check': reading_on_a_phone}),
+        ('a slow swipe up the article: a Down for each 5 pixels of travel', [swipe(320, 400, 62.5)],
+         {'check': pointer_left_out(320, 400)}),
         # A long press shows its section's list, another one the quit dialog, and a tap on its
         # Yes button (x 261..289, rows 241..259) answers it.
         ('left by touch: a long press twice and a tap on Yes',
@@ -1130,9 +1248,22 @@ TRACE_KEY_NAMES = {'"\\x00H"': 'Up', '"\\x00P"': 'Down', '"\\x00I"': 'PgUp', '"\
                    '"\\x0D"': 'Enter', '"\\x1B"': 'Esc'}
 TRACE_KEY_NAMES.update({'"%d"' % d: str(d) for d in range(10)})
 
-# The screen's article area, as the viewer lays out its lines (line n's top at 130 + 15 n - v).
+# The browser screen's places, as the page has them: screen_layout.js, which the build writes from
+# the program's own header (read in main).
+SCREEN = {}
+
+
+def read_screen_layout(site):
+    text = open(os.path.join(site, 'screen_layout.js'), encoding='utf-8').read()
+    return json.loads(text[text.index('{'):text.rindex('}') + 1])
+
+
+# The screen's article area, as the viewer lays out its lines: line n's rows at view offset v from
+# 145 + 15 (n - 1) - v, one line pitch of them, whole in the area from row 131 to row 460.
 def line_whole_in_view(line, offset):
-    return 15 * line - 316 <= offset <= 15 * line - 1
+    top = SCREEN['first_line_top'] + SCREEN['line_pitch'] * (line - 1)
+    bottom = top + SCREEN['line_pitch'] - 1
+    return bottom - SCREEN['article_area_bottom'] <= offset <= top - SCREEN['article_area_top']
 
 
 def text_run(run, browser, url, fail):
@@ -1162,10 +1293,10 @@ def text_run(run, browser, url, fail):
     page.close()
 
     page = Page(browser, url + '?trace', 1960, 1100)
-    run.check(page.eval('!document.getElementById("edition").hidden'),
-              'the side panel links to the plain pages beside it')
     page.wait_for('window.quintral && quintral.state === "ready" && quintral.text.articles', 60,
                   'the page has read the issue\'s text')
+    run.check(page.eval('!document.getElementById("edition").hidden'),
+              'the side panel links to the plain pages beside it')
     got = page.eval('quintral.text.articles.map(s => s.map(a => a.lines))')
     wrong = [(s, a) for s, a, _, _ in articles
              if [l.rstrip() for l in got[s][a]] != [l.rstrip() for l in reading[(s, a)][0]]]
@@ -1216,9 +1347,13 @@ def text_run(run, browser, url, fail):
                   'the accessibility tree holds its links by their words (%s)' % words)
         label = p.eval('document.getElementById("screen").getAttribute("aria-label")')
         run.check(articles[0][2] in label, 'the canvas\'s label names what it shows (%s)' % label)
+        lines = [name for role, name in named if role == 'region' and 'lines' in name]
+        run.check(lines and 'screen shows lines' in lines[0],
+                  'the article\'s lines are a region of the tree, named with the lines the screen shows (%s)' % lines)
 
     steps = [('the first article after the intro', SKIP_INTRO,
-              {'address': '#1/1', 'check': lambda p: (panel_checks(1, 1)(p), accessible(p))})]
+              {'address': '#1/1', 'check': lambda p: (panel_checks(1, 1)(p), accessible(p),
+                                                      axe_check(run, p, 'an article, its text in the panel'))})]
     if not run.play(page, steps, ['NOSOUND']):
         page.close()
         return
@@ -1235,6 +1370,9 @@ def text_run(run, browser, url, fail):
                                              ' return [b.left, b.top, b.width, b.height]; })()' % json.dumps(selector))
         page.click_at(left + width / 2, top + height / 2)
         page.wait_for(then, 20, what)
+        if ' a' in selector:
+            run.check(page.eval('document.activeElement.id') == 'screen',
+                      '%s: the screen has the focus after the link (%s)' % (what, page.eval('document.activeElement.id')))
         time.sleep(1.5)
         trace = page.trace()[before:]
         keys = [TRACE_KEY_NAMES.get(k, k) for k in keys_typed_for_reader(trace)]
@@ -1339,34 +1477,223 @@ def text_run(run, browser, url, fail):
     page.close()
 
 
+# --- Beyond the reading: a still page, names, offline, a phone, without JavaScript, print ------
+
+# Run in every document before its own scripts: the layout shifts (as the browser reports them
+# for its cumulative layout shift) and the words that the live regions say.
+OBSERVERS = r"""
+window.shifts = [];
+new PerformanceObserver(list => list.getEntries().forEach(e => shifts.push([e.value, e.hadRecentInput,
+    Math.round(e.startTime), (e.sources || []).map(x => x.node ? (x.node.id || x.node.nodeName) : '?').join(' ')])))
+  .observe({type: 'layout-shift', buffered: true});
+window.announced = [];
+new MutationObserver(records => records.forEach(r => {
+  const element = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+  const region = element && element.closest('[aria-live], [role=status], [role=alert], [role=log]');
+  if (!region || region.hidden) return;
+  const words = region.textContent.trim();
+  if (words && (announced.length === 0 || announced[announced.length - 1][1] !== words))
+    announced.push([region.id, words, document.readyState, window.quintral ? quintral.state : 'none']);
+})).observe(document, {subtree: true, childList: true, characterData: true});
+"""
+
+# The cumulative layout shift as browsers count it: the shifts that no recent input caused.
+LAYOUT_SHIFT = 'shifts.filter(s => !s[1]).reduce((sum, s) => sum + s[0], 0)'
+
+AXE_SOURCE = None  # axe.min.js, installed by main() from tests/web/npm
+
+
+def axe_check(run, page, what):
+    """axe-core's violations in the page as it is, with the rules of names matching their text
+    (not run by default) on."""
+    if AXE_SOURCE is None:
+        print('  (skipped: axe-core could not be installed from the npm registry)')
+        return
+    if not page.eval('typeof axe === "object"'):
+        page.eval(AXE_SOURCE)
+    found = page.eval('axe.run(document, {rules: {"label-content-name-mismatch": {enabled: true}}})'
+                      '.then(r => r.violations.map(v => [v.id, v.impact, v.nodes.slice(0, 3).map(n => n.target.join(" "))]))')
+    run.check(found == [], '%s: axe-core finds no violation (%s)' % (what, found))
+
+
+def skip_intro_button(page, mobile):
+    page.wait_for('!document.getElementById("skip").hidden', 10, 'Skip the intro is offered')
+    (page.tap_at if mobile else page.click_at)(*page.middle('skip-intro'))
+
+
+def still_run(run, browser, url, first_page):
+    """From the cover to a running reader nothing moves, at a desk and on a phone; the live
+    regions say only a few things while the issue loads, the progress lives in a <progress>;
+    Skip the intro types the intro's keys until the first page; axe-core finds nothing on the
+    cover, during the intro and with the first page."""
+    for (width, height), mobile in (((1366, 657), False), ((390, 844), True)):
+        where = '%dx%d%s' % (width, height, ' (a phone)' if mobile else '')
+        print('a still page, %s' % where)
+        page = Page(browser, url + '?nosound&trace', width, height, mobile=mobile, before=[OBSERVERS])
+        page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
+        said = page.eval('announced')
+        run.check(len(said) <= 3 and said[-1][1].startswith('Ready'),
+                  '%s: while loading, the live regions spoke %d times (%s)' % (where, len(said), said))
+        run.check(page.eval('(() => { const p = document.getElementById("progress");'
+                            ' return p.value === 1 && !p.closest("[aria-live], [role=status]"); })()'),
+                  '%s: the progress is a <progress>, outside the live regions' % where)
+        axe_check(run, page, where + ', the cover')
+        page.start('without-music', how='tap' if mobile else 'click')
+        try:
+            page.wait_for('quintral.view === "graphics"', 20, 'the intro')
+            axe_check(run, page, where + ', the intro')
+            skip_intro_button(page, mobile)
+        except Failure as failure:
+            run.check(False, str(failure))
+            page.close()
+            continue
+        if run.expect_picture(page, first_page, where + ': Skip the intro, then the first page', timeout=60):
+            trace = page.trace()
+            run.check(set(keys_typed_for_reader(trace)) == {'" "'} and not keys_typed(trace) and tiles_shown(trace) < 192,
+                      '%s: Skip the intro typed only the intro\'s key, until the first page (%s)'
+                      % (where, keys_typed_for_reader(trace)))
+            run.check(page.eval('document.getElementById("skip").hidden && getComputedStyle('
+                                'document.querySelector("#keybar .skip")).visibility === "hidden"'),
+                      '%s: once the intro is over, Skip the intro is gone' % where)
+            page.wait_for('!document.getElementById("article-text").hidden', 10, 'the first page in the panel')
+            axe_check(run, page, where + ', the first page')
+        shift = page.eval(LAYOUT_SHIFT)
+        run.check(shift < 0.01, '%s: the layout shift from the cover to the first page is %.4f (%s)'
+                  % (where, shift, [x for x in page.eval('shifts') if not x[1]][:4]))
+        run.expect_clean_console(page, where + ', a still page')
+        page.close()
+
+
+def offline_run(run, browser, site):
+    """The service worker keeps the page's files under the build's version: the page reloads
+    and reads with the server gone; Chromium sees nothing in the way of installing it; its
+    manifest has the 192 and 512 pixel icons, one of them maskable."""
+    print('installed and offline')
+    server, url = serve(site)
+    # The browser's own context: a context of the test's own counts as incognito, where nothing
+    # is installed.
+    page = Page(browser, url, 1366, 657, own_context=False)
+    try:
+        page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page is ready')
+        page.wait_for('navigator.serviceWorker.controller !== null', 30, 'the service worker takes the page')
+        version = re.search(r"var version = '([^']+)'", open(os.path.join(site, 'service_worker.js')).read()).group(1)
+        caches = page.eval('caches.keys()')
+        run.check(caches == ['quintral-' + version], 'the page\'s files are kept under the build\'s version (%s)' % caches)
+        errors = page.send('Page.getInstallabilityErrors').get('installabilityErrors', [])
+        run.check(errors == [], 'Chromium finds nothing in the way of installing the page (%s)' % errors)
+        manifest = json.loads(page.send('Page.getAppManifest').get('data') or '{}')
+        icons = [(i.get('sizes'), i.get('purpose', 'any')) for i in manifest.get('icons', [])]
+        run.check(('192x192', 'any') in icons and ('512x512', 'any') in icons and ('512x512', 'maskable') in icons,
+                  'the manifest has icons of 192 and 512 pixels, one maskable (%s)' % icons)
+        server.shutdown()
+        server.server_close()
+        page.send('Page.reload', {'ignoreCache': False})
+        time.sleep(1)
+        page.wait_for('window.quintral && quintral.state === "ready"', 60, 'the page, offline, is ready')
+        page.start('without-music')
+        page.wait_for('quintral.view === "graphics"', 20, 'offline, the intro')
+        run.check(True, 'with the server gone, the page reloads through its service worker and the reader runs')
+    except Failure as failure:
+        run.check(False, str(failure))
+    finally:
+        server.shutdown()
+    page.close()
+
+
+def nojs_run(run, browser, url, site):
+    """Without JavaScript on a phone: the notice first, the cover fitted to the width, no
+    control that cannot work, the contents as links to the plain pages."""
+    print('without JavaScript, on a phone')
+    page = Page(browser, url, 390, 844, mobile=True, script=False)
+    page.wait_for('document.readyState === "complete"', 30, 'the page loads')
+    got = page.eval('''(() => {
+        const notice = document.querySelector('.noscript'), cover = document.getElementById('cover');
+        const controls = [...document.querySelectorAll('button, input, select, textarea')].filter(e => e.offsetParent);
+        return {width: document.documentElement.scrollWidth, notice: notice && notice.getBoundingClientRect().top,
+                first: [...document.body.querySelectorAll('*')].filter(e => e.offsetParent || e.tagName === 'NOSCRIPT')
+                          .map(e => e.getBoundingClientRect()).filter(b => b.height > 0).every(b => !notice || b.top >= notice.getBoundingClientRect().top - 0.5),
+                cover: cover.getBoundingClientRect().width,
+                controls: controls.map(e => e.id || e.tagName),
+                links: [...document.querySelectorAll('#contents a')].map(a => a.getAttribute('href'))};
+      })()''')
+    run.check(got['width'] <= 390, 'without JavaScript the page does not scroll sideways (%d px wide)' % got['width'])
+    run.check(got['notice'] is not None and got['notice'] < 1 and got['first'], 'the notice comes first (at %s)' % got['notice'])
+    run.check(got['cover'] <= 390.5, 'the cover fits the screen (%g px)' % got['cover'])
+    run.check(got['controls'] == [], 'no control that cannot work is shown (%s)' % got['controls'])
+    missing = [h for h in got['links'] if not os.path.isfile(os.path.join(site, h.split('#')[0]))]
+    run.check(len(got['links']) == 38 and all(h.startswith('text/') for h in got['links']) and not missing,
+              'the contents are links to the plain pages (%d links; missing: %s)' % (len(got['links']), missing))
+    page.close()
+
+
+def print_run(run, browser, url, args):
+    """An article of the plain pages: printed on A4 and on Letter, every line of its 80 columns
+    whole, dark on white; on a phone its lines wrap by default, and fit the width when asked;
+    opened from a file, its link to the live reader says that it needs a web server."""
+    print('the plain pages printed, and on a phone')
+    entries = read_entries(args.issue)
+    _, articles = read_toc(args.toc)
+    lines = {(s, a): read_article(entries[entry.upper()])[0] for s, a, _, entry in articles}
+    address = url.replace('quintral.html', 'text/article-2-1.html')
+    page = Page(browser, address, 1366, 900)
+    page.wait_for('document.readyState === "complete"', 30, 'the plain page loads')
+    page.send('Emulation.setEmulatedMedia', {'media': 'print'})
+    colours = page.eval('[getComputedStyle(document.body).backgroundColor, getComputedStyle(document.querySelector("pre")).color]')
+    run.check(colours[0] in ('rgb(255, 255, 255)', 'rgba(0, 0, 0, 0)') and colours[1] == 'rgb(0, 0, 0)',
+              'printed, the article is dark on white (%s)' % colours)
+    page.send('Emulation.setEmulatedMedia', {'media': ''})
+    if not shutil.which('pdftotext'):
+        run.check(False, 'pdftotext (poppler-utils) is not installed: scripts/install-deps.sh installs it')
+    else:
+        for paper, (width, height) in (('A4', (8.27, 11.69)), ('Letter', (8.5, 11.0))):
+            pdf = base64.b64decode(page.send('Page.printToPDF', {'paperWidth': width, 'paperHeight': height})['data'])
+            path = os.path.join(args.work, 'article-2-1-%s.pdf' % paper)
+            open(path, 'wb').write(pdf)
+            text = subprocess.run(['pdftotext', '-layout', path, '-'], capture_output=True, text=True).stdout
+            # Whole lines, blanks run together (the PDF's text keeps no runs of blanks).
+            words = lambda line: ' '.join(line.split())
+            printed = {words(l) for l in text.splitlines()}
+            cut = [words(l) for l in lines[(2, 1)] if l.strip() and words(l) not in printed]
+            run.check(not cut, 'printed on %s, every line of the article is whole (%d cut: %s)' % (paper, len(cut), cut[:2]))
+    page.close()
+
+    index = Page(browser, url.replace('quintral.html', 'text/index.html'), 390, 844, mobile=True)
+    index.wait_for('document.readyState === "complete"', 30, 'the plain index loads on a phone')
+    run.check(index.eval('document.documentElement.scrollWidth <= innerWidth'),
+              'on a phone the plain index does not scroll sideways (%d px)' % index.eval('document.documentElement.scrollWidth'))
+    index.close()
+    page = Page(browser, address, 390, 844, mobile=True)
+    page.wait_for('document.readyState === "complete"', 30, 'the plain page loads on a phone')
+    fits = 'document.documentElement.scrollWidth <= innerWidth && (p => p.scrollWidth <= p.clientWidth)(document.querySelector("pre"))'
+    wrapped = page.eval('getComputedStyle(document.querySelector("pre")).whiteSpace')
+    size = page.eval('parseFloat(getComputedStyle(document.querySelector("pre")).fontSize)')
+    run.check(page.eval(fits) and wrapped == 'pre-wrap' and size >= 12,
+              'on a phone the plain page\'s lines wrap at a size that reads (%s, %g px), no sideways scroll' % (wrapped, size))
+    page.tap_at(*page.eval('(b => [b.left + b.width / 2, b.top + b.height / 2])(document.querySelector("label.wrap").getBoundingClientRect())'))
+    time.sleep(0.3)
+    run.check(page.eval(fits) and page.eval('getComputedStyle(document.querySelector("pre")).whiteSpace') == 'pre',
+              'its switch fits the 80 columns to the width, without a sideways scroll')
+    small = page.eval(SMALL_TARGETS.replace("!e.closest('#article-lines')", "!e.closest('pre')"))
+    run.check(not small, 'on a phone every control and link of the plain page is at least 44x44 CSS pixels (%s)' % small[:4])
+    page.close()
+
+    # Opened from a file, the link to the live reader says that it needs a web server.
+    page = Page(browser, 'file://' + os.path.join(args.web_build, 'site', 'text', 'article-2-1.html'), 1366, 900)
+    page.wait_for('document.readyState === "complete"', 30, 'the plain page from a file')
+    note = page.eval('[...document.querySelectorAll("a.reader + .reader-needs")].map(n => n.textContent)')
+    run.check(note and 'web server' in note[0], 'from a file, the link to the live reader says it needs a web server (%s)' % note)
+    page.close()
+
+
 def serve(site, fail=frozenset()):
-    """Serves the site folder on a local port, quietly and uncached, answering the paths in fail
-    (which may change meanwhile) with 404; the server and the page's address."""
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{'.wasm': 'application/wasm', '.js': 'text/javascript',
-                                 '.webmanifest': 'application/manifest+json'})
-
-        def log_message(self, *_):
-            pass
-
-        def send_head(self):
-            if self.path.split('?')[0] in fail:
-                self.send_error(404)
-                return None
-            return super().send_head()
-
-        def end_headers(self):
-            self.send_header('Cache-Control', 'no-store')
-            super().end_headers()
-
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Quiet, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, 'http://127.0.0.1:%d/quintral.html' % server.server_address[1]
+    """Serves the site folder on a local port as make serve does (scripts/serve.py), answering
+    the paths in fail (which may change meanwhile) with 404; the server and the page's address."""
+    server, base = serve_module.serve_in_thread(site, fail)
+    return server, base + 'quintral.html'
 
 
 def main():
-    global CAPTION
+    global CAPTION, SCREEN
     parser = argparse.ArgumentParser()
     parser.add_argument('--web-build', required=True)
     parser.add_argument('--quintral', required=True)
@@ -1397,6 +1724,7 @@ def main():
     if not chromium:
         print('skipped: Chromium is not installed')
         return SKIP
+    SCREEN = read_screen_layout(site)
     for line in open(args.texts, encoding='utf-8'):
         if line.startswith('caption '):
             CAPTION = line[len('caption '):].strip()[1:-1]
@@ -1404,6 +1732,14 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     run = Run(args)
+    global AXE_SOURCE
+    here = os.path.dirname(os.path.abspath(__file__))
+    axe = subprocess.run([os.path.join(here, '..', '..', 'scripts', 'install-npm.sh'), os.path.join(here, 'npm'),
+                          os.path.join(args.web_build, 'npm-test')], capture_output=True, text=True)
+    if axe.returncode == 0:
+        AXE_SOURCE = open(os.path.join(axe.stdout.strip(), 'axe-core', 'axe.min.js'), encoding='utf-8').read()
+    else:
+        print('axe-core could not be installed, its checks are left out: ' + axe.stderr.strip()[-300:])
 
     # The pictures of the headless host: the hold of the first line and the whole logo, at
     # times found from a run of its own (the shots' run has the same times). The logo's last
@@ -1421,6 +1757,8 @@ def main():
                                ['NOSOUND'])
     line_one = os.path.join(shots, 'line1.png')
     logo = os.path.join(shots, 'logo.png')
+    first_page = os.path.join(run.headless.shots(['wait 1500'] + script_lines(SKIP_INTRO, None) + ['wait 5000', 'shot first.png'],
+                                                 ['NOSOUND']), 'first.png')
 
     # Paths the server answers with 404, for a download that fails.
     fail = set()
@@ -1435,7 +1773,11 @@ def main():
                            ('phone', lambda: phone_run(run, browser, url, line_one)),
                            ('setup', lambda: setup_run(run, browser, url, line_one)),
                            ('link', lambda: link_run(run, browser, url)),
-                           ('text', lambda: text_run(run, browser, url, fail))):
+                           ('text', lambda: text_run(run, browser, url, fail)),
+                           ('still', lambda: still_run(run, browser, url, first_page)),
+                           ('offline', lambda: offline_run(run, browser, site)),
+                           ('nojs', lambda: nojs_run(run, browser, url, site)),
+                           ('print', lambda: print_run(run, browser, url, args))):
             if args.only and args.only not in name:
                 continue
             try:

@@ -1,10 +1,9 @@
 #include "pcx_writer.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
+
+#include "platform/os/output_file.h"
 
 namespace pcx {
 namespace {
@@ -63,25 +62,9 @@ std::vector<std::uint8_t> encode_pcx(int w, int h, const std::uint8_t* pixels,
 }
 
 std::string write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (file) file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return "cannot write " + temp;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return "cannot rename " + temp + " to " + path + ": " + error.message();
-  }
-  return "";
+  std::string why;
+  if (os::write_file(path, bytes, why)) return "";
+  return "cannot write " + path + ": " + why;
 }
 
 }  // namespace pcx

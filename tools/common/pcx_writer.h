@@ -16,9 +16,10 @@ namespace pcx {
 std::vector<std::uint8_t> encode_pcx(int w, int h, const std::uint8_t* pixels,
                                      const std::array<std::uint8_t, 768>& palette8);
 
-// Writes bytes to path atomically: into "path.tmp" first, then renamed over path, so a failed
-// write never leaves a partial file under path. Returns "" on success, else a message naming
-// the path; the temporary file is removed on failure.
+// Writes bytes to path as every output is written (platform/os/output_file.h): a new file
+// beside it, renamed over it when complete, so a failed write never leaves a partial file under
+// path and a link there is replaced, never followed. Returns "" on success, else a message
+// naming the path.
 std::string write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace pcx

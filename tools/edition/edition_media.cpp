@@ -4,8 +4,13 @@
 #include <vorbis/vorbisenc.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <stdexcept>
+
+#include "formats/cp437.h"
+#include "logo_icon.h"
 
 namespace edition {
 namespace {
@@ -79,6 +84,19 @@ struct XmpContext {
 
 }  // namespace
 
+// A NUL-padded text field of a GDM header, as UTF-8.
+std::string gdm_text(const Bytes& module, std::size_t at) {
+  constexpr std::size_t field = 32;
+  if (module.size() < at + field || std::memcmp(module.data(), "GDM\xFE", 4) != 0) return {};
+  std::string bytes(reinterpret_cast<const char*>(module.data() + at), field);
+  bytes.resize(std::min(bytes.find('\0'), bytes.size()));
+  bytes.erase(bytes.find_last_not_of(' ') + 1);
+  return cp437::to_utf8(bytes);
+}
+
+std::string gdm_title(const Bytes& module) { return gdm_text(module, 4); }
+std::string gdm_musician(const Bytes& module) { return gdm_text(module, 36); }
+
 Bytes picture_png(const pcx::Picture& picture) {
   Bytes out;
   std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
@@ -107,7 +125,28 @@ Bytes picture_png(const pcx::Picture& picture) {
   return out;
 }
 
-bool render_music(const Bytes& module, const std::string& title, RenderedMusic& music,
+Bytes icon_png(const pcx::Picture& title) {
+  constexpr int size = 64;
+  std::vector<std::uint8_t> rgb;
+  try {
+    rgb = logo_icon::icon_rgb(title, size);
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = size;
+  image.height = size;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t length = 0;
+  if (png_image_write_to_memory(&image, nullptr, &length, 0, rgb.data(), 0, nullptr) == 0) return {};
+  Bytes out(length);
+  if (png_image_write_to_memory(&image, out.data(), &length, 0, rgb.data(), 0, nullptr) == 0) return {};
+  out.resize(length);
+  return out;
+}
+
+bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& music,
                   std::string& error) {
   XmpContext xmp;
   if (xmp.context == nullptr) {
@@ -132,7 +171,12 @@ bool render_music(const Bytes& module, const std::string& title, RenderedMusic& 
     error = "the Vorbis encoder cannot start";
     return false;
   }
-  vorbis_comment_add_tag(&encoder.comment, "TITLE", title.c_str());
+  const std::pair<const char*, std::string> tag_values[] = {
+      {"TITLE", tags.title}, {"ARTIST", tags.artist}, {"ALBUM", tags.album},
+      {"TRACKNUMBER", tags.track_number > 0 ? std::to_string(tags.track_number) : std::string()},
+      {"DATE", tags.date}, {"COMMENT", tags.comment}};
+  for (const auto& [name, value] : tag_values)
+    if (!value.empty()) vorbis_comment_add_tag(&encoder.comment, name, value.c_str());
   vorbis_analysis_init(&encoder.dsp, &encoder.info);
   vorbis_block_init(&encoder.dsp, &encoder.block);
   // A fixed serial number: the same module gives the same file.
@@ -149,23 +193,35 @@ bool render_music(const Bytes& module, const std::string& title, RenderedMusic& 
     VorbisEncoder::append_page(music.ogg, page);
 
   const long longest_frames = static_cast<long>(longest_render_seconds * mixing_rate);
+  const long fade_frames = static_cast<long>(loop_fade_seconds * mixing_rate);
   long frames = 0;
+  long faded = -1;  // frames of the fade made, from the loop on; -1 before it
   for (;;) {
-    if (xmp_play_frame(xmp.context) != 0) break;
+    if (faded >= fade_frames || xmp_play_frame(xmp.context) != 0) break;
     xmp_frame_info info;
     xmp_get_frame_info(xmp.context, &info);
-    // Back at a place it has played: once through. A frame without samples ends it too, as it
-    // ends the engine's music.
-    if (info.loop_count > 0 || info.buffer == nullptr || info.buffer_size <= 0) break;
+    // A frame without samples ends it, as it ends the engine's music; back at a place it has
+    // played, it has gone once through, and fades as it goes round again.
+    if (info.buffer == nullptr || info.buffer_size <= 0) break;
+    if (info.loop_count > 0 && faded < 0) faded = 0;
     if (frames >= longest_frames) {
       music.cut_short = true;
       break;
     }
     const auto* samples = static_cast<const std::int16_t*>(info.buffer);
-    const int count = info.buffer_size / static_cast<int>(channels * sizeof(std::int16_t));
+    int count = info.buffer_size / static_cast<int>(channels * sizeof(std::int16_t));
+    if (faded >= 0) count = static_cast<int>(std::min<long>(count, fade_frames - faded));
     float** buffer = vorbis_analysis_buffer(&encoder.dsp, count);
-    for (int i = 0; i < count; ++i)
-      for (int c = 0; c < channels; ++c) buffer[c][i] = samples[channels * i + c] / 32768.0f;
+    for (int i = 0; i < count; ++i) {
+      // The fade: the gain falls from 1 to 0 as the square of the time left, as a fader does.
+      float gain = 1.0f;
+      if (faded >= 0) {
+        const float left = 1.0f - static_cast<float>(faded + i + 1) / static_cast<float>(fade_frames);
+        gain = left * left;
+      }
+      for (int c = 0; c < channels; ++c) buffer[c][i] = gain * samples[channels * i + c] / 32768.0f;
+    }
+    if (faded >= 0) faded += count;
     vorbis_analysis_wrote(&encoder.dsp, count);
     encoder.drain(music.ogg);
     frames += count;

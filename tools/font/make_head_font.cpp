@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "archive.h"
+#include "formats/printable.h"
 #include "head_font.h"
 #include "head_font_render.h"
 
 namespace {
 
 int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "make_head_font: %s\n", message.c_str());
+  std::fprintf(stderr, "make_head_font: %s\n", safe_text::printable(message).c_str());
   return status;
 }
 

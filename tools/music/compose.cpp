@@ -1,38 +1,24 @@
 // quintral-compose: makes a GDM module out of a song source.
 //   quintral-compose SONG.song OUT.GDM
 // On a fault in the source it prints "file:line: message" and leaves no output file: the
-// module is written to OUT.GDM.tmp and renamed over OUT.GDM only when complete.
+// module is written beside OUT.GDM and renamed over it only when complete.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
-#include <filesystem>
 
+#include "formats/printable.h"
 #include "gdm_writer.h"
+#include "platform/os/output_file.h"
 #include "song_source.h"
 
 namespace {
 
-// Writes bytes to a temporary file beside path and renames it over path; "" or a message.
+// Writes the module as every output is written (platform/os/output_file.h); "" or a message.
 std::string write_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return path + ": cannot write the module";
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return path + ": cannot write the module (" + error.message() + ")";
-  }
-  return "";
+  std::string why;
+  if (os::write_file(path, bytes, why)) return "";
+  return path + ": cannot write the module (" + why + ")";
 }
 
 }  // namespace
@@ -45,7 +31,7 @@ int main(int argc, char** argv) {
   const std::string source = argv[1], output = argv[2];
   std::ifstream in(source, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "%s: cannot read the song source\n", source.c_str());
+    std::fprintf(stderr, "%s: cannot read the song source\n", safe_text::printable(source).c_str());
     return 1;
   }
   // A song source is a page or two of text; anything far larger is not one (and a device
@@ -55,21 +41,21 @@ int main(int argc, char** argv) {
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad() || std::filesystem::is_directory(source)) {
-    std::fprintf(stderr, "%s: cannot read the song source\n", source.c_str());
+    std::fprintf(stderr, "%s: cannot read the song source\n", safe_text::printable(source).c_str());
     return 1;
   }
   if (text.size() > max_source) {
-    std::fprintf(stderr, "%s: larger than 1 MB, not a song source\n", source.c_str());
+    std::fprintf(stderr, "%s: larger than 1 MB, not a song source\n", safe_text::printable(source).c_str());
     return 1;
   }
   try {
     const std::vector<std::uint8_t> bytes = gdm::write_gdm(music::parse_song(text, source));
     if (const std::string problem = write_atomically(output, bytes); !problem.empty()) {
-      std::fprintf(stderr, "%s\n", problem.c_str());
+      std::fprintf(stderr, "%s\n", safe_text::printable(problem).c_str());
       return 1;
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", safe_text::printable(e.what()).c_str());
     return 1;
   }
   return 0;

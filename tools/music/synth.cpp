@@ -1,8 +1,9 @@
 #include "synth.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "formats/ascii_case.h"
 
 namespace synth {
 
@@ -96,9 +97,7 @@ std::int8_t to_byte(double v) {
 bool pitched(Wave w) { return w != Wave::noise && w != Wave::kick && w != Wave::snare && w != Wave::hat; }
 
 std::string dos_name(const std::string& name) {
-  std::string base = name.substr(0, 8);
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return base + ".SMP";
+  return ascii::to_upper(name.substr(0, 8)) + ".SMP";
 }
 
 }  // namespace

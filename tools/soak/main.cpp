@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "formats/archive_format.h"
 #include "issue_texts.inc"
 #include "soak_run.h"
 #include "soak_script.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
       have_seed = true;
       ++i;
     } else if (option == "--minutes" && has_value && whole_number(argv[i + 1], minutes) &&
-               minutes >= 2 && minutes <= 24 * 60) {
+               minutes >= 2 && minutes <= 24 * 60 - 1) {
       ++i;
     } else if (running && option == "--sound") {
       sound = true;
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     } else if (running && option == "--folder" && has_value) {
       folder = argv[++i];
     } else {
-      std::fprintf(stderr, "quintral-soak: bad option %s (--minutes takes 2..1440)\n", argv[i]);
+      // The reader takes scripts of at most a day; the run's ending needs its last minute.
+      std::fprintf(stderr, "quintral-soak: bad option %s (--minutes takes 2..1439)\n", argv[i]);
       usage();
       return 2;
     }
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
               sound ? "sound" : "NOSOUND");
   std::fflush(stdout);
   soak::RunSetup setup;
-  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"};
+  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/" + std::string(archive_format::issue_file_name)};
   setup.folder = !folder.empty() ? folder
                                  : std::string(QUINTRAL_BUILD_DIR) + "/soak/" +
                                        std::to_string(seed) + (sound ? "-sound" : "-nosound");

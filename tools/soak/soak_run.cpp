@@ -12,8 +12,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+
+#include "browser/screen_layout.h"
+#include "formats/archive_format.h"
+
+#include "platform/os/output_file.h"
 
 extern char** environ;
 
@@ -25,16 +32,28 @@ namespace fs = std::filesystem;
 // What a run reached, by the platform calls that show it.
 struct Reached {
   const char* label;
-  const char* call;  // a name, or a name with its leading arguments
+  std::string call;  // a name, or a name with its leading arguments
   bool sound_only;
 };
-constexpr Reached reached[] = {
+
+// A call as the trace writes it: the name and the numbers after it.
+std::string call(const char* name, std::initializer_list<int> numbers) {
+  std::string text = name;
+  for (const int n : numbers) text += " " + std::to_string(n);
+  return text;
+}
+
+const Reached reached[] = {
     {"steps and pages scrolled", "svga_scroll_up", false},
     {"steps and pages scrolled back", "svga_scroll_down", false},
-    {"up arrow pressed", "svga_sprite_put 1 0 0 469", false},
-    {"down arrow pressed", "svga_sprite_put 1 0 580 469", false},
-    {"article lists shown", "svga_fill_box 1 255 0 131 639 460", false},
-    {"quit dialogs", "svga_block_get_xms 224 174 416 291", false},
+    {"up arrow pressed", call("svga_sprite_put", {1, 0, up_pressed_x, bottom_bar_top}), false},
+    {"down arrow pressed", call("svga_sprite_put", {1, 0, down_pressed_x, bottom_bar_top}), false},
+    {"article lists shown",
+     call("svga_fill_box", {1, article_background, article_area_left, article_area_top, article_area_right,
+                            article_area_bottom}),
+     false},
+    {"quit dialogs", call("svga_block_get_xms", {quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom}),
+     false},
     {"linked pictures", "svga_screen_to_xms", false},
     {"modules loaded", "snd_load_gdm", true},
     {"volume changes", "snd_music_volume", true},
@@ -85,9 +104,10 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
   const fs::path temporary = fs::absolute(folder / "tmp");
   fs::create_directories(work);
   fs::create_directories(temporary);
-  fs::copy_file(setup.reader.archive, work / "quintra2.dat");
+  fs::copy_file(setup.reader.archive, work / archive_format::issue_file_name);
   const fs::path script_path = fs::absolute(folder / script_name);
-  std::ofstream(script_path) << script;
+  if (std::string why; !os::write_file(script_path.string(), script, why))
+    throw std::runtime_error("cannot write " + script_path.string() + ": " + why);
 
   // The trace goes to a pipe on descriptor 3, read as the run goes on.
   std::vector<std::string> args{setup.reader.binary, "--headless", "--script", script_path.string(),
@@ -195,7 +215,7 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
   outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   for (const auto& e : fs::directory_iterator(work))
-    if (e.path().filename() != "quintra2.dat")
+    if (e.path().filename() != archive_format::issue_file_name)
       outcome.files_left.push_back(e.path().filename().string());
   // The private working folder goes with the run, and every working file with it.
   for (const auto& e : fs::recursive_directory_iterator(temporary))
@@ -238,7 +258,7 @@ RunOutcome run(const RunSetup& setup) {
 std::vector<ReachedCount> reached_counts(const RunOutcome& o) {
   std::vector<ReachedCount> counts;
   for (const Reached& r : reached) {
-    const bool with_args = std::string_view(r.call).find(' ') != std::string_view::npos;
+    const bool with_args = r.call.find(' ') != std::string::npos;
     counts.push_back(
         {r.label, with_args ? o.tally.count_with(r.call) : o.tally.count(r.call), r.sound_only});
   }
@@ -349,7 +369,7 @@ std::string replay_commands(const std::string& build_dir, std::uint64_t seed, st
          (sound ? " --sound" : " --nosound") + "\nits script alone: " + b +
          "/quintral-soak script --seed " + s + " --minutes " + m +
          " > soak.txt, then in a folder that holds a copy of " + b +
-         "/issue/quintra2.dat: " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
+         "/issue/" + std::string(archive_format::issue_file_name) + ": " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
          "/quintral --headless --script soak.txt --machine xms-handles=4" +
          (sound ? "" : " NOSOUND") + "\n";
 }

@@ -9,14 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "browser/screen_layout.h"
+
 namespace soak {
 namespace {
 
-// The browser screen, as the soak aims at it.
-constexpr int screen_w = 640, screen_h = 480;
-constexpr int area_top = 131, area_bottom = 460;  // the article area
-constexpr int bar_top = 469, bar_bottom = 479;    // the bottom bar
-constexpr int music_top = 101, music_bottom = 121;
+// The browser screen, as the soak aims at it (browser/screen_layout.h): a row of the bar's arrows,
+// the margins kept round the Yes button and the No button.
+constexpr int screen_w = screen_right + 1, screen_h = screen_bottom + 1;
+constexpr int arrow_row = (bar_click_top + bar_click_bottom + 1) / 2;
+constexpr int yes_margin = 4;
+constexpr int no_margin = 10;
 
 // How long a song switch may keep the reader busy: the fade of up to 64 retraces and the load.
 constexpr int song_switch_ms = 2500;
@@ -99,8 +102,8 @@ class Generator {
     wait_for_quiet();
     for (int i = 0; i < most_pictures_; ++i) key("Space", 60);
     key("F1", 100);
-    for (int x : {615, 25}) {
-      click("left", x, 475);
+    for (int x : {(down_arrow_left + down_arrow_right) / 2, (up_arrow_left + up_arrow_right) / 2}) {
+      click("left", x, arrow_row);
       wait(100);
     }
     link_click(true);
@@ -257,7 +260,7 @@ class Generator {
 
   // The previous and next song buttons switch songs (with sound): the reader is busy for a while.
   void note_left(int x, int y) {
-    if (x <= 27 && y >= music_top && y <= music_bottom)
+    if (x <= next_song_right && y >= music_buttons_top && y <= music_buttons_bottom)
       quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
   }
   void wait_for_quiet() { wait(quiet_at_ - now_); }
@@ -338,44 +341,50 @@ class Generator {
         }
         break;
       case Kind::menu_click: {
-        const auto [x, y] = left_place(481, 0, 639, 119);
+        // The bands and the row under them, which is none.
+        const auto [x, y] = left_place(menu_left, 0, screen_right, menu_bottom + 1);
         click("left", x, y);
         wait(gap());
         break;
       }
       case Kind::list_click: {
-        const auto [x, y] = left_place(10, area_top, 420, area_bottom);
+        const auto [x, y] = left_place(list_clear_left, article_area_top, 420, article_area_bottom);
         click("left", x, y);
         wait(gap());
         break;
       }
       case Kind::bar_click: {
         // The arrows, the track, and the dead ends beside them; rows 469, 470 and 479 are none.
-        static constexpr std::array<std::array<int, 2>, 5> spans = {
-            {{1, 49}, {69, 569}, {591, 639}, {0, 68}, {570, 590}}};
+        static constexpr std::array<std::array<int, 2>, 5> spans = {{{up_arrow_left, up_arrow_right},
+                                                                     {track_left, track_right},
+                                                                     {down_arrow_left, down_arrow_right},
+                                                                     {bottom_bar_left, track_left - 1},
+                                                                     {track_right + 1, down_arrow_left - 1}}};
         const auto& span = one_of(spans);
-        click("left", uniform(span[0], span[1]), uniform(bar_top, bar_bottom));
+        click("left", uniform(span[0], span[1]), uniform(bottom_bar_top, bottom_bar_bottom));
         wait(gap());
         break;
       }
       case Kind::bar_hold:
-        hold_left(chance(50) ? uniform(1, 49) : uniform(591, 639), uniform(471, 478),
+        hold_left(chance(50) ? uniform(up_arrow_left, up_arrow_right) : uniform(down_arrow_left, down_arrow_right),
+                  uniform(bar_click_top, bar_click_bottom),
                   uniform(100, 3000), 0);
         break;
       case Kind::track_drag:
         track_drag();
         break;
       case Kind::music_click: {
-        const auto [x, y] = left_place(0, music_top, 41, music_bottom);
+        const auto [x, y] = left_place(music_buttons_left, music_buttons_top, music_buttons_right, music_buttons_bottom);
         click("left", x, y);
         wait(gap());
         break;
       }
       case Kind::volume_hold:
-        hold_left(uniform(28, 41), uniform(music_top, music_bottom), uniform(100, 2000), 0);
+        hold_left(uniform(volume_left, music_buttons_right), uniform(music_buttons_top, music_buttons_bottom),
+                  uniform(100, 2000), 0);
         break;
       case Kind::area_click: {
-        const auto [x, y] = left_place(0, area_top, screen_w - 1, area_bottom);
+        const auto [x, y] = left_place(0, article_area_top, screen_w - 1, article_area_bottom);
         click("left", x, y);
         wait(gap());
         break;
@@ -490,8 +499,8 @@ class Generator {
   }
 
   void track_drag() {
-    const int y = uniform(471, 478);
-    move(uniform(69, 569), y);
+    const int y = uniform(bar_click_top, bar_click_bottom);
+    move(uniform(track_left, track_right), y);
     press("left");
     wait(uniform(30, 300));
     for (int n = uniform(1, 6); n > 0; --n) {
@@ -528,7 +537,8 @@ class Generator {
           int x = 0, y = 0;
           do {
             std::tie(x, y) = left_place(0, 0, screen_w - 1, screen_h - 1);
-          } while (x >= 340 && x <= 390 && y >= 230 && y <= 270);
+          } while (x >= no_button_left - no_margin && x <= no_button_right + no_margin &&
+                   y >= button_top - no_margin && y <= button_bottom + no_margin);
           click("left", x, y);
           wait(uniform(20, 200));
           break;
@@ -543,10 +553,10 @@ class Generator {
         key("N", 0);
         break;
       case 2:
-        click("left", uniform(351, 379), uniform(241, 259));
+        click("left", uniform(no_hit_left, no_hit_right), uniform(button_hit_top, button_hit_bottom));
         break;
       default:
-        move(uniform(351, 379), uniform(241, 259));
+        move(uniform(no_hit_left, no_hit_right), uniform(button_hit_top, button_hit_bottom));
         press("left");
         wait(uniform(30, 500));
         release("left");
@@ -563,8 +573,8 @@ class Generator {
     if (links.empty()) return;
     const LinkTarget& target = one_of(links);
     open_afresh(*target.article);
-    for (int i = 0; i < target.click.view_offset / 300; ++i) key("PgDn", 40);
-    for (int i = 0; i < target.click.view_offset % 300 / 5; ++i) key("Down", 40);
+    for (int i = 0; i < target.click.view_offset / page_pixels; ++i) key("PgDn", 40);
+    for (int i = 0; i < target.click.view_offset % page_pixels / step_pixels; ++i) key("Down", 40);
     move(320, 40);
     wait(40);
     click("left", target.click.x, target.click.y);
@@ -585,7 +595,10 @@ class Generator {
 
 }  // namespace
 
-bool near_yes_button(int x, int y) { return x >= 257 && x <= 293 && y >= 237 && y <= 263; }
+bool near_yes_button(int x, int y) {
+  return x >= yes_hit_left - yes_margin && x <= yes_hit_right + yes_margin && y >= button_hit_top - yes_margin &&
+         y <= button_hit_bottom + yes_margin;
+}
 
 std::string reference_shot(int section, int article) {
   return "reference-s" + std::to_string(section) + "-a" + std::to_string(article) + ".png";

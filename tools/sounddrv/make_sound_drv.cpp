@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive.h"
+#include "formats/printable.h"
 #include "sound_drv_file.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (!archive_tools::write_file_atomically(argv[1], sound_drv::sound_drv_file(), error)) {
-    std::fprintf(stderr, "make_sound_drv: %s\n", error.c_str());
+    std::fprintf(stderr, "make_sound_drv: %s\n", safe_text::printable(error).c_str());
     return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "article_source.h"
+#include "browser/screen_layout.h"
 #include "issue_folder.h"
 #include "pcx_reader.h"
 
@@ -60,21 +61,21 @@ void open(Script& s, const Issue& issue, const Article& a) {
 
 // Scrolls a freshly opened article (v = 0) to v: pages first, then steps.
 void scroll_to(Script& s, int v) {
-  for (int i = 0; i < v / 300; ++i) s.key("PgDn");
-  for (int i = 0; i < v % 300 / 5; ++i) s.key("Down");
+  for (int i = 0; i < v / page_pixels; ++i) s.key("PgDn");
+  for (int i = 0; i < v % page_pixels / step_pixels; ++i) s.key("Down");
 }
 
 // From the top to the end: PgDn while a page fits, then Down while the keys still move it.
 void scroll_to_end(Script& s, const Article& a) {
-  const int range = (static_cast<int>(a.lines.size()) - 21) * 15;
+  const int range = (static_cast<int>(a.lines.size()) - page_lines) * line_pitch;
   int v = 0;
-  while (v <= range - 299) {
+  while (v <= range - page_pixels + 1) {
     s.key("PgDn");
-    v += 300;
+    v += page_pixels;
   }
   while (v <= range) {
     s.key("Down");
-    v += 5;
+    v += step_pixels;
   }
 }
 
@@ -167,14 +168,14 @@ LinkFace read_link_face(const fs::path& picture) {
 
 bool link_click(const Article& article, int line, const LinkFace& face, Click& click) {
   if (line < 1 || line > static_cast<int>(article.lines.size())) return false;
-  const int range = (static_cast<int>(article.lines.size()) - 21) * 15;
-  click.view_offset = range < 0 ? 0 : 15 * std::max(0, line - 21) + 5;
+  const int range = (static_cast<int>(article.lines.size()) - page_lines) * line_pitch;
+  click.view_offset = range < 0 ? 0 : line_pitch * std::max(0, line - page_lines) + step_pixels;
   const int v = click.view_offset;
-  const int top = 130 + 15 * line - v;
+  const int top = first_line_top + line_pitch * (line - 1) - v;
   const std::string& text = article.lines[static_cast<std::size_t>(line - 1)];
   // The glyphs that the line's marked runs draw in the link face.
   article_format::FaceSwitch faces;
-  for (std::size_t c = 0; c < std::min<std::size_t>(text.size(), 80); ++c) {
+  for (std::size_t c = 0; c < std::min<std::size_t>(text.size(), article_format::line_width); ++c) {
     const article_format::Cell cell = faces.next(text[c]);
     if (cell.face != article_format::Face::link) continue;
     const int code = static_cast<unsigned char>(text[c]) - 32;
@@ -182,11 +183,13 @@ bool link_click(const Article& article, int line, const LinkFace& face, Click& c
     for (int row = 0; row < 15; ++row) {
       const int y = top + row;
       // The row must lie in the article area and map back to this line.
-      if (y < 131 || y > 460 || v / 15 + (y - 125) / 15 != line) continue;
+      if (y < article_area_top || y > article_area_bottom ||
+          v / line_pitch + (y - click_line_origin) / line_pitch != line)
+        continue;
       for (int col = 0; col < 8; ++col) {
         const int colour = face[static_cast<std::size_t>(slot)][static_cast<std::size_t>(row * 8 + col)];
         if (colour < 32 || colour > 47) continue;
-        click.x = 4 + 8 * static_cast<int>(c) + col;
+        click.x = text_column + 8 * static_cast<int>(c) + col;
         click.y = y;
         return true;
       }

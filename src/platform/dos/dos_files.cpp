@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "formats/archive_format.h"
 #include "platform/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
@@ -31,7 +32,7 @@ constexpr int highest_file_number = 255;
 constexpr std::int16_t first_file_handle = 5;
 // Line input reads ahead in pieces of this size.
 constexpr std::int64_t line_piece = 512;
-constexpr std::string_view archive_name = "quintra2.dat";
+constexpr std::string_view archive_name = archive_format::issue_file_name;
 
 struct OpenFile {
   int fd = -1;              // -1: the number is not in use
@@ -72,6 +73,16 @@ int run_issue = -1;
 
 [[noreturn]] void system_failure(std::string_view operation, std::string_view name) {
   run_time_failure(operation, name, std::strerror(errno));
+}
+
+// The folder the run works in, named by the lines of working files that cannot be made or
+// written; empty when none is named.
+std::string working_folder;
+
+// A working file that cannot be made or written: the line names the folder it is made in.
+[[noreturn]] void working_file_failure(std::string_view operation, std::string_view name, std::string_view reason) {
+  if (working_folder.empty()) run_time_failure(operation, name, reason);
+  run_time_failure(operation, std::string(name) + " in the working folder " + working_folder, reason);
 }
 
 // The open file of a number; a number not open ends the run as DOS's "bad file number" would.
@@ -115,8 +126,8 @@ void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::i
     const ssize_t put = ::pwrite(f.fd, bytes + done, static_cast<std::size_t>(count - done),
                                  static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) system_failure("write", f.name);
-    if (put == 0) run_time_failure("write", f.name, "disk full");
+    if (put < 0) working_file_failure("write", f.name, std::strerror(errno));
+    if (put == 0) working_file_failure("write", f.name, "disk full");
     done += static_cast<std::int32_t>(put);
   }
 }
@@ -179,15 +190,14 @@ int create_working_file(std::string_view name, const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EEXIST || errno == ELOOP))
     run_time_failure("create", name, "access denied (a file of that name is there that this run did not make)");
-  if (fd < 0) system_failure("create", name);
+  if (fd < 0) working_file_failure("create", name, std::strerror(errno));
   struct stat info {};
   const int held = ::fstat(fd, &info) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (held < 0) {
     const int error = errno;
     ::close(fd);
     ::unlink(path.c_str());
-    errno = error;
-    system_failure("create", name);
+    working_file_failure("create", name, std::strerror(error));
   }
   working_files[path] = WorkingFile{info.st_dev, info.st_ino, held};
   return fd;
@@ -248,6 +258,8 @@ bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes
 }
 
 void use_run_issue(int fd) { run_issue = fd; }
+
+void name_working_folder(std::string path) { working_folder = std::move(path); }
 
 void reset_files() {
   close_every_file();

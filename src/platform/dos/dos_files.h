@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,11 @@ bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes
 // only made afresh (never through a link, never over a file this run did not make: "access
 // denied"), and the archive is never created, written or deleted.
 void use_run_issue(int fd);
+
+// The folder the run works in (private_folder.h): the line of a working file that cannot be made
+// or written names it ("cannot write SOUND.DRV in the working folder /tmp/quintral-...: No space
+// left on device"). Empty (the default): none is named.
+void name_working_folder(std::string path);
 
 // Closes every file and deletes the working files of this run that are still there: the files
 // it created and did not delete, each only while it is still the very file it made.

@@ -1,8 +1,9 @@
 #include "platform/dos/dos_names.h"
 
+#include "formats/archive_format.h"
+#include "formats/ascii_case.h"
 #include "platform/dos.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -11,18 +12,11 @@ namespace machine {
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (ascii::to_upper(a[i]) != ascii::to_upper(b[i])) return false;
   return true;
 }
 
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c < 0x21 || c == '/' || c == '\\' || c == ':') return false;
-  return true;
-}
+bool is_plain_file_name(std::string_view name) { return archive_format::is_plain_name(name); }
 
 std::optional<std::string> host_path_for(std::string_view dos_name) {
   if (!is_plain_file_name(dos_name)) return std::nullopt;
@@ -32,9 +26,7 @@ std::optional<std::string> host_path_for(std::string_view dos_name) {
     const std::string candidate = entry.path().filename().string();
     if (same_ignoring_case(candidate, dos_name)) return candidate;
   }
-  std::string upper(dos_name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
+  return ascii::to_upper(dos_name);
 }
 
 }  // namespace machine

@@ -14,7 +14,9 @@ namespace machine {
 
 // True when the two texts differ in the letter case of ASCII letters at most.
 bool same_ignoring_case(std::string_view a, std::string_view b);
-// False for an empty name, ".", "..", or one holding '/', '\', ':' or a byte below 0x21.
+// True for a plain DOS file name, as the archive's format judges one (archive_format::is_plain_name
+// in formats/archive_format.h): printable ASCII without blanks, no path, none of the characters
+// DOS refuses in a name; "." and ".." are not.
 bool is_plain_file_name(std::string_view name);
 // The path in the current directory that the DOS name reaches, or nullopt when it is not plain.
 std::optional<std::string> host_path_for(std::string_view dos_name);

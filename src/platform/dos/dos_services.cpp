@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ascii_case.h"
 #include "platform/dos.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/machine.h"
@@ -50,7 +51,7 @@ std::vector<std::string> command_words_of(std::string_view command) {
     }
     if (blank_before && !joined.empty() && c != '=' && joined.back() != '=') joined += ' ';
     blank_before = false;
-    joined += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    joined += ascii::to_lower(c);
   }
   std::vector<std::string> words;
   std::size_t start = 0;

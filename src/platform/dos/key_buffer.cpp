@@ -51,10 +51,12 @@ HeldKey held;
 
 // Keys typed for the reader (type_for_reader): the next one goes in when the program looks for a
 // key and finds none.
+// Only the intro's skip key, until the reader's screens are up, when until_screens is set.
 struct TypedKeys {
   std::vector<std::string> keys;
   std::size_t next = 0;
-  bool active() const { return next < keys.size(); }
+  bool until_screens = false;
+  bool active() const { return next < keys.size() || (until_screens && !mouse_handling_active()); }
 };
 TypedKeys typed;
 
@@ -143,6 +145,8 @@ long long empty_key_reads() { return empty_reads; }
 void type_for_reader(std::vector<std::string> key_strings) {
   typed = TypedKeys{std::move(key_strings), 0};
 }
+
+void skip_intro_for_reader() { typed = TypedKeys{{}, 0, true}; }
 
 bool typing_for_reader() { return typed.active(); }
 

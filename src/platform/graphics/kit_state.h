@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace machine {
 
@@ -59,5 +60,15 @@ std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bo
 void end_mouse_handling();
 // True while the kit's mouse handling is active (from svga_mouse_enter to its end).
 bool mouse_handling_active();
+
+// The software pointer's box in the framebuffer (its 16x24 image cut to the screen) and the
+// screen's pixels there as they are without it: the pixels saved under the cells it covers, the
+// framebuffer's elsewhere. False, and nothing changed, while no pointer is drawn. For a host
+// that shows the reader's frame without its pointer (the web page after a touch).
+struct PointerBox {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // width x height, row by row
+};
+bool pixels_without_pointer(PointerBox& box);
 
 }  // namespace machine

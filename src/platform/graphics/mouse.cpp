@@ -195,6 +195,28 @@ void end_mouse_handling() {
 
 bool mouse_handling_active() { return handling; }
 
+bool pixels_without_pointer(PointerBox& box) {
+  if (!pointer.shown) return false;
+  const Display& d = display();
+  const int left = std::max(pointer.left, 0), top = std::max(pointer.top, 0);
+  const int right = std::min(pointer.left + pointer_width, d.width);
+  const int bottom = std::min(pointer.top + pointer_height, d.height);
+  if (right <= left || bottom <= top) return false;
+  box.left = left;
+  box.top = top;
+  box.width = right - left;
+  box.height = bottom - top;
+  box.pixels.resize(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const std::size_t cell = static_cast<std::size_t>((y - pointer.top) * pointer_width + (x - pointer.left));
+      const bool covered = pointer.image[2 + cell] != pointer_transparent;
+      box.pixels[static_cast<std::size_t>((y - top) * box.width + (x - left))] =
+          covered ? pointer.under[cell] : d.pixels[static_cast<std::size_t>(y * d.width + x)];
+    }
+  return true;
+}
+
 // Host input: the position is clamped to the movement range; a shown pointer follows it, as
 // the driver's interrupt moved it. Without a driver nothing happens.
 void mouse_moved(int x, int y) {

@@ -26,20 +26,25 @@ class AudioPull {
   bool on() const { return on_; }
   const AudioFormat& format() const { return format_; }
 
+  // Counts every frame due by time t as mixed, without mixing it.
+  void skip_until(double t) {
+    if (on_) frames_ = std::max(frames_, due(t));
+  }
+
   // Mixes every frame due by time t, never ahead of it, handing each chunk of samples to sink
   // (samples, frames). With a limit, frames more than that many seconds late are skipped
   // rather than mixed all at once (after the process was stopped, say).
   template <typename Sink>
   void mix_until(double t, Sink sink, double late_limit = 0.0) {
     if (!on_) return;
-    const auto due = static_cast<std::int64_t>(std::floor((t - start_) * format_.rate));
+    const std::int64_t due_frames = due(t);
     const auto limit = static_cast<std::int64_t>(late_limit * format_.rate);
-    if (limit > 0 && due - frames_ > limit) frames_ = due - limit;
+    if (limit > 0 && due_frames - frames_ > limit) frames_ = due_frames - limit;
     constexpr std::int64_t chunk = 4096;
     // Room for stereo whatever the format says: the engine fills frames of its own device.
     buffer_.resize(static_cast<std::size_t>(chunk * 2));
-    while (frames_ < due) {
-      const std::int64_t n = std::min(chunk, due - frames_);
+    while (frames_ < due_frames) {
+      const std::int64_t n = std::min(chunk, due_frames - frames_);
       render_audio(buffer_.data(), static_cast<int>(n));
       frames_ += n;
       sink(buffer_.data(), static_cast<int>(n));
@@ -47,6 +52,8 @@ class AudioPull {
   }
 
  private:
+  std::int64_t due(double t) const { return static_cast<std::int64_t>(std::floor((t - start_) * format_.rate)); }
+
   bool on_ = false;
   AudioFormat format_;
   double start_ = 0.0;

@@ -1,5 +1,6 @@
 #include "platform/hosts/deep_link.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "issue_texts.inc"
@@ -9,17 +10,19 @@ namespace machine {
 namespace {
 
 // The viewer's geometry, as its scroll keys move it: lines 15 pixels apart, Down 5 pixels,
-// PgDn 300. At view offset v line L is whole in the article area when 15L - 316 <= v <= 15L - 1.
-using browser_screen::line_pitch;
-using browser_screen::page_pixels;
-using browser_screen::step_pixels;
+// PgDn 300. Line L's rows at view offset v (as a move down places it) are top_at_zero(L) - v and
+// the line_pitch - 1 below: whole in the article area when 15L - 316 <= v <= 15L - 1.
+int top_at_zero(int line) { return first_line_top + (line - 1) * line_pitch; }
+
+// A number of any length: one past every place of an issue stands for all larger ones.
+constexpr int beyond_every_place = 1000000;
 
 bool read_number(std::string_view digits, int& value) {
-  if (digits.empty() || digits.size() > 3) return false;
+  if (digits.empty()) return false;
   value = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+    value = std::min(value * 10 + (c - '0'), beyond_every_place);
   }
   return value >= 1;
 }
@@ -54,8 +57,10 @@ std::vector<std::string> place_key_names(const Place& place, const std::vector<i
   }
   if (place.line > 1) {
     // The line at the top of the area: pages first, then steps. A page that the article's end
-    // refuses leaves less than a page to go, which the steps that follow still cover.
-    const int offset = (place.line - 1) * line_pitch;
+    // refuses leaves less than a page to go, which the steps that follow still cover. No article
+    // holds more lines than the viewer stores: a line past them is reached as its last.
+    const int line = std::min(place.line, browser_screen::max_lines);
+    const int offset = (line - 1) * line_pitch;
     for (int i = 0; i < offset / page_pixels; ++i) names.emplace_back("PgDn");
     for (int i = 0; i < offset % page_pixels / step_pixels; ++i) names.emplace_back("Down");
   }
@@ -65,9 +70,10 @@ std::vector<std::string> place_key_names(const Place& place, const std::vector<i
 std::vector<std::string> line_key_names(int view_offset, int line) {
   std::vector<std::string> names;
   const int at_top = (line - 1) * line_pitch;
-  const int at_bottom = line * line_pitch - 316;
-  // Whole in the area when at_bottom <= v <= 15L - 1.
-  const bool above = view_offset > line * line_pitch - 1;
+  // Whole in the area when at_bottom <= v <= last_whole.
+  const int at_bottom = top_at_zero(line) + line_pitch - 1 - article_area_bottom;
+  const int last_whole = top_at_zero(line) - article_area_top;
+  const bool above = view_offset > last_whole;
   for (int v = view_offset; above && v > at_top;) {
     const bool page = v - at_top >= page_pixels;
     names.emplace_back(page ? "PgUp" : "Up");

@@ -18,8 +18,9 @@ struct Place {
   int line = 0;     // 0: the article from its start
 };
 
-// "S", "S/A" or "S/A/L" in decimal (a leading '#' allowed, no blanks, at most three digits a
-// number, each at least 1); nullopt for anything else.
+// "S", "S/A" or "S/A/L" in decimal (a leading '#' allowed, no blanks, each number at least 1,
+// of any length: one too large for any issue stands at 1000000, a place none has); nullopt for
+// anything else.
 std::optional<Place> parse_place(std::string_view text);
 
 // The keys a reader types to reach the place, given the article counts of the sections (1, 2,

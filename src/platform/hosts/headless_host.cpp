@@ -2,10 +2,11 @@
 #include "platform/hosts/headless_host.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include "platform/hosts/png_writer.h"
 
@@ -16,18 +17,23 @@ HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::strin
   for (const ScriptEvent& event : script_.events)
     if (event.action == ScriptAction::shot) ++shots_left_;
   if (wav_path_.empty()) return;
-  wav_ = std::fopen(wav_path_.c_str(), "wb");
-  if (wav_ == nullptr) run_time_failure("write the audio file", wav_path_, std::strerror(errno));
-  if (!write_wav_header()) run_time_failure("write the audio file", wav_path_, std::strerror(errno));
+  std::string error;
+  if (!wav_.open(wav_path_, os::Publish::when_complete, error)) run_time_failure("write the audio file", wav_path_, error);
+  // A file gets its header now and again when complete; an output written in order gets it once,
+  // when the music's format is known.
+  if (wav_.seekable() && !write_wav_header(false, error)) wav_failure(error);
 }
 
 HeadlessHost::~HeadlessHost() {
-  if (wav_ == nullptr) return;
-  // The sizes in the header, now that the data is complete. A destructor cannot end the run, so
-  // a failure here is reported, and the run's status says so.
-  const bool ok = write_wav_header() && std::fflush(wav_) == 0;
-  if (std::fclose(wav_) != 0 || !ok)
-    report_failure("cannot write the audio file " + wav_path_ + ": " + std::strerror(errno));
+  if (!wav_.is_open()) return;
+  // The sizes in the header, now that the data is complete, and the file put in place. A
+  // destructor cannot end the run, so a failure here is reported, and the run's status says so.
+  std::string error;
+  const bool header = wav_.seekable() || !wav_header_written_;
+  if ((header && !write_wav_header(true, error)) || !wav_.commit(error)) {
+    wav_.abandon();
+    report_failure("cannot write the audio file " + wav_path_ + ": " + error);
+  }
 }
 
 double HeadlessHost::event_time(std::size_t i) const {
@@ -42,16 +48,27 @@ void HeadlessHost::close_once() {
 
 void HeadlessHost::apply(const ScriptEvent& event) {
   switch (event.action) {
-    case ScriptAction::key_down: key_down(event.text); break;
-    case ScriptAction::key_up: key_up(event.text); break;
+    case ScriptAction::key_down:
+      held_keys_.insert(event.text);
+      key_down(event.text);
+      break;
+    case ScriptAction::key_up:
+      held_keys_.erase(event.text);
+      key_up(event.text);
+      break;
     case ScriptAction::move: mouse_moved(event.x, event.y); break;
-    case ScriptAction::press: mouse_button(event.button, true); break;
-    case ScriptAction::release: mouse_button(event.button, false); break;
+    case ScriptAction::press:
+      held_buttons_ |= 1 << event.button;
+      mouse_button(event.button, true);
+      break;
+    case ScriptAction::release:
+      held_buttons_ &= ~(1 << event.button);
+      mouse_button(event.button, false);
+      break;
     case ScriptAction::wheel: wheel_turned(event.notches); break;
     case ScriptAction::close: request_close(); break;
     case ScriptAction::shot: {
-      std::filesystem::path path(event.text);
-      if (path.is_relative()) path = std::filesystem::path(shots_dir_) / path;
+      const std::filesystem::path path(shot_path(shots_dir_, event.text));
       std::error_code ignored;
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
       write_display_png(path.string(), shown_);
@@ -117,38 +134,93 @@ void HeadlessHost::wait_until(double t) {
 }
 
 void HeadlessHost::idle() {
-  double target = retrace_end(1);
+  const double next = retrace_end(1);
   const double end = static_cast<double>(script_.end_ms) / 1000.0;
+  // The next moment of the script: its next event, or its end.
+  double until = std::numeric_limits<double>::infinity();
   if (next_ < script_.events.size())
-    target = std::min(target, event_time(next_));
+    until = event_time(next_);
   else if (clock_ >= end)
     close_once();
   else
-    target = std::min(target, end);
+    until = end;
+  double target = std::min(next, until);
+  if (until > next && !close_requested()) target = skipped_to(until);
   wait_until(target);
 }
 
+// While only input can change what the program's polls find (next_change() is infinite: no news
+// waiting, no key repeat, no clock or music polled lately; no picture waiting to be shown, no key
+// or button held, which a program acts on at every pass of its loop), the loop finds the same at
+// every retrace until the script's next moment. Retrace by retrace, each poll that idles moves
+// the clock to the next retrace, and the poll that comes when that moment does is the one whose
+// turn it is then. The clock skips as many whole passes of the loop (idle_loop_period) as fit
+// before that moment: it lands where it would have landed, with the same poll's turn next, and a
+// long wait costs a step or a few.
+double HeadlessHost::skipped_to(double until) const {
+  const double next = retrace_end(1);
+  const int period = idle_loop_period();
+  if (period == 0 || display().changed || !held_keys_.empty() || held_buttons_ != 0 || !std::isinf(next_change()))
+    return std::min(next, until);
+  // The idles retrace by retrace until the one that reaches the moment: the first n with
+  // retrace_end(n) >= until.
+  const double step = retrace_period();
+  auto n = static_cast<long long>(std::ceil((until - clock_) / step));
+  const long long most = std::numeric_limits<int>::max();
+  n = std::clamp(n, 1LL, most);
+  while (n < most && retrace_end(static_cast<int>(n)) < until) ++n;
+  while (n > 1 && retrace_end(static_cast<int>(n - 1)) >= until) --n;
+  // Whole passes of the loop, and the idle of this poll: the same poll's turn comes next.
+  const long long skipped = 1 + period * ((n - 1) / period);
+  return skipped == n ? until : retrace_end(static_cast<int>(skipped));
+}
 
 // --- Audio --------------------------------------------------------------------------------------
 
+// Moves of the clock kept unmixed at most; past them they are mixed, as they would have been.
+constexpr std::size_t most_unmixed_moves = 4096;
+
 void HeadlessHost::move_clock(double t) {
   if (t <= clock_) return;
+  if (audio_.on() && !wav_.is_open()) {
+    unmixed_moves_.push_back(clock_);
+    clock_ = t;
+    if (unmixed_moves_.size() >= most_unmixed_moves) mix_due_audio();
+    return;
+  }
   mix_audio_until(t);
   clock_ = t;
+}
+
+void HeadlessHost::mix_due_audio() {
+  if (unmixed_moves_.empty()) return;
+  const std::vector<double> moves = std::exchange(unmixed_moves_, {});
+  const double now = clock_;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    clock_ = moves[i];
+    mix_audio_until(i + 1 < moves.size() ? moves[i + 1] : now);
+  }
+  clock_ = now;
+}
+
+void HeadlessHost::drop_due_audio() {
+  unmixed_moves_.clear();
+  audio_.skip_until(clock_);
 }
 
 void HeadlessHost::start_audio(const AudioFormat& format) {
   stop_audio();
   audio_.start(format, clock_);
-  if (wav_ != nullptr && !wav_format_fixed_) {
+  if (wav_.is_open() && !wav_format_fixed_) {
     wav_format_fixed_ = true;
     wav_format_ = audio_.format();
-    if (!write_wav_header())
-      run_time_failure("write the audio file", wav_path_, std::strerror(errno));
+    std::string error;
+    if ((wav_.seekable() || !wav_header_written_) && !write_wav_header(false, error)) wav_failure(error);
   }
 }
 
 void HeadlessHost::stop_audio() {
+  mix_due_audio();
   mix_audio_until(clock_);
   audio_.stop();
 }
@@ -156,7 +228,7 @@ void HeadlessHost::stop_audio() {
 void HeadlessHost::mix_audio_until(double t) {
   // The WAV file keeps the format of the first output; music in another format is not written.
   const AudioFormat& f = audio_.format();
-  const bool to_file = wav_ != nullptr && wav_format_.rate == f.rate && wav_format_.channels == f.channels;
+  const bool to_file = wav_.is_open() && wav_format_.rate == f.rate && wav_format_.channels == f.channels;
   audio_.mix_until(t, [&](const std::int16_t* samples, int frames) {
     if (to_file) write_wav(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(f.channels));
   });
@@ -173,18 +245,27 @@ void HeadlessHost::write_wav(const std::int16_t* samples, std::size_t count) {
     bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
     bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), wav_) != bytes.size())
-    run_time_failure("write the audio file", wav_path_, std::strerror(errno));
+  std::string error;
+  if (!wav_.write(bytes.data(), bytes.size(), error)) wav_failure(error);
   wav_data_bytes_ += bytes.size();
 }
 
-// The 44-byte header of a PCM WAV file of 16-bit samples; written first with the sizes so far
-// and again when the file is complete. False when it cannot be written.
-bool HeadlessHost::write_wav_header() {
+// The music file is given up (what it replaces stays as it was) and the run ends with one line.
+void HeadlessHost::wav_failure(const std::string& error) {
+  wav_.abandon();
+  run_time_failure("write the audio file", wav_path_, error);
+}
+
+// The 44-byte header of a PCM WAV file of 16-bit samples, at the file's start. A file gets it
+// first with the sizes so far and again when the format is known and, final, when it is
+// complete; an output written in order gets it once, before the data, with the largest sizes (a
+// stream of unknown length) unless it is final. False with the reason when it cannot be written.
+bool HeadlessHost::write_wav_header(bool final, std::string& error) {
   const AudioFormat f = wav_format_fixed_ ? wav_format_ : AudioFormat{};
   const auto channels = static_cast<std::uint32_t>(f.channels);
   const auto rate = static_cast<std::uint32_t>(f.rate);
-  const auto data = static_cast<std::uint32_t>(wav_data_bytes_);
+  const bool unknown_length = !wav_.seekable() && !final;
+  const auto data = unknown_length ? 0xFFFFFFFFu - 36 : static_cast<std::uint32_t>(wav_data_bytes_);
   std::uint8_t header[44];
   auto put32 = [&](int at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -205,11 +286,9 @@ bool HeadlessHost::write_wav_header() {
   put16(34, 16);
   std::memcpy(header + 36, "data", 4);
   put32(40, data);
-  const long end = std::ftell(wav_);
-  std::fseek(wav_, 0, SEEK_SET);
-  const bool ok = std::fwrite(header, 1, sizeof header, wav_) == sizeof header;
-  if (end > 0) std::fseek(wav_, end, SEEK_SET);
-  return ok;
+  if (wav_header_written_) return wav_.write_at(0, header, sizeof header, error);
+  wav_header_written_ = true;
+  return wav_.write(header, sizeof header, error);
 }
 
 }  // namespace machine

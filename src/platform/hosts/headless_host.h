@@ -3,21 +3,24 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/hosts/input_script.h"
 #include "platform/hosts/audio_pull.h"
 #include "platform/machine.h"
+#include "platform/os/output_file.h"
 
 namespace machine {
 
 class HeadlessHost : public Host {
  public:
   // The script's events are delivered at their times; a relative shot name is taken in
-  // shots_dir. With an audio_out path the music is written there as a WAV file (made at once,
-  // so that a path that cannot be written fails the run before it begins; RunTimeFailure).
+  // shots_dir. With an audio_out path the music is written there as a WAV file: made at once, so
+  // that a path that cannot be written fails the run before it begins (RunTimeFailure), and put
+  // in place when the host goes (os/output_file.h: until then a file there stays as it was; a
+  // device or a pipe is written as the music comes, its header first with the sizes unknown).
   HeadlessHost(InputScript script, std::string shots_dir, std::string audio_out = {});
   ~HeadlessHost() override;
   HeadlessHost(const HeadlessHost&) = delete;
@@ -29,8 +32,11 @@ class HeadlessHost : public Host {
   // instant are shown first), then moves the clock to t. Fails the run when the program has not
   // ended 30 minutes after the window was closed.
   void wait_until(double t) override;
-  // Moves the clock to the next scripted event or the next retrace, whichever comes first.
-  // Once the script is over, the first idle closes the window.
+  // Moves the clock to the next scripted event or the next retrace, whichever comes first; while
+  // only input can change what the program's polls find, over the retraces at which its loop
+  // would find nothing new (skipped_to), so that a wait in which nothing can change costs a few
+  // steps and lands where retrace by retrace would have. Once the script is over, the first idle
+  // closes the window.
   void idle() override;
   // Time does not move by itself, and nothing arrives between events.
   void pump() override {}
@@ -46,6 +52,13 @@ class HeadlessHost : public Host {
   // WAV file when there is one, into nothing otherwise.
   void start_audio(const AudioFormat& format) override;
   void stop_audio() override;
+  // Music that nobody hears (no WAV file) is mixed only when the engine looks at where it is:
+  // until then each move of the clock is kept, and mix_due_audio mixes them one by one as they
+  // would have been mixed when they were made (the clock where it then stood), so the engine
+  // finds exactly what it would have found; drop_due_audio forgets them when the music is
+  // dropped. A long wait while nothing looks at the music then costs no mixing at all.
+  void mix_due_audio() override;
+  void drop_due_audio() override;
 
   // The picture as of the last retrace that showed one, while a shot is still to come.
   const Display& shown() const { return shown_; }
@@ -58,11 +71,13 @@ class HeadlessHost : public Host {
   double event_time(std::size_t i) const;
   void apply(const ScriptEvent& event);
   void close_once();
+  double skipped_to(double until) const;
   // Moves the clock forward to t (never back), mixing the music of the time that passed.
   void move_clock(double t);
   void mix_audio_until(double t);
-  bool write_wav_header();
+  bool write_wav_header(bool final, std::string& error);
   void write_wav(const std::int16_t* samples, std::size_t count);
+  [[noreturn]] void wav_failure(const std::string& error);
 
   InputScript script_;
   std::string shots_dir_;
@@ -71,12 +86,16 @@ class HeadlessHost : public Host {
   double clock_ = 0.0;
   bool closed_by_host_ = false;
   bool close_seen_ = false;
+  std::set<std::string> held_keys_;  // key strings down and not yet up
+  int held_buttons_ = 0;             // bit 1 << button while it is down
   double close_at_ = 0.0;  // when the close request was first seen
   Display shown_;
 
   AudioPull audio_;
+  std::vector<double> unmixed_moves_;  // where the clock stood at each move not yet mixed
   std::string wav_path_;
-  std::FILE* wav_ = nullptr;
+  os::OutputFile wav_;
+  bool wav_header_written_ = false;  // once written, a header is rewritten in place (a file) or not at all
   bool wav_format_fixed_ = false;  // the file's format is that of the first output started
   AudioFormat wav_format_;
   std::uint64_t wav_data_bytes_ = 0;

@@ -6,20 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/ascii_case.h"
 #include "platform/machine.h"
 
 namespace machine {
 namespace {
 
-// The longest single wait: one day of virtual time.
+// The longest single wait, and the longest whole script: one day of virtual time.
 constexpr std::int64_t longest_wait_ms = 86400000;
+constexpr std::int64_t longest_script_ms = 86400000;
 
-std::string lower(std::string_view word) {
-  std::string out(word);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lower(std::string_view word) { return ascii::to_lower(word); }
 
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -113,6 +110,9 @@ InputScript parse_input_script(std::string_view text, const std::string& file_na
       std::int64_t ms = 0;
       if (arguments != 1 || !parse_number(words[1], 0, longest_wait_ms, ms))
         fail("'wait' needs one whole number of milliseconds, 0.." + std::to_string(longest_wait_ms));
+      if (now_ms + ms > longest_script_ms)
+        fail("the script's waits come to " + std::to_string(now_ms + ms) + " ms, more than a day (" +
+             std::to_string(longest_script_ms) + " ms) of virtual time");
       now_ms += ms;
     } else if (literal_first) {
       if (arguments != 1) fail("'" + command + "' needs one key name");
@@ -159,6 +159,12 @@ InputScript parse_input_script(std::string_view text, const std::string& file_na
   }
   script.end_ms = now_ms;
   return script;
+}
+
+std::string shot_path(const std::string& shots_dir, const std::string& name) {
+  std::filesystem::path path(name);
+  if (path.is_relative()) path = std::filesystem::path(shots_dir) / path;
+  return path.string();
 }
 
 InputScript read_input_script(const std::string& path) {

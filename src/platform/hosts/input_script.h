@@ -1,5 +1,6 @@
 // Headless input scripts: one command a line, '#' starts a comment, times in milliseconds of
-// virtual time, each line acting after the one before. The whole script is read before the run
+// virtual time, each line acting after the one before, the whole script within one day of
+// virtual time (a wait that goes past it is a bad line). The whole script is read before the run
 // begins, so a bad line stops the run before anything happens.
 #pragma once
 
@@ -35,6 +36,9 @@ struct InputScript {
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Where a shot goes: the file name as the script writes it, in shots_dir unless it is absolute.
+std::string shot_path(const std::string& shots_dir, const std::string& name);
 
 // Parses a whole script; file_name only names it in messages. Throws ScriptError at the first
 // bad line.

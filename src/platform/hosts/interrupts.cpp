@@ -9,7 +9,19 @@
 namespace machine {
 namespace {
 
-constexpr int caught_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Those with a number of their own on every system; the real-time ones are counted at run time.
+constexpr int caught_signals[] = {
+    SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // Written by the handler, on whichever thread the signal lands; lock-free, so safe there.
 std::atomic<int> arrived{0};
@@ -44,15 +56,20 @@ InterruptSignals::InterruptSignals() {
   if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
   drain_wake_pipe();
   handed_out = arrived.load();
-  for (int i = 0; i < count; ++i) {
+  for (const int signal_number : caught_signals) signals_[count_++] = signal_number;
+#ifdef SIGRTMIN
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX && count_ < most; ++signal_number)
+    signals_[count_++] = signal_number;
+#endif
+  for (int i = 0; i < count_; ++i) {
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     // Interrupted writes and reads carry on; the waits that must end at once watch the pipe.
     action.sa_flags = SA_RESTART;
-    if (::sigaction(caught_signals[i], nullptr, &saved_[i]) != 0) continue;
+    if (::sigaction(signals_[i], nullptr, &saved_[i]) != 0) continue;
     if (saved_[i].sa_handler == SIG_IGN) continue;
-    installed_[i] = ::sigaction(caught_signals[i], &action, nullptr) == 0;
+    installed_[i] = ::sigaction(signals_[i], &action, nullptr) == 0;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -62,8 +79,8 @@ InterruptSignals::InterruptSignals() {
 }
 
 InterruptSignals::~InterruptSignals() {
-  for (int i = 0; i < count; ++i)
-    if (installed_[i]) ::sigaction(caught_signals[i], &saved_[i], nullptr);
+  for (int i = 0; i < count_; ++i)
+    if (installed_[i]) ::sigaction(signals_[i], &saved_[i], nullptr);
   if (pipe_ignored_) ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
   catching = false;
 }

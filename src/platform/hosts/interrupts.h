@@ -1,15 +1,20 @@
-// Ctrl+C and Ctrl+\ in the terminal, a kill and a closed terminal (SIGINT, SIGQUIT, SIGTERM,
-// SIGHUP) during a run. The handler only counts the signal and wakes a pipe; the machine acts on
-// it where time moves (see check_interrupts in machine.h). A closed pipe (SIGPIPE) is not a
-// signal of the run at all: it is ignored, so that a write to it fails and the writer says so.
-// Platform-internal.
+// The signals that end a process by default, during a run: Ctrl+C and Ctrl+\ in the terminal, a
+// kill, a closed terminal (SIGINT, SIGQUIT, SIGTERM, SIGHUP), and every other that would end it
+// with its private folder left behind: SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ (a
+// file-size limit: the write that passes it then fails and says so), SIGXCPU, SIGPOLL, SIGPWR,
+// SIGSTKFLT and the real-time signals. The handler only counts the signal and wakes a pipe; the
+// machine acts on it where time moves (see check_interrupts in machine.h). The faults of the
+// process itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) are crashes, left to
+// the system (the next start removes the folder); SIGKILL and SIGSTOP cannot be caught. A closed
+// pipe (SIGPIPE) is not a signal of the run at all: it is ignored, so that a write to it fails
+// and the writer says so. Platform-internal.
 #pragma once
 
 #include <csignal>
 
 namespace machine {
 
-// Catches the four signals and ignores SIGPIPE for as long as it lives, then puts back what was
+// Catches those signals and ignores SIGPIPE for as long as it lives, then puts back what was
 // there before. A signal that was ignored when the run began (a reader started in the
 // background by a script, under nohup) stays ignored. Signals that arrived before it are
 // forgotten.
@@ -21,9 +26,11 @@ class InterruptSignals {
   InterruptSignals& operator=(const InterruptSignals&) = delete;
 
  private:
-  static constexpr int count = 4;
-  struct sigaction saved_[count] = {};
-  bool installed_[count] = {};
+  static constexpr int most = 64;  // room for every signal number the system has
+  int count_ = 0;
+  int signals_[most] = {};
+  struct sigaction saved_[most] = {};
+  bool installed_[most] = {};
   struct sigaction saved_pipe_ = {};
   bool pipe_ignored_ = false;
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "formats/archive_format.h"
+#include "formats/ascii_case.h"
 #include "issue_texts.inc"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
@@ -30,12 +31,7 @@ constexpr NeededEntry needed_entries[] = {
     {"quin2-4.pcx", false},  {"sbomb.gdm", true},
 };
 
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
+std::string upper_case(std::string_view text) { return ascii::to_upper(text); }
 
 // Reads count bytes at the offset; false when the file ends before them or cannot be read.
 bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) {
@@ -90,7 +86,7 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
         std::span(directory).subspan(i * archive_format::record_size).first<archive_format::record_size>());
     const std::string entry = "entry " + printable(record.name);
     if (!is_plain_file_name(record.name))
-      return file + "entry " + std::to_string(i + 1) + " is named \"" + printable(record.name) + "\", not a file name";
+      return file + "entry " + std::to_string(i + 1) + " is named " + archive_format::shown_name(record.name) + ", not a file name";
     if (record.size < 0) return file + entry + " has a negative size";
     if (record.position < 1) return file + entry + " starts before the file";
     if (std::int64_t{record.position} - 1 + record.size > length) return file + entry + " ends past the end of the file";

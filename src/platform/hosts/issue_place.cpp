@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "formats/archive_format.h"
 #include "platform/dos/dos_names.h"
 
 // The installed copy's place under the build's prefix; a build that sets none has no such place.
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* issue_name = "quintra2.dat";
+constexpr std::string_view issue_name = archive_format::issue_file_name;
 
 std::string absolute_text(const std::string& path) {
   std::error_code error;
@@ -133,7 +134,7 @@ FoundIssue find_issue(const std::string& option, const std::vector<std::string>&
       return FoundIssue(place, open_issue(place, 3));
     }
   }
-  std::string line = std::string("cannot find the issue ") + issue_name + ": not in the current folder (" +
+  std::string line = "cannot find the issue " + std::string(issue_name) + ": not in the current folder (" +
                      current_folder_text() + ")";
   for (std::size_t i = 0; i < installed.size(); ++i)
     line += (i == 0 ? " nor at " : ", ") + installed[i];

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/dos/key_buffer.h"
+#include "platform/dos/pc_keys.h"
 #include "platform/hosts/browser_screen.h"
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
@@ -16,63 +17,11 @@ namespace {
 constexpr int logical_w = 640;
 constexpr int logical_h = 480;
 
-// The character keys of the US PC keyboard layout by the page's physical key codes: unshifted
-// and shifted character, for the keys that go by their place.
-struct CharacterKey {
-  const char* code;
-  char normal;
-  char shifted;
-};
-constexpr CharacterKey character_keys[] = {
-    {"Digit1", '1', '!'}, {"Digit2", '2', '@'}, {"Digit3", '3', '#'}, {"Digit4", '4', '$'},
-    {"Digit5", '5', '%'}, {"Digit6", '6', '^'}, {"Digit7", '7', '&'}, {"Digit8", '8', '*'},
-    {"Digit9", '9', '('}, {"Digit0", '0', ')'},
-    {"Minus", '-', '_'},         {"Equal", '=', '+'},
-    {"BracketLeft", '[', '{'},   {"BracketRight", ']', '}'},
-    {"Backslash", '\\', '|'},    {"IntlBackslash", '\\', '|'},
-    {"Semicolon", ';', ':'},     {"Quote", '\'', '"'},
-    {"Backquote", '`', '~'},     {"Comma", ',', '<'},
-    {"Period", '.', '>'},        {"Slash", '/', '?'},
-    {"Space", ' ', ' '},         {"Enter", 13, 13},
-    {"NumpadEnter", 13, 13},     {"Escape", 27, 27},
-    {"Backspace", 8, 8},         {"Tab", 9, 9},
-    {"NumpadAdd", '+', '+'},     {"NumpadSubtract", '-', '-'},
-    {"NumpadMultiply", '*', '*'}, {"NumpadDivide", '/', '/'},
-};
-
-// The extended keys, by the names of the keyboard's key strings (key_string_for_name).
-struct NamedKey {
-  const char* code;
-  const char* name;
-};
-constexpr NamedKey named_keys[] = {
-    {"F1", "F1"},   {"F2", "F2"},   {"F3", "F3"}, {"F4", "F4"}, {"F5", "F5"}, {"F6", "F6"},
-    {"F7", "F7"},   {"F8", "F8"},   {"F9", "F9"}, {"F10", "F10"}, {"F11", "F11"},
-    {"Home", "Home"},       {"ArrowUp", "Up"},       {"PageUp", "PgUp"},
-    {"ArrowLeft", "Left"},  {"ArrowRight", "Right"}, {"End", "End"},
-    {"ArrowDown", "Down"},  {"PageDown", "PgDn"},    {"Insert", "Ins"},
-    {"Delete", "Del"},
-};
-
-// The keypad's digit keys: their digit with Num Lock on, their cursor key with it off (5 has
-// none).
-struct KeypadKey {
-  const char* code;
-  char digit;
-  const char* cursor;
-};
-constexpr KeypadKey keypad_keys[] = {
-    {"Numpad7", '7', "Home"}, {"Numpad8", '8', "Up"},    {"Numpad9", '9', "PgUp"},
-    {"Numpad4", '4', "Left"}, {"Numpad5", '5', nullptr}, {"Numpad6", '6', "Right"},
-    {"Numpad1", '1', "End"},  {"Numpad2", '2', "Down"},  {"Numpad3", '3', "PgDn"},
-    {"Numpad0", '0', "Ins"},  {"NumpadDecimal", '.', "Del"},
-};
-
 // Over the article area of the browser screen (640x480 with the mouse handling on, which the
 // reader enters after the intro): where the wheel and a swipe scroll.
 bool on_article_area(int logical_y) {
   return display().mode == VideoMode::vga640x480 && mouse_handling_active() &&
-         logical_y >= browser_screen::area_top && logical_y <= browser_screen::area_bottom;
+         logical_y >= article_area_top && logical_y <= article_area_bottom;
 }
 
 int to_logical(double v, double extent, int logical) {
@@ -84,33 +33,27 @@ int to_logical(double v, double extent, int logical) {
 }  // namespace
 
 std::string page_key_string(const PageKey& key) {
-  const std::string_view code = key.code;
+  const PcKey* k = pc_key(key.code);
+  if (k == nullptr) return {};
   // What the key typed on the visitor's layout, when that is one printable ASCII character.
   const bool typed_ascii = key.key.size() == 1 && key.key[0] >= 0x20 && key.key[0] < 0x7F;
-  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
-    if (typed_ascii) return key.key;
+  switch (k->kind) {
     // A layout without Latin letters there: the US letter of the physical key, Shift its case.
-    return std::string(1, static_cast<char>((key.shift ? 'A' : 'a') + (code[3] - 'A')));
-  }
-  // The top row gives its digits unshifted on every layout (some type other characters there).
-  if (code.size() == 6 && code.substr(0, 5) == "Digit" && !key.shift) return std::string(1, code[5]);
-  for (const CharacterKey& k : character_keys) {
-    if (code != k.code) continue;
-    // Keys of a fixed meaning (Space, Enter, Esc, Backspace, Tab, the keypad's) go by their
-    // place; the others give what they typed, and by their place what they typed outside ASCII
-    // (a dead key, a letter with an accent, which the reader has no use for).
-    const bool placed = k.normal <= ' ' || code.substr(0, 6) == "Numpad";
-    if (typed_ascii && !placed) return key.key;
-    return std::string(1, key.shift ? k.shifted : k.normal);
-  }
-  for (const NamedKey& k : named_keys)
-    if (code == k.code) return key_string_for_name(k.name);
-  for (const KeypadKey& k : keypad_keys) {
-    if (code != k.code) continue;
+    case PcKey::Kind::letter: return typed_ascii ? key.key : std::string(1, key.shift ? k->shifted : k->normal);
+    // The top row gives its digits unshifted on every layout (some type other characters there).
+    case PcKey::Kind::digit:
+      if (!key.shift) return std::string(1, k->normal);
+      [[fallthrough]];
+    // The others give what they typed, and by their place what they typed outside ASCII (a dead
+    // key, a letter with an accent, which the reader has no use for).
+    case PcKey::Kind::character: return typed_ascii ? key.key : std::string(1, key.shift ? k->shifted : k->normal);
+    // Keys of a fixed meaning (Space, Enter, Esc, Backspace, Tab, the keypad's) go by their place.
+    case PcKey::Kind::placed: return std::string(1, k->normal);
+    case PcKey::Kind::named: return key_string_for_name(k->name);
     // With Num Lock on the page reports the character (a digit, or the decimal separator).
-    const bool num_lock = key.key.size() == 1;
-    if (num_lock) return std::string(1, k.digit);
-    return k.cursor != nullptr ? key_string_for_name(k.cursor) : std::string{};
+    case PcKey::Kind::keypad:
+      if (key.key.size() == 1) return std::string(1, k->normal);
+      return k->name.empty() ? std::string{} : key_string_for_name(k->name);
   }
   return {};
 }

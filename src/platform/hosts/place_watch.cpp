@@ -10,21 +10,18 @@
 namespace machine {
 namespace {
 
-// The browser screen's fixed pixels. The quit dialog: its frame (colour 0) and panel (colour
-// 117) at each corner of (224,174)-(416,291). A list: its marked row's mark, colour 254, which
-// spans x 10 to past the title's end on 26 rows; x 22 lies on it, left of every title.
+// The browser screen's fixed pixels. The quit dialog: its frame and panel at each corner. A
+// list: its marked row's mark, which spans x 10 to past the title's end on 26 rows; x 22 lies on
+// it, left of every title.
 struct Corner {
   int frame_x, frame_y, panel_x, panel_y;
 };
 constexpr Corner question_corners[] = {
-    {224, 174, 225, 175}, {416, 174, 415, 175}, {224, 291, 225, 290}, {416, 291, 415, 290}};
-constexpr int question_frame = 0;
-constexpr int question_panel = 117;
-constexpr int list_mark = 254;
-constexpr int list_mark_x = 22;
-using browser_screen::band_count;
-using browser_screen::band_rows;
-using browser_screen::menu_left;
+    {quit_dialog_left, quit_dialog_top, quit_dialog_left + 1, quit_dialog_top + 1},
+    {quit_dialog_right, quit_dialog_top, quit_dialog_right - 1, quit_dialog_top + 1},
+    {quit_dialog_left, quit_dialog_bottom, quit_dialog_left + 1, quit_dialog_bottom - 1},
+    {quit_dialog_right, quit_dialog_bottom, quit_dialog_right - 1, quit_dialog_bottom - 1}};
+constexpr int list_mark_x = list_mark_left + 2;
 
 std::uint8_t pixel(const Display& d, int x, int y) {
   return d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
@@ -51,12 +48,12 @@ ReaderView reader_view(const Display& d, bool mouse_handling) {
   // The pointer (16x24) covers at most one corner of the dialog, and never all of the mark.
   int corners = 0;
   for (const Corner& c : question_corners)
-    if (pixel(d, c.frame_x, c.frame_y) == question_frame && pixel(d, c.panel_x, c.panel_y) == question_panel)
+    if (pixel(d, c.frame_x, c.frame_y) == quit_frame_colour && pixel(d, c.panel_x, c.panel_y) == quit_panel_colour)
       ++corners;
   if (corners >= 3) return ReaderView::question;
   int marked = 0;
-  for (int y = browser_screen::area_top; y <= browser_screen::area_bottom; ++y)
-    if (pixel(d, list_mark_x, y) == list_mark) ++marked;
+  for (int y = article_area_top; y <= article_area_bottom; ++y)
+    if (pixel(d, list_mark_x, y) == list_mark_colour) ++marked;
   return marked >= 2 ? ReaderView::list : ReaderView::article;
 }
 
@@ -75,14 +72,14 @@ void PlaceWatch::file_made(std::string_view name) {
 void PlaceWatch::input_given(const GivenInput& input) {
   chosen_section_.reset();
   if (input.kind == GivenInput::Kind::key) {
-    if (input.key.size() == 1 && input.key[0] >= '1' && input.key[0] <= '0' + band_count)
+    if (input.key.size() == 1 && input.key[0] >= '1' && input.key[0] <= '0' + menu_bands)
       chosen_section_ = input.key[0] - '0';
     return;
   }
   // The menu chooses on the release, by the place of the press.
   if (in_browser(view_) && input.button == 1 && input.x >= menu_left && input.y >= 0 &&
-      input.y < band_rows * band_count)
-    chosen_section_ = input.y / band_rows + 1;
+      input.y <= menu_bottom)
+    chosen_section_ = input.y / menu_band_rows + 1;
 }
 
 void PlaceWatch::section_typed(int section) { chosen_section_ = section; }

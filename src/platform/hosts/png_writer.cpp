@@ -3,11 +3,11 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "platform/os/output_file.h"
 
 namespace machine {
 namespace {
@@ -25,9 +25,17 @@ void png_error_to_text(png_structp png, png_const_charp message) {
 
 void png_warning_ignored(png_structp, png_const_charp) {}
 
-// Encodes into an open file. Only trivially destructible objects live in this frame, since an
-// error longjmps back into it. False with error->text set on failure.
-bool encode_png(std::FILE* file, int w, int h, png_bytep* rows,
+// The encoded bytes go to memory: the file is written whole, as every output is.
+void append_to_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bytes->insert(bytes->end(), data, data + length);
+}
+
+void nothing_to_flush(png_structp) {}
+
+// Encodes into bytes. Only trivially destructible objects live in this frame, since an error
+// longjmps back into it. False with error->text set on failure.
+bool encode_png(std::vector<std::uint8_t>* bytes, int w, int h, png_bytep* rows,
                 const std::array<std::uint8_t, 768>& rgb8, PngErrorText* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_error_to_text,
                                             png_warning_ignored);
@@ -51,7 +59,7 @@ bool encode_png(std::FILE* file, int w, int h, png_bytep* rows,
     palette[i].green = rgb8[static_cast<std::size_t>(3 * i + 1)];
     palette[i].blue = rgb8[static_cast<std::size_t>(3 * i + 2)];
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, bytes, append_to_bytes, nothing_to_flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -74,18 +82,11 @@ void write_indexed_png(const std::string& path, int w, int h, const std::uint8_t
     rows[static_cast<std::size_t>(y)] =
         const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * w);
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) run_time_failure("write the picture", path, std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
   PngErrorText error{};
-  bool ok = encode_png(file, w, h, rows.data(), rgb8, &error);
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    std::snprintf(error.text, sizeof error.text, "%s", std::strerror(errno));
-  }
-  if (!ok) {
-    std::remove(path.c_str());
-    run_time_failure("write the picture", path, error.text);
-  }
+  if (!encode_png(&bytes, w, h, rows.data(), rgb8, &error)) run_time_failure("write the picture", path, error.text);
+  std::string why;
+  if (!os::write_file(path, bytes, why)) run_time_failure("write the picture", path, why);
 }
 
 void write_display_png(const std::string& path, const Display& shown) {

@@ -11,8 +11,10 @@
 namespace machine {
 
 // Writes an 8-bit palette PNG of w x h pixels (row by row, stride w) with the 256 colours of
-// rgb8 (8-bit red, green, blue per colour). Replaces an existing file. Throws RunTimeFailure
-// naming the file when it cannot be written; no partial file is left behind.
+// rgb8 (8-bit red, green, blue per colour), as every output is written (os/output_file.h): a
+// file or a link at the path is replaced, never followed; a device is written in place. Throws
+// RunTimeFailure naming the file when it cannot be written; what was at the path is then as it
+// was.
 void write_indexed_png(const std::string& path, int w, int h, const std::uint8_t* pixels,
                        const std::array<std::uint8_t, 768>& rgb8);
 

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +23,6 @@ namespace {
 
 constexpr std::string_view folder_prefix = "quintral-";
 constexpr std::size_t random_part = 6;  // as mkdtemp makes it
-// A private folder holds no folders; anything deeper than this is not gone into.
-constexpr int deepest = 8;
 
 // The process id in a private folder's name (quintral-<id>-XXXXXX), or 0 for any other name.
 pid_t process_of_folder(std::string_view name) {
@@ -59,26 +59,57 @@ std::vector<std::string> names_in(int folder) {
   return names;
 }
 
-// Removes everything inside the open folder, never through a link (a link is removed itself);
-// false, with errno, when something stays.
-bool remove_contents(int folder, int depth) {
+// Removes what is directly inside the open folder, never through a link (a link is removed
+// itself) and never going into a folder or a mount: a run's own folder holds nothing else. False,
+// with errno, when something stays.
+bool remove_contents(int folder) {
   bool all = true;
   int error = 0;
   for (const std::string& name : names_in(folder)) {
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-    if ((errno == EISDIR || errno == EPERM) && depth < deepest) {
-      const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (inner >= 0) {
-        const bool emptied = remove_contents(inner, depth + 1);
-        ::close(inner);
-        if (emptied && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) continue;
-      }
-    }
     all = false;
     error = errno;
   }
   if (!all) errno = error;
   return all;
+}
+
+// The mount that the name in the open folder ("" for the folder itself) lies on, where the system
+// tells it; 0 otherwise. A file mounted over another of the same file system differs from its
+// folder in this alone.
+std::uint64_t mount_of(int folder, const char* name) {
+#if defined(__linux__) && defined(STATX_MNT_ID)
+  struct statx info {};
+  const int flags = AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (::statx(folder, name, flags, STATX_MNT_ID, &info) == 0 && (info.stx_mask & STATX_MNT_ID) != 0)
+    return info.stx_mnt_id;
+#else
+  (void)folder;
+  (void)name;
+#endif
+  return 0;
+}
+
+// The names in a folder that a run left: only when everything in it is a regular file, directly
+// inside it and on its own device and mount. Anything else (a folder, a mount, a link, a device,
+// a FIFO) makes it not one of ours: nullopt, and the folder is left as it is.
+std::optional<std::vector<std::string>> working_files_only(int folder, dev_t device) {
+  const std::uint64_t mount = mount_of(folder, "");
+  std::vector<std::string> names = names_in(folder);
+  for (const std::string& name : names) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_dev != device || mount_of(folder, name.c_str()) != mount)
+      return std::nullopt;
+  }
+  return names;
+}
+
+// Removes a stale folder's files, then the folder; stops at the first that will not go.
+void remove_stale(int base_folder, const std::string& name, int folder, const std::vector<std::string>& files) {
+  for (const std::string& file : files)
+    if (::unlinkat(folder, file.c_str(), 0) != 0 && errno != ENOENT) return;
+  ::unlinkat(base_folder, name.c_str(), AT_REMOVEDIR);
 }
 
 std::string absolute_text(const std::string& path) {
@@ -111,8 +142,8 @@ void remove_stale_private_folders(const std::string& base) {
     const bool same = ::fstat(folder, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino;
     const bool held_by_a_run = ::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     const bool process_gone = ::kill(process, 0) != 0 && errno == ESRCH;
-    if (same && !held_by_a_run && process_gone && remove_contents(folder, 0))
-      ::unlinkat(base_folder, name.c_str(), AT_REMOVEDIR);
+    if (same && !held_by_a_run && process_gone)
+      if (const auto files = working_files_only(folder, opened.st_dev)) remove_stale(base_folder, name, folder, *files);
     ::close(folder);
   }
   ::close(base_folder);
@@ -145,7 +176,7 @@ void PrivateFolder::leave() {
   }
   if (start_folder_ >= 0) ::close(start_folder_);
   start_folder_ = -1;
-  const bool removed = folder_ >= 0 && remove_contents(folder_, 0) && ::rmdir(path_.c_str()) == 0;
+  const bool removed = folder_ >= 0 && remove_contents(folder_) && ::rmdir(path_.c_str()) == 0;
   if (!removed) report_failure("cannot remove the working folder " + path_ + ": " + std::strerror(errno));
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;

@@ -6,8 +6,10 @@
 // of its own under $TMPDIR (or /tmp), named quintral-<process id>-XXXXXX, mode 0700, which
 // holds nothing but the working files. The run keeps it locked (flock) for its whole life. A
 // run that was killed, or crashed, leaves its folder behind; the next start removes such
-// folders: its own kind only (that name, a real folder, not a link), the same user's only, and
-// only when no run holds its lock and its process is gone.
+// folders: its own kind only (that name, a real folder, not a link, holding nothing but regular
+// files directly inside it on its own device), the same user's only, and only when no run holds
+// its lock and its process is gone. A folder that holds anything else (a folder, a mount, a link,
+// a device, a FIFO) is not one a run left: it stays as it is, untouched, and the start goes on.
 #pragma once
 
 #include <string>
@@ -23,9 +25,9 @@ class PrivateFolder {
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
-  // Goes back to the folder the run started in and removes the private folder with everything
-  // in it, never following a link; a folder that cannot be removed is reported (report_failure
-  // in machine.h). Once; the destructor does it when leave() was not called.
+  // Goes back to the folder the run started in and removes the private folder with the files
+  // in it, never following a link nor going into a folder or a mount; a folder that cannot be
+  // removed is reported (report_failure in machine.h). Once; the destructor does it when leave() was not called.
   void leave();
   const std::string& path() const { return path_; }
 

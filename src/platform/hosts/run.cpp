@@ -24,6 +24,7 @@
 #include "platform/hosts/make_host.h"
 #include "platform/hosts/private_folder.h"
 #include "platform/machine.h"
+#include "platform/os/output_file.h"
 
 namespace machine {
 namespace {
@@ -92,6 +93,7 @@ struct Options {
   int scale = 0;
   bool fullscreen = false;
   std::optional<machine::Place> open;
+  std::string open_text;  // the place as given, for the line that says the issue lacks it
   machine::Profile profile;
   std::vector<std::string> words;
 };
@@ -154,6 +156,7 @@ Options parse_options(int argc, char** argv) {
     } else if (name == "--open") {
       const std::string place = take_value();
       o.open = machine::parse_place(place);
+      o.open_text = place;
       if (!o.open)
         throw BadOption{"option '--open' needs a place S, S/A or S/A/L, not '" + place + "'"};
     } else if (name == "--scale") {
@@ -210,24 +213,43 @@ void flush_output() {
   std::fflush(stdout);
 }
 
-// A line of the run time on standard error, after everything the program printed.
+// A line of the run time on standard error, after everything the program printed: one line,
+// whatever outside text it quotes.
 void report(const std::string& what) {
   flush_output();
-  std::fprintf(stderr, "quintral: %s\n", what.c_str());
+  std::fprintf(stderr, "quintral: %s\n", machine::printable(what).c_str());
   std::fflush(stderr);
 }
 
 // The keys that bring the reader to the place are typed for it, as a person would type them; a
-// place the issue lacks is said once, and the reader starts as usual.
-void type_keys_to(const machine::Place& place) {
+// place the issue lacks is said once, as it was given, and the reader starts as usual.
+void type_keys_to(const machine::Place& place, const std::string& given) {
   std::vector<std::string> keys;
   for (const std::string& name : machine::place_key_names(place, machine::issue_section_counts()))
     keys.push_back(machine::key_string_for_name(name));
   if (keys.empty()) {
-    report("the issue has no place " + machine::place_text(place) + "; the reader starts at its beginning");
+    report("the issue has no place " + given + "; the reader starts at its beginning");
     return;
   }
   machine::type_for_reader(std::move(keys));
+}
+
+// The line that refuses an output the person named that is the issue (by its name, a link to it
+// or another hard link of it): the trace, the music file, a shot of the script. Empty when none
+// is. The issue is only read (os::ReadOnlyInput); every write is refused again where it is made.
+std::string output_onto_issue(const Options& o, const machine::InputScript& script) {
+  auto refusal = [](const std::string& what, const std::string& path) -> std::string {
+    const std::string reason = path.empty() ? std::string() : os::read_only_reason(path);
+    return reason.empty() ? reason : "cannot write " + what + " " + path + ": " + reason;
+  };
+  if (std::string line = refusal("the trace file", o.trace); !line.empty()) return line;
+  if (std::string line = refusal("the audio file", o.audio_out); !line.empty()) return line;
+  for (const machine::ScriptEvent& event : script.events) {
+    if (event.action != machine::ScriptAction::shot) continue;
+    if (std::string line = refusal("the picture", machine::shot_path(o.shots, event.text)); !line.empty())
+      return o.script + ":" + std::to_string(event.line) + ": " + line;
+  }
+  return {};
 }
 
 }  // namespace
@@ -272,18 +294,26 @@ int platform_run(int argc, char** argv, void (*program)()) {
   // that the private folder goes with the run however it ends.
   machine::InterruptSignals signals;
   machine::FoundIssue issue;
+  std::optional<os::ReadOnlyInput> issue_only_read;
   std::optional<machine::PrivateFolder> private_folder;
   try {
     issue = machine::find_issue(options.issue, machine::installed_issue_places(machine::running_executable()));
+    // No output of the run is ever the issue.
+    issue_only_read.emplace(issue.fd(), "it is the issue, which is only read");
+    anchor_paths(options);
+    if (const std::string refused = output_onto_issue(options, script); !refused.empty()) {
+      report(refused);
+      return 2;
+    }
     const std::string damage =
         machine::issue_damage(issue.fd(), issue.path(), machine::words_may_play_music(options.words));
     if (!damage.empty()) {
       report(damage);
       return 3;
     }
-    anchor_paths(options);
 #ifndef __EMSCRIPTEN__
     private_folder.emplace();
+    machine::name_working_folder(private_folder->path());
 #endif
   } catch (const machine::IssueError& error) {
     report(error.what());
@@ -319,7 +349,7 @@ int platform_run(int argc, char** argv, void (*program)()) {
     machine::reset(options.profile, options.words);
     machine::use_run_issue(issue.fd());
     if (!options.trace.empty()) machine::open_trace(options.trace);
-    if (options.open) type_keys_to(*options.open);
+    if (options.open) type_keys_to(*options.open, options.open_text);
     program();
   } catch (const machine::ProgramEnd& end) {
     status = end.status;
@@ -343,6 +373,7 @@ int platform_run(int argc, char** argv, void (*program)()) {
   machine::restore_terminal_keyboard();
   machine::remove_working_files();
   machine::use_run_issue(-1);
+  machine::name_working_folder({});
   if (private_folder) private_folder->leave();
   flush_output();
   if (!failure.empty()) report(failure);

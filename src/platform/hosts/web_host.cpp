@@ -38,7 +38,10 @@
 
 extern "C" {
 // web/host_library.js
-void qh_show(const std::uint8_t* rgba, int width, int height);
+// The frame, and, when the pointer is not to be drawn, the pixels of its box without it
+// (patch: patch_width x patch_height at left, top; null when there is none).
+void qh_show(const std::uint8_t* rgba, int width, int height, const std::uint8_t* patch, int left,
+             int top, int patch_width, int patch_height);
 void qh_mode(int graphics);
 double qh_time_of_day();
 void qh_sleep(double ms);  // gives the page its turn for that long (infinity: no timer at all),
@@ -89,7 +92,7 @@ class WebHost;
 WebHost* running_host = nullptr;  // for the page's calls
 
 // The issue archive the page put in the in-memory folder, where the program reads it.
-constexpr const char* issue_file = "quintra2.dat";
+constexpr const char* issue_file = archive_format::issue_file_name.data();
 
 class WebHost : public Host {
  public:
@@ -169,17 +172,52 @@ class WebHost : public Host {
     if (display.width > 0 && display.height > 0) {
       rgba_.resize(static_cast<std::size_t>(display.width) * display.height);
       frame_to_rgb(display, rgba_.data());
-      // The canvas takes bytes red, green, blue, alpha: 0xFFRRGGBB becomes 0xFFBBGGRR in place,
-      // which WebAssembly, little-endian, stores in that order.
-      static_assert(std::endian::native == std::endian::little);
-      for (std::uint32_t& v : rgba_) v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-      qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height);
+      for (std::uint32_t& v : rgba_) v = canvas_order(v);
+      // After a touch the page shows the frame without the reader's pointer: no finger needs
+      // an arrow where it last touched. The frame itself, the reader's, keeps it.
+      PointerBox box;
+      if (!pointer_drawn_ && pixels_without_pointer(box)) {
+        Display patch;
+        patch.mode = display.mode;
+        patch.width = box.width;
+        patch.height = box.height;
+        patch.pixels = std::move(box.pixels);
+        patch.colours = display.colours;
+        patch.blanked = display.blanked;
+        patch_rgba_.resize(patch.pixels.size());
+        frame_to_rgb(patch, patch_rgba_.data());
+        for (std::uint32_t& v : patch_rgba_) v = canvas_order(v);
+        qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height,
+                reinterpret_cast<const std::uint8_t*>(patch_rgba_.data()), box.left, box.top, box.width,
+                box.height);
+      } else {
+        qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height,
+                nullptr, 0, 0, 0, 0);
+      }
     }
     presented_at_ = now();
     screen_shown(display);
   }
 
   double time_of_day_at_start() override { return time_of_day_; }
+
+  // The page's pointer: a finger on the screen takes the reader's pointer off the page's
+  // picture, a mouse that moves brings it back.
+  void set_pointer_drawn(bool drawn) {
+    if (drawn == pointer_drawn_) return;
+    pointer_drawn_ = drawn;
+    display().changed = true;
+    qh_input_arrived();
+  }
+
+  // "Skip the intro": the intro's keys are typed for the reader until its screens are up.
+  // False when they are up already.
+  bool skip_intro() {
+    if (mouse_handling_active()) return false;
+    skip_intro_for_reader();
+    qh_input_arrived();
+    return true;
+  }
 
   // The page's audio pulls the frames; while it does not (it may play no sound, or not yet, or
   // its tab is hidden), they are mixed into nothing in real time so that the music moves on.
@@ -281,8 +319,7 @@ class WebHost : public Host {
     if (!line_key_names(*offset, line).empty()) return;
     pending_link_click_.reset();
     const Display& d = display();
-    using namespace browser_screen;
-    for (int y = area_top; y < area_bottom; ++y) {
+    for (int y = article_area_top; y < article_area_bottom; ++y) {
       if (*offset / line_pitch + (y - click_line_origin) / line_pitch != line) continue;
       for (int x = 0; x < d.width; ++x) {
         const std::uint8_t colour = d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
@@ -295,6 +332,13 @@ class WebHost : public Host {
         return;
       }
     }
+  }
+
+  // The canvas takes bytes red, green, blue, alpha: 0xFFRRGGBB becomes 0xFFBBGGRR, which
+  // WebAssembly, little-endian, stores in that order.
+  static std::uint32_t canvas_order(std::uint32_t v) {
+    static_assert(std::endian::native == std::endian::little);
+    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
   }
 
   static bool waits_for_browser(ReaderView view) {
@@ -491,6 +535,8 @@ class WebHost : public Host {
   std::optional<long long> reads_after_typing_;
   std::optional<Place> unreported_;
   std::vector<std::uint32_t> rgba_;  // the frame as the canvas takes it
+  std::vector<std::uint32_t> patch_rgba_;  // the pointer's box without it, likewise
+  bool pointer_drawn_ = true;
   bool audio_on_ = false;
   bool row_signals_ = false;
   AudioFormat format_;
@@ -578,6 +624,18 @@ EMSCRIPTEN_KEEPALIVE int quintral_show_line(int line) {
 // view and its link words clicked. 1 when it is under way, 0 when it cannot be now.
 EMSCRIPTEN_KEEPALIVE int quintral_click_link(int line) {
   return machine::running_host != nullptr && machine::running_host->click_link(line) ? 1 : 0;
+}
+
+// The page's pointer: 0 after a touch on the screen (the reader's pointer is then left out of
+// the picture shown), 1 once a mouse moves.
+EMSCRIPTEN_KEEPALIVE void quintral_pointer_drawn(int drawn) {
+  if (machine::running_host != nullptr) machine::running_host->set_pointer_drawn(drawn != 0);
+}
+
+// "Skip the intro": 1 when the intro's keys are typed for the reader until its screens are up, 0
+// when they are up already (or the reader is not running).
+EMSCRIPTEN_KEEPALIVE int quintral_skip_intro() {
+  return machine::running_host != nullptr && machine::running_host->skip_intro() ? 1 : 0;
 }
 
 // The page made a working file (the program's file services run on the page's file system).

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/dos/pc_keys.h"
 #include "platform/hosts/audio_pull.h"
 #include "platform/hosts/png_writer.h"
 #include "platform/hosts/present.h"
@@ -33,51 +34,52 @@ constexpr double null_audio_period = 0.25;
 
 // --- Keys ---------------------------------------------------------------------------------------
 
-// Keys without a character of their own, and the few whose character does not depend on the
-// layout, go by their place on the keyboard, as on the PC: the same key string on every layout.
-struct PlacedKey {
+// SDL's scancodes onto the places of the one key table (pc_keys.h), by the web's names for them.
+struct ScancodePlace {
   SDL_Scancode scancode;
-  char character;
+  const char* code;
 };
-constexpr PlacedKey placed_characters[] = {
-    {SDL_SCANCODE_RETURN, 13},      {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_ESCAPE, 27},
-    {SDL_SCANCODE_BACKSPACE, 8},    {SDL_SCANCODE_TAB, 9},       {SDL_SCANCODE_SPACE, ' '},
-    {SDL_SCANCODE_KP_PLUS, '+'},    {SDL_SCANCODE_KP_MINUS, '-'}, {SDL_SCANCODE_KP_MULTIPLY, '*'},
-    {SDL_SCANCODE_KP_DIVIDE, '/'},
+constexpr ScancodePlace scancode_places[] = {
+    {SDL_SCANCODE_A, "KeyA"}, {SDL_SCANCODE_B, "KeyB"}, {SDL_SCANCODE_C, "KeyC"}, {SDL_SCANCODE_D, "KeyD"},
+    {SDL_SCANCODE_E, "KeyE"}, {SDL_SCANCODE_F, "KeyF"}, {SDL_SCANCODE_G, "KeyG"}, {SDL_SCANCODE_H, "KeyH"},
+    {SDL_SCANCODE_I, "KeyI"}, {SDL_SCANCODE_J, "KeyJ"}, {SDL_SCANCODE_K, "KeyK"}, {SDL_SCANCODE_L, "KeyL"},
+    {SDL_SCANCODE_M, "KeyM"}, {SDL_SCANCODE_N, "KeyN"}, {SDL_SCANCODE_O, "KeyO"}, {SDL_SCANCODE_P, "KeyP"},
+    {SDL_SCANCODE_Q, "KeyQ"}, {SDL_SCANCODE_R, "KeyR"}, {SDL_SCANCODE_S, "KeyS"}, {SDL_SCANCODE_T, "KeyT"},
+    {SDL_SCANCODE_U, "KeyU"}, {SDL_SCANCODE_V, "KeyV"}, {SDL_SCANCODE_W, "KeyW"}, {SDL_SCANCODE_X, "KeyX"},
+    {SDL_SCANCODE_Y, "KeyY"}, {SDL_SCANCODE_Z, "KeyZ"},
+    {SDL_SCANCODE_1, "Digit1"}, {SDL_SCANCODE_2, "Digit2"}, {SDL_SCANCODE_3, "Digit3"},
+    {SDL_SCANCODE_4, "Digit4"}, {SDL_SCANCODE_5, "Digit5"}, {SDL_SCANCODE_6, "Digit6"},
+    {SDL_SCANCODE_7, "Digit7"}, {SDL_SCANCODE_8, "Digit8"}, {SDL_SCANCODE_9, "Digit9"},
+    {SDL_SCANCODE_0, "Digit0"},
+    {SDL_SCANCODE_MINUS, "Minus"},               {SDL_SCANCODE_EQUALS, "Equal"},
+    {SDL_SCANCODE_LEFTBRACKET, "BracketLeft"},   {SDL_SCANCODE_RIGHTBRACKET, "BracketRight"},
+    {SDL_SCANCODE_BACKSLASH, "Backslash"},       {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+    {SDL_SCANCODE_SEMICOLON, "Semicolon"},       {SDL_SCANCODE_APOSTROPHE, "Quote"},
+    {SDL_SCANCODE_GRAVE, "Backquote"},           {SDL_SCANCODE_COMMA, "Comma"},
+    {SDL_SCANCODE_PERIOD, "Period"},             {SDL_SCANCODE_SLASH, "Slash"},
+    {SDL_SCANCODE_SPACE, "Space"},               {SDL_SCANCODE_RETURN, "Enter"},
+    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},      {SDL_SCANCODE_ESCAPE, "Escape"},
+    {SDL_SCANCODE_BACKSPACE, "Backspace"},       {SDL_SCANCODE_TAB, "Tab"},
+    {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},         {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},
+    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"}, {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},
+    {SDL_SCANCODE_F1, "F1"},   {SDL_SCANCODE_F2, "F2"},   {SDL_SCANCODE_F3, "F3"},   {SDL_SCANCODE_F4, "F4"},
+    {SDL_SCANCODE_F5, "F5"},   {SDL_SCANCODE_F6, "F6"},   {SDL_SCANCODE_F7, "F7"},   {SDL_SCANCODE_F8, "F8"},
+    {SDL_SCANCODE_F9, "F9"},   {SDL_SCANCODE_F10, "F10"}, {SDL_SCANCODE_F11, "F11"},
+    {SDL_SCANCODE_HOME, "Home"},       {SDL_SCANCODE_UP, "ArrowUp"},      {SDL_SCANCODE_PAGEUP, "PageUp"},
+    {SDL_SCANCODE_LEFT, "ArrowLeft"},  {SDL_SCANCODE_RIGHT, "ArrowRight"}, {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_DOWN, "ArrowDown"},  {SDL_SCANCODE_PAGEDOWN, "PageDown"}, {SDL_SCANCODE_INSERT, "Insert"},
+    {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_KP_7, "Numpad7"}, {SDL_SCANCODE_KP_8, "Numpad8"}, {SDL_SCANCODE_KP_9, "Numpad9"},
+    {SDL_SCANCODE_KP_4, "Numpad4"}, {SDL_SCANCODE_KP_5, "Numpad5"}, {SDL_SCANCODE_KP_6, "Numpad6"},
+    {SDL_SCANCODE_KP_1, "Numpad1"}, {SDL_SCANCODE_KP_2, "Numpad2"}, {SDL_SCANCODE_KP_3, "Numpad3"},
+    {SDL_SCANCODE_KP_0, "Numpad0"}, {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
 };
 
-// The extended keys, by the names of the keyboard's key strings (key_string_for_name).
-struct NamedKey {
-  SDL_Scancode scancode;
-  const char* name;
-};
-constexpr NamedKey named_keys[] = {
-    {SDL_SCANCODE_F1, "F1"},   {SDL_SCANCODE_F2, "F2"},   {SDL_SCANCODE_F3, "F3"},
-    {SDL_SCANCODE_F4, "F4"},   {SDL_SCANCODE_F5, "F5"},   {SDL_SCANCODE_F6, "F6"},
-    {SDL_SCANCODE_F7, "F7"},   {SDL_SCANCODE_F8, "F8"},   {SDL_SCANCODE_F9, "F9"},
-    {SDL_SCANCODE_F10, "F10"}, {SDL_SCANCODE_F11, "F11"},
-    {SDL_SCANCODE_HOME, "Home"},      {SDL_SCANCODE_UP, "Up"},
-    {SDL_SCANCODE_PAGEUP, "PgUp"},    {SDL_SCANCODE_LEFT, "Left"},
-    {SDL_SCANCODE_RIGHT, "Right"},    {SDL_SCANCODE_END, "End"},
-    {SDL_SCANCODE_DOWN, "Down"},      {SDL_SCANCODE_PAGEDOWN, "PgDn"},
-    {SDL_SCANCODE_INSERT, "Ins"},     {SDL_SCANCODE_DELETE, "Del"},
-};
-
-// The keypad's digit keys: their digit with Num Lock on, their cursor key with it off, as the
-// PC keyboard gives them (5 has no cursor key).
-struct KeypadKey {
-  SDL_Scancode scancode;
-  char digit;
-  const char* cursor;
-};
-constexpr KeypadKey keypad_keys[] = {
-    {SDL_SCANCODE_KP_7, '7', "Home"}, {SDL_SCANCODE_KP_8, '8', "Up"},
-    {SDL_SCANCODE_KP_9, '9', "PgUp"}, {SDL_SCANCODE_KP_4, '4', "Left"},
-    {SDL_SCANCODE_KP_5, '5', nullptr}, {SDL_SCANCODE_KP_6, '6', "Right"},
-    {SDL_SCANCODE_KP_1, '1', "End"},  {SDL_SCANCODE_KP_2, '2', "Down"},
-    {SDL_SCANCODE_KP_3, '3', "PgDn"}, {SDL_SCANCODE_KP_0, '0', "Ins"},
-    {SDL_SCANCODE_KP_PERIOD, '.', "Del"},
-};
+const PcKey* pc_key_at(SDL_Scancode scancode) {
+  for (const ScancodePlace& p : scancode_places)
+    if (p.scancode == scancode) return pc_key(p.code);
+  return nullptr;
+}
 
 bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
 
@@ -91,25 +93,27 @@ bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
 // answer; another character outside ASCII gives nothing: the reader has no use for it. Empty
 // also for a key the PC keyboard has no string for (Shift, Ctrl, Alt themselves, and so on).
 std::string key_string_for(const SDL_Keysym& key, const std::string& text) {
-  const SDL_Scancode scancode = key.scancode;
+  const PcKey* k = pc_key_at(key.scancode);
   const bool shift = (key.mod & KMOD_SHIFT) != 0;
-  for (const PlacedKey& k : placed_characters)
-    if (k.scancode == scancode) return std::string(1, k.character);
-  for (const NamedKey& k : named_keys)
-    if (k.scancode == scancode) return key_string_for_name(k.name);
-  for (const KeypadKey& k : keypad_keys) {
-    if (k.scancode != scancode) continue;
-    if ((key.mod & KMOD_NUM) != 0) return std::string(1, k.digit);
-    return k.cursor != nullptr ? key_string_for_name(k.cursor) : std::string{};
+  if (k != nullptr) {
+    switch (k->kind) {
+      case PcKey::Kind::placed: return std::string(1, k->normal);
+      case PcKey::Kind::named: return key_string_for_name(k->name);
+      case PcKey::Kind::keypad:
+        if ((key.mod & KMOD_NUM) != 0) return std::string(1, k->normal);
+        return k->name.empty() ? std::string{} : key_string_for_name(k->name);
+      case PcKey::Kind::digit:
+        if (!shift) return std::string(1, k->normal);
+        break;
+      case PcKey::Kind::letter:
+      case PcKey::Kind::character: break;
+    }
   }
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0 && !shift)
-    return std::string(1, scancode == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (scancode - SDL_SCANCODE_1)));
   const bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
   if (!text.empty()) {
     if (text.size() == 1 && printable_ascii(text[0])) return text;
     // A letter key of a layout without Latin letters gives the US letter at its place.
-    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
-      return std::string(1, static_cast<char>((upper ? 'A' : 'a') + (scancode - SDL_SCANCODE_A)));
+    if (k != nullptr && k->kind == PcKey::Kind::letter) return std::string(1, upper ? k->shifted : k->normal);
     return {};
   }
   if (key.sym >= SDLK_a && key.sym <= SDLK_z)
@@ -502,7 +506,7 @@ void WindowHost::screenshot() {
     try {
       write_display_png(path.string(), shown_);
       const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", full.string().c_str());
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(full.string()).c_str());
     } catch (const RunTimeFailure& failure) {
       // A screenshot that fails does not end the reading; the run's status says so.
       report_failure(failure.what());
@@ -604,7 +608,7 @@ void WindowHost::start_audio(const AudioFormat& format) {
   }
   if (!said_music_off_) {
     said_music_off_ = true;
-    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n", why.c_str());
+    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n", printable(why).c_str());
   }
   null_audio_.start(audio_format_, now());
 }

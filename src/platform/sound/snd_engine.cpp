@@ -153,6 +153,7 @@ void set_music_row_signals(bool on) {
 }
 
 double music_next_change(double t) {
+  music_due();
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
   if (e.playing) {
@@ -216,6 +217,7 @@ std::int16_t snd_ems_present() {
 void snd_load_gdm(std::int16_t dos_handle, std::int32_t offset, std::int16_t& flags,
                   ModuleHeader& header) {
   machine::trace("snd_load_gdm", dos_handle, offset, flags);
+  machine::music_dropped();
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
   flags = 0;
@@ -267,6 +269,7 @@ std::int32_t snd_start_output(std::int16_t channels, std::int16_t amplification)
 
 void snd_start_music() {
   machine::trace("snd_start_music");
+  machine::music_dropped();
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
   end_player(e);
@@ -291,6 +294,7 @@ void snd_start_music() {
 
 void snd_stop_music() {
   machine::trace("snd_stop_music");
+  machine::music_dropped();
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
   end_player(e);
@@ -309,6 +313,7 @@ void snd_stop_output() {
 
 void snd_unload_module() {
   machine::trace("snd_unload_module");
+  machine::music_dropped();
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
   release_module(e);
@@ -334,6 +339,7 @@ std::int16_t snd_music_volume(std::int16_t volume) {
 
 std::int16_t snd_music_row() {
   machine::trace("snd_music_row");
+  machine::music_due();
   Engine& e = engine();
   std::int16_t row = 0;
   {
@@ -355,6 +361,7 @@ std::int16_t snd_music_row() {
 
 std::int16_t snd_music_order(std::int16_t order) {
   machine::trace("snd_music_order", order);
+  machine::music_due();
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
   if (e.stand_in) {

@@ -24,9 +24,16 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  qh_show: function (ptr, width, height) {
+  // The frame, and the pointer's box without the pointer when the page leaves it out (after a
+  // touch): {image, left, top}, or null.
+  qh_show: function (ptr, width, height, patch, left, top, patchWidth, patchHeight) {
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4);
-    Module['onFrame'](new ImageData(pixels, width, height));
+    var without = null;
+    if (patch) {
+      var cells = new Uint8ClampedArray(HEAPU8.buffer, patch, patchWidth * patchHeight * 4);
+      without = {image: new ImageData(cells, patchWidth, patchHeight), left: left, top: top};
+    }
+    Module['onFrame'](new ImageData(pixels, width, height), without);
   },
 
   qh_mode: function (graphics) {

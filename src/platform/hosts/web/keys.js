@@ -1,17 +1,17 @@
 // The on-screen keys, for a touch screen without a keyboard: a bar under the screen with every
 // key the reader needs, each acting exactly as that key of a keyboard (held, it repeats as a
-// held key does). Shown at the start on a screen whose main pointer is a finger; the Keys
-// button shows and hides it.
+// held key does), and, while the intro runs, "Skip the intro". Shown while the reader runs, by
+// itself on a screen whose main pointer is a finger; the Keys button shows and hides it.
 'use strict';
 
 var QuintralKeys = (function () {
-  // label, the key's code and key as a keyboard's event gives them, and its spoken name.
+  // label, the key's code and key as a keyboard's event gives them, and its spoken name where
+  // the label is a sign (a name that holds the label's words, for those who speak them).
   var keys = [
-    ['Esc', 'Escape', 'Escape', 'Escape'], ['Space', 'Space', ' ', 'Space'],
-    ['Enter', 'Enter', 'Enter', 'Enter'],
+    ['Esc', 'Escape', 'Escape'], ['Space', 'Space', ' '], ['Enter', 'Enter', 'Enter'],
     ['\u2191', 'ArrowUp', 'ArrowUp', 'Up'], ['\u2193', 'ArrowDown', 'ArrowDown', 'Down'],
-    ['PgUp', 'PageUp', 'PageUp', 'Page up'], ['PgDn', 'PageDown', 'PageDown', 'Page down'],
-    ['y', 'KeyY', 'y', 'y'], ['n', 'KeyN', 'n', 'n'],
+    ['PgUp', 'PageUp', 'PageUp'], ['PgDn', 'PageDown', 'PageDown'],
+    ['y', 'KeyY', 'y'], ['n', 'KeyN', 'n'],
     ['1', 'Digit1', '1'], ['2', 'Digit2', '2'], ['3', 'Digit3', '3'], ['4', 'Digit4', '4'],
     ['5', 'Digit5', '5'], ['6', 'Digit6', '6'], ['7', 'Digit7', '7'], ['0', 'Digit0', '0'],
     ['F1', 'F1', 'F1'], ['F2', 'F2', 'F2'], ['F3', 'F3', 'F3'], ['F10', 'F10', 'F10'],
@@ -19,21 +19,43 @@ var QuintralKeys = (function () {
   ];
 
   // bar: the element that holds the keys; toggle: the Keys button; send(code, key, down): the
-  // key to the reader; changed(): the bar was shown or hidden.
-  function KeyBar(bar, toggle, send, changed) {
+  // key to the reader; skip(): the intro skipped.
+  function KeyBar(bar, toggle, send, skip) {
     this.bar = bar;
     this.toggle = toggle;
-    this.changed = changed;
+    this.wanted = window.matchMedia('(pointer: coarse)').matches;
+    this.running = false;
+    this.skipKey = document.createElement('button');
+    this.skipKey.type = 'button';
+    this.skipKey.className = 'key skip';
+    this.skipKey.textContent = 'Skip the intro';
+    this.skipKey.style.visibility = 'hidden';
+    this.skipKey.addEventListener('click', skip);
+    bar.appendChild(this.skipKey);
     keys.forEach(function (k) { bar.appendChild(makeKey(k, send)); });
     var self = this;
-    toggle.addEventListener('click', function () { self.show(bar.hidden); });
-    this.show(window.matchMedia('(pointer: coarse)').matches);
+    toggle.addEventListener('click', function () {
+      self.wanted = !self.wanted;
+      self.update();
+    });
+    this.update();
   }
 
-  KeyBar.prototype.show = function (shown) {
-    this.bar.hidden = !shown;
-    this.toggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
-    this.changed();
+  // The reader runs, or not: the bar is there only while it does.
+  KeyBar.prototype.setRunning = function (running) {
+    this.running = running;
+    this.update();
+  };
+
+  // After the intro the key keeps its place, unseen, so that nothing below the bar moves.
+  KeyBar.prototype.setIntro = function (intro) {
+    this.skipKey.style.visibility = intro ? '' : 'hidden';
+  };
+
+  KeyBar.prototype.update = function () {
+    this.bar.hidden = !(this.wanted && this.running);
+    this.toggle.disabled = !this.running;
+    this.toggle.setAttribute('aria-pressed', this.wanted ? 'true' : 'false');
   };
 
   function makeKey(k, send) {

@@ -1,27 +1,44 @@
-// The page's layout: the screen fills the space the window gives it, keeping 4:3, with the side
-// panel beside it, or below it when beside it the screen would shrink by much. At a whole scale
-// when one fills the space (within 5 %), otherwise at the largest size that fits, drawn sharp:
-// the frame is scaled up by the next whole number of device pixels, with no smoothing, and the
-// browser scales that down smoothly to the screen's size. 320x200 fills the same 4:3 area.
+// The screen's picture in the box the page's style sheet gives it (page.css sizes every box
+// before any script runs, so that nothing moves once the page is shown): its size follows the
+// window host's rule, the one scaling policy of the reader (hosts/present.cpp, picture_area), by
+// the same small formula: the largest area of the 4:3 shape that fits the box, in whole pixels,
+// at whatever scale that is. It is drawn sharp as there: the frame is scaled up by the next whole
+// number of device pixels, with no smoothing, and the browser scales that down smoothly to the
+// screen's size. 320x200 fills the same 4:3 area. After a touch the picture shown leaves out the reader's pointer (the
+// reader's frame keeps it).
 'use strict';
 
 var QuintralLayout = (function () {
-  var panelWidth = 280;  // the side panel beside the screen, at the least
-  var gap = 8;
+  var frameWidth = QuintralScreen.screen_right + 1, frameHeight = QuintralScreen.screen_bottom + 1;
 
-  // parts: header, reader (the page's main part), stageColumn (the screen and, below it, the
-  // key bar: the full-screen element), stage, screen (the canvas), cover (the still before the
-  // start), keybar, panel (the side panel).
+  // Where a space of width x height pixels shows the picture: picture_area of hosts/present.cpp,
+  // the whole height at 4:3 (its width rounded), or in a space narrower than that the whole width.
+  function pictureArea(width, height) {
+    width = Math.floor(width);
+    height = Math.floor(height);
+    if (width <= 0 || height <= 0) return {width: 0, height: 0};
+    var widthAtFullHeight = Math.floor((8 * height + 3) / 6);
+    if (widthAtFullHeight <= width) return {width: widthAtFullHeight, height: height};
+    return {width: width, height: Math.max(1, Math.floor((6 * width + 4) / 8))};
+  }
+
+  // parts: stageColumn (the screen and the key bar: the full-screen element), stage (the
+  // screen's box), screen (the canvas), cover (the still before the start).
   function Layout(parts) {
     this.parts = parts;
     this.frame = document.createElement('canvas');  // the reader's frame, at the mode's size
-    this.frame.width = 640;
-    this.frame.height = 480;
-    this.cssWidth = 640;
-    this.cssHeight = 480;
+    this.frame.width = frameWidth;
+    this.frame.height = frameHeight;
+    this.shown = document.createElement('canvas');   // the frame as shown: without the pointer
+    this.shown.width = frameWidth;
+    this.shown.height = frameHeight;
+    this.patch = null;                               // after a touch ({image, left, top})
+    this.cssWidth = frameWidth;
+    this.cssHeight = frameHeight;
     var self = this;
     window.addEventListener('resize', function () { self.fit(); });
     document.addEventListener('fullscreenchange', function () { self.fit(); });
+    if (window.ResizeObserver) new ResizeObserver(function () { self.fit(); }).observe(parts.stage);
     this.fit();
   }
 
@@ -29,55 +46,36 @@ var QuintralLayout = (function () {
     return document.fullscreenElement === this.parts.stageColumn;
   };
 
+  // The scale of the picture in the stage's box, and the canvas's size from it.
   Layout.prototype.fit = function () {
     var p = this.parts;
-    var full = this.fullScreen();
-    // The layout viewport's size, which a pinch zoom leaves alone.
-    var width = document.documentElement.clientWidth;
-    var height = document.documentElement.clientHeight - (full ? 0 : p.header.offsetHeight + gap);
-    var beside = Math.min((width - panelWidth - 3 * gap) / 640, height / 480);
-    // The key bar goes under the screen when the panel is below it (or in full screen), at the
-    // top of the panel when that is beside it: never so that its rows take the screen's height.
-    var keys = this.placeKeys(p.stageColumn, width);
-    var below = Math.min(width / 640, (height - keys) / 480);
-    var side = !full && beside >= 0.85 * below;
-    if (side) this.placeKeys(p.panel, 0);
-    var scale = side ? beside : below;
-    var whole = Math.floor(scale);
-    if (whole >= 1 && whole / scale >= 0.95) scale = whole;
-    p.reader.classList.toggle('stacked', !full && !side);
-    this.cssWidth = 640 * scale;
-    this.cssHeight = 480 * scale;
-    this.whole = scale === whole;
-    [p.screen, p.cover].forEach(function (element) {
-      element.style.width = this.cssWidth + 'px';
-      element.style.height = this.cssHeight + 'px';
-    }, this);
+    var width = p.stage.clientWidth;
+    var height = p.stage.clientHeight;
+    if (!width || !height) return;
+    var area = pictureArea(width, height);
+    this.whole = area.width > 0 && area.width % frameWidth === 0 && area.height % frameHeight === 0;
     p.cover.classList.toggle('whole', this.whole);
-    p.stageColumn.style.width = full ? '' : this.cssWidth + 'px';
-    p.stage.style.width = full ? '100vw' : this.cssWidth + 'px';
-    p.stage.style.height = full ? (document.documentElement.clientHeight - keys) + 'px' : this.cssHeight + 'px';
+    this.cssWidth = area.width;
+    this.cssHeight = area.height;
+    p.screen.style.width = area.width + 'px';
+    p.screen.style.height = area.height + 'px';
     this.paint();
   };
 
-  // Puts the key bar at the end of where (the screen's column, or the top of the panel) and
-  // gives its height there, laid out that wide (0: as wide as it is).
-  Layout.prototype.placeKeys = function (where, width) {
-    var bar = this.parts.keybar;
-    if (where === this.parts.panel) where.insertBefore(bar, where.firstChild);
-    else where.appendChild(bar);
-    if (bar.hidden) return 0;
-    if (width) this.parts.stageColumn.style.width = width + 'px';
-    return bar.offsetHeight;
-  };
-
-  // A frame of the reader (an ImageData of its mode's size).
-  Layout.prototype.show = function (image) {
+  // A frame of the reader (an ImageData of its mode's size), and, when the pointer is left out,
+  // its box without it.
+  Layout.prototype.show = function (image, patch) {
     if (this.frame.width !== image.width || this.frame.height !== image.height) {
-      this.frame.width = image.width;
-      this.frame.height = image.height;
+      this.frame.width = this.shown.width = image.width;
+      this.frame.height = this.shown.height = image.height;
     }
     this.frame.getContext('2d').putImageData(image, 0, 0);
+    this.patch = patch || null;
+    if (this.patch) {
+      var shown = this.shown.getContext('2d');
+      shown.drawImage(this.frame, 0, 0);
+      shown.putImageData(this.patch.image, this.patch.left, this.patch.top);
+    }
     this.paint();
   };
 
@@ -86,6 +84,7 @@ var QuintralLayout = (function () {
     var context = this.frame.getContext('2d');
     context.fillStyle = '#000';
     context.fillRect(0, 0, this.frame.width, this.frame.height);
+    this.patch = null;
     this.paint();
   };
 
@@ -102,7 +101,7 @@ var QuintralLayout = (function () {
     }
     var context = screen.getContext('2d');
     context.imageSmoothingEnabled = false;
-    context.drawImage(this.frame, 0, 0, width, height);
+    context.drawImage(this.patch ? this.shown : this.frame, 0, 0, width, height);
     screen.classList.toggle('smooth', width !== deviceWidth || height !== deviceHeight);
   };
 

@@ -1,8 +1,13 @@
 // The page around the reader: the cover (the issue's title picture, what it is, how to read it,
 // and the two ways to start), the download with its progress, the reader's run in a WebAssembly
 // instance of its own (a new one to read again, without a reload), the status line, and the
-// text screen: on the screen while the reader shows it, and kept in the side panel; and the
-// issue as text beside the screen (text.js), read by an instance of the program of its own.
+// text screen: on the screen while the reader shows it, and kept in the side panel; the issue as
+// text beside the screen (text.js), read by an instance of the program of its own; "Skip the
+// intro"; the reader's pointer left out of the picture after a touch; the focus given to the
+// screen when a link of the panel opens an article; and the service worker that keeps the page's
+// files for a visit offline (service_worker.js). A polite live region speaks only at the start,
+// when the page is ready and when an article opens (an alert says a failure); the download's
+// progress is a <progress>, read when asked for.
 //
 // The address: ?nosound starts without music, ?setup with the sound set-up menu (the program's
 // words NOSOUND and SETUP); ?trace writes the platform's trace to trace.txt in the in-memory
@@ -14,10 +19,7 @@
   var setup = params.has('setup');
 
   var $ = function (id) { return document.getElementById(id); };
-  var parts = {
-    header: document.querySelector('header'), reader: $('reader'), stageColumn: $('stage-column'),
-    stage: $('stage'), screen: $('screen'), cover: $('cover'), keybar: $('keybar'), panel: $('panel'),
-  };
+  var parts = {stageColumn: $('stage-column'), stage: $('stage'), screen: $('screen'), cover: $('cover')};
   var statusLine = $('status');
   var text = $('text');
   var stageText = $('stage-text');
@@ -48,14 +50,15 @@
     clickLink: function (line) {
       if (page.state === 'running' && page.host) page.host.clickLink(line);
     },
-    announce: function (words) { announcer.textContent = words; },
+    announce: announce,
   });
-  new QuintralKeys.KeyBar(parts.keybar, $('keys-toggle'), screenKey, function () { layout.fit(); });
+  var keyBar = new QuintralKeys.KeyBar($('keybar'), $('keys-toggle'), screenKey, skipIntro);
+  var skipPanel = $('skip');
 
   // What the page is doing, for the people and the tests that watch it.
   var page = window.quintral = {
     state: 'loading', status: null, view: null, music: false, module: null, host: null,
-    frame: layout.frame, audio: audio, text: issueText, offset: null,
+    frame: layout.frame, layout: layout, audio: audio, text: issueText, offset: null,
   };
   function setState(state, message) {
     page.state = state;
@@ -63,6 +66,10 @@
   }
   function say(message) {
     statusLine.textContent = message;
+  }
+  // The few things said aloud: the status line is not a live region.
+  function announce(words) {
+    announcer.textContent = words;
   }
 
   // --- The text screen -------------------------------------------------------------------
@@ -89,12 +96,13 @@
     if (page.state === 'loading') {
       say('Loading the issue: ' + Math.min(100, Math.round(100 * received / total)) + ' % of ' +
           (total / 1e6).toFixed(1) + ' MB');
+      progress.setAttribute('aria-valuetext', statusLine.textContent.replace('Loading the issue: ', ''));
     }
   }
 
   // The response, its bytes counted as they come.
   function fetchCounted(url) {
-    return fetch(url).then(function (response) {
+    return fetch(url, {priority: 'low'}).then(function (response) {
       if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
       if (!response.body || !window.TransformStream) return response;
       var counter = new TransformStream({
@@ -113,6 +121,7 @@
     problem.hidden = true;
     retryOrRead.hidden = true;
     setState('loading', 'Loading the issue');
+    announce('Loading the issue');
     if (typeof WebAssembly !== 'object') {
       return Promise.reject(new Error('this browser cannot run WebAssembly, which every current browser can'));
     }
@@ -156,8 +165,9 @@
     progress.value = 1;
     progress.hidden = true;
     withMusic.disabled = withoutMusic.disabled = false;
-    if (page.state === 'waiting') run();
-    else setState('ready', setup ? 'Ready: the sound set-up comes first' : 'Ready: read with music or without');
+    if (page.state === 'waiting') return run();
+    setState('ready', setup ? 'Ready: the sound set-up comes first' : 'Ready: read with music or without');
+    announce(statusLine.textContent);
   }
 
   // The reason, and a way on: the cover again, with a button that tries once more.
@@ -188,6 +198,7 @@
     startPanel.hidden = true;
     parts.cover.hidden = true;
     parts.screen.hidden = false;
+    keyBar.setRunning(true);
     layout.fit();
     parts.screen.focus();
     if (loaded) run();
@@ -215,8 +226,11 @@
     layout.clear();
     page.music = false;
     page.view = null;
+    page.pointerDrawn = true;
     setState('running', setup ? 'Sound set-up: choose on the screen with the number keys'
                               : music ? 'Starting, with music' : 'Starting, without music');
+    announce(statusLine.textContent);
+    intro(true);
     audio.onplay = function () {
       page.music = true;
       musicControls();
@@ -227,10 +241,11 @@
       printErr: print,
       audio: (music || setup) ? audio : null,
       toggleFullscreen: function () { layout.toggleFullScreen(); },
-      onFrame: function (image) { layout.show(image); },
+      onFrame: function (image, withoutPointer) { layout.show(image, withoutPointer); },
       onVideoMode: videoMode,
       onReaderView: function (view) {
         page.view = view;
+        if (view !== 'text' && view !== 'graphics') intro(false);
         issueText.viewShown(view);
         screenLabel();
       },
@@ -296,6 +311,8 @@
       fileMade: function (name) { withText(name, module._quintral_file_made); },
       showLine: function (line) { return module._quintral_show_line(line) === 1; },
       clickLink: function (line) { return module._quintral_click_link(line) === 1; },
+      pointerDrawn: function (drawn) { module._quintral_pointer_drawn(drawn ? 1 : 0); },
+      skipIntro: function () { return module._quintral_skip_intro() === 1; },
       screenKey: function (code, key, down) {
         withText(code, function (c) { withText(key, function (k) { module._quintral_screen_key(c, k, down ? 1 : 0); }); });
       },
@@ -347,6 +364,8 @@
 
   function ended(result) {
     if (page.state === 'ended') return;
+    intro(false);
+    keyBar.setRunning(false);
     address.detach();
     issueText.ended();
     audio.close();
@@ -369,6 +388,37 @@
     if (page.state === 'running' && page.host) page.host.screenKey(code, key, down);
   }
 
+  // "Skip the intro", offered while it runs, over the screen and on the key bar: the page types
+  // its keys for the reader until the reader's screens are up, as for an address.
+  function intro(running) {
+    skipPanel.hidden = !running;
+    keyBar.setIntro(running);
+  }
+  function skipIntro() {
+    if (page.state === 'running' && page.host) page.host.skipIntro();
+    intro(false);
+    parts.screen.focus({preventScroll: true});
+  }
+  $('skip-intro').addEventListener('click', skipIntro);
+  // The button lies over the screen: the mouse over it is not the reader's.
+  ['mousemove', 'mousedown', 'mouseup'].forEach(function (type) {
+    skipPanel.addEventListener(type, function (event) { event.stopPropagation(); });
+  });
+
+  // The reader's pointer on the picture: left out after a finger touches the screen, back once
+  // a mouse moves.
+  function pointerDrawn(drawn) {
+    if (page.pointerDrawn === drawn || page.state !== 'running' || !page.host) return;
+    page.pointerDrawn = drawn;
+    page.host.pointerDrawn(drawn);
+  }
+  parts.screen.addEventListener('pointerdown', function (event) {
+    if (event.pointerType !== 'mouse') pointerDrawn(false);
+  });
+  window.addEventListener('pointermove', function (event) {
+    if (event.pointerType === 'mouse') pointerDrawn(true);
+  });
+
   muteButton.addEventListener('click', function () {
     audio.setMuted(!audio.muted);
     muteButton.setAttribute('aria-pressed', audio.muted ? 'true' : 'false');
@@ -377,6 +427,8 @@
   volume.addEventListener('input', function () { audio.setVolume(volume.value / 100); });
   audio.setVolume(volume.value / 100);
   $('fullscreen').addEventListener('click', function () { layout.toggleFullScreen(); });
+  // Where the browser has no full screen for the page (a phone's may not), no button for it.
+  $('fullscreen').hidden = !document.fullscreenEnabled;
   // The right button is the reader's; a finger on the screen gives it the keys, as a click does.
   parts.screen.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   parts.screen.addEventListener('touchstart', function () { parts.screen.focus({preventScroll: true}); }, {passive: true});
@@ -387,11 +439,15 @@
     withMusic.textContent = 'Start the sound set-up';
     withoutMusic.hidden = true;
   }
-  // A link to the address the page is at already (a search result clicked again) follows it
-  // again: the reader may have moved on since.
+  // A link of the page to a place (the panel's text, a list, the contents, a search result)
+  // gives the screen the focus, so that the reader's keys go on working; one to the address the
+  // page is at already (a search result clicked again) follows it again: the reader may have
+  // moved on since.
   document.addEventListener('click', function (event) {
     var a = event.target.closest && event.target.closest('a[href^="#"]');
-    if (!a || a.getAttribute('href') !== location.hash) return;
+    if (!a) return;
+    if (page.state === 'running') parts.screen.focus({preventScroll: true});
+    if (a.getAttribute('href') !== location.hash) return;
     event.preventDefault();
     address.followed = null;
     address.changed();
@@ -405,6 +461,22 @@
     document.querySelectorAll('a[href="text/index.html"]').forEach(function (a) { a.replaceWith(a.textContent); });
   });
 
-  startPanel.hidden = false;
-  load().then(ready, failed);
+  // The download waits for the cover: a slow link shows the picture first.
+  function afterCover(then) {
+    if (parts.cover.complete) then();
+    else {
+      parts.cover.addEventListener('load', then, {once: true});
+      parts.cover.addEventListener('error', then, {once: true});
+    }
+  }
+  afterCover(function () { load().then(ready, failed); });
+
+  // The page's files kept for the next visit and for one offline, once the page has loaded.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('service_worker.js').catch(function (error) {
+        console.info('The page is not kept for offline reading: ' + error.message);
+      });
+    });
+  }
 })();

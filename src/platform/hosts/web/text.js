@@ -8,7 +8,9 @@
 'use strict';
 
 var QuintralText = (function () {
-  var pitch = 15, areaTop = 131, areaBottom = 460;  // the article area, as the viewer draws it
+  // The article area and its lines, as the viewer draws them (screen_layout.js).
+  var pitch = QuintralScreen.line_pitch;
+  var areaTop = QuintralScreen.article_area_top, areaBottom = QuintralScreen.article_area_bottom;
 
   // contents: contents.js; actions: {showLine(line), clickLink(line), announce(text)}.
   function Text(contents, actions) {
@@ -24,6 +26,7 @@ var QuintralText = (function () {
     this.heading = $('article-heading');
     this.lines = $('article-lines');
     this.listText = $('list-text');
+    this.about = $('about');
     this.listHeading = $('list-heading');
     this.listTitles = $('list-titles');
     this.searchField = $('search-field');
@@ -69,20 +72,11 @@ var QuintralText = (function () {
     return this.articles && this.articles[s] ? this.articles[s][a] || null : null;
   };
 
+  // The contents are in the page as it was built, as links to the plain pages (for a visit
+  // without JavaScript): they lead to the reader's places instead.
   Text.prototype.buildContents = function (list) {
-    var self = this;
-    this.contents.counts.forEach(function (count, i) {
-      var item = document.createElement('li');
-      var name = document.createElement('a');
-      name.href = '#' + (i + 1);
-      name.textContent = self.sectionName(i + 1);
-      item.appendChild(name);
-      var articles = document.createElement('ol');
-      for (var a = 1; a <= count; ++a) articles.appendChild(link('#' + (i + 1) + '/' + a, self.title(i + 1, a)));
-      item.appendChild(articles);
-      list.appendChild(item);
-    });
-    // Open beside the screen, collapsed on a phone until opened.
+    list.querySelectorAll('a[data-place]').forEach(function (a) { a.href = '#' + a.dataset.place; });
+    // Open beside the screen, collapsed on a phone until opened (nothing follows them).
     this.contentsBox.open = !window.matchMedia('(max-width: 700px)').matches;
   };
 
@@ -132,6 +126,8 @@ var QuintralText = (function () {
     var inList = browser && parts.length === 1;
     this.articleText.hidden = !inArticle;
     this.listText.hidden = !inList;
+    // The same box holds what the issue is while the reader shows neither.
+    this.about.hidden = inArticle || inList;
     if (inArticle) this.showArticle(parts[0], parts[1]);
     if (inList) this.showList(parts[0]);
   };
@@ -218,14 +214,15 @@ var QuintralText = (function () {
     return line;
   }
 
-  // The lines the screen shows: line n's rows at 130 + 15 n - v (a row more after a move up).
+  // The lines the screen shows: line n's rows from 145 + 15 (n - 1) - v (a row more after a move
+  // up).
   Text.prototype.markShown = function () {
     var first = null, last = null;
     var v = this.offset;
     var lines = this.lines.children;
     for (var i = 0; i < lines.length; ++i) {
       var n = i + 1;
-      var top = 130 + pitch * n - v;
+      var top = QuintralScreen.first_line_top + pitch * (n - 1) - v;
       var shown = top + pitch > areaTop && top <= areaBottom;
       lines[i].classList.toggle('shown', shown);
       if (shown && first === null) first = lines[i];

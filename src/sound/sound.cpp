@@ -1,14 +1,17 @@
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 #include <algorithm>
 #include <string>
 
+#include "browser/screen_layout.h"
+#include "common/music.h"
+#include "common/offscreen_store.h"
+#include "common/state.h"
+#include "formats/ascii_case.h"
 #include "platform/dos.h"
 #include "platform/snd.h"
 #include "platform/svga.h"
 #include "resources/archive.h"
-#include "resources/interface.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -60,19 +63,12 @@ void detect_from(std::int16_t card, const char* line) {
   sound_dma = 255;
 }
 
-// The now-playing box put back as it was saved, with a text in it.
-void show_in_now_playing_box(std::string_view text) {
-  restore_region(now_playing_block, 212, 104);
-  svga_draw_text(4, 130, 255, text, 215, 104);
-}
-
 }  // namespace
 
 void choose_sound_device() {
   std::string line = dos_command_line();
   line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  line = ascii::to_upper(line);
 
   if (line.find("SETUP") != std::string::npos) {
     run_setup_menu();
@@ -118,15 +114,19 @@ void load_module(std::string_view name) {
   snd_start_output(channel_count, 0);
 }
 
-void fade_music_out() {
-  for (std::int16_t level = snd_music_volume(255); level >= 0; --level) {
-    snd_music_volume(level);
-    svga_wait_retrace(1);
-  }
+namespace {
+
+// The now-playing box put back as it was saved, with a text in it.
+void show_in_now_playing_box(std::string_view text) {
+  restore_region(now_playing_block, now_playing_left, now_playing_top);
+  svga_draw_text(4, now_playing_text_colour, now_playing_text_background, text, now_playing_text_x,
+                 now_playing_text_y);
 }
 
+}  // namespace
+
 void switch_song() {
-  svga_set_clip(0, 0, 639, 460);
+  svga_set_clip(0, 0, screen_right, article_area_bottom);
   fade_music_out();
   snd_stop_music();
   snd_stop_output();
@@ -134,6 +134,6 @@ void switch_song() {
   show_in_now_playing_box("Loading..");
   load_module(song_files[static_cast<std::size_t>(current_song)]);
   show_in_now_playing_box(song_titles[static_cast<std::size_t>(current_song)]);
-  svga_set_clip(0, 131, 639, 460);
+  svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom);
   snd_start_music();
 }

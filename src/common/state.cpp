@@ -1,4 +1,4 @@
-#include "shell/state.h"
+#include "common/state.h"
 
 #include "issue_texts.inc"
 

@@ -1,19 +1,24 @@
-#include "browser/shutdown.h"
+#include "common/shutdown.h"
 
 #include <array>
 
+#include "common/music.h"
+#include "common/offscreen_store.h"
+#include "common/state.h"
 #include "platform/dos.h"
 #include "platform/snd.h"
 #include "platform/svga.h"
-#include "resources/interface.h"
-#include "shell/sound.h"
-#include "shell/state.h"
 
 namespace {
 
 int exit_status = 0;
 
 }  // namespace
+
+void end_before_graphics(std::string_view line) {
+  dos_print_line(line);
+  dos_end_program(1);
+}
 
 void shut_down() {
   // Runs once: a close of the window while it runs changes nothing.

@@ -1,4 +1,5 @@
-// The choice of the sound device, the set-up menu, and the control of the music.
+// The choice of the sound device, the set-up menu, and the loading of the driver and the music
+// modules, and the switch to another song; the fade-out is common/music.h.
 #pragma once
 
 #include <string_view>
@@ -15,5 +16,3 @@ void load_module(std::string_view name);
 // Fades the music out and loads and starts song current_song, showing "Loading.." and then the
 // song's title in the now-playing box.
 void switch_song();
-// Turns the music volume down to 0, one step per vertical retrace.
-void fade_music_out();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/article_format.h"
+#include "formats/ascii_case.h"
 
 namespace issue {
 namespace {
@@ -114,7 +115,7 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
                        quote_text(link.target) + " is " + own->what + ", which the reader shows itself, not a picture to link");
         continue;
       }
-      link.picture = lower_case(picture->entry);
+      link.picture = ascii::to_lower(picture->entry);
       link.resolved = true;
     } else if (const ReaderPicture* own = reader_picture(name)) {
       findings.error(file, line.number, link.column,
@@ -154,7 +155,7 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
 
 }  // namespace
 
-std::string article_source_name(const TocArticle& article) { return "articles/" + lower_case(article.entry); }
+std::string article_source_name(const TocArticle& article) { return "articles/" + ascii::to_lower(article.entry); }
 
 SourceFile read_article_source(const Issue& issue, const TocArticle& article, Findings& findings) {
   const std::string relative = article_source_name(article);
@@ -199,7 +200,7 @@ CompiledArticle compile_article(const Issue& issue, const SourceFile& source, Fi
       lines.push_back(std::string(format::link_marker));
       lines.push_back(std::to_string(line.number) + "," + std::to_string(link.section) + "," +
                       std::to_string(link.article) + "," + link.picture);
-      if (!link.picture.empty()) compiled.pictures.push_back(upper_case(link.picture));
+      if (!link.picture.empty()) compiled.pictures.push_back(ascii::to_upper(link.picture));
     }
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "article_source.h"
+#include "browser/screen_layout.h"
+#include "formats/ascii_case.h"
 #include "formats/cp437.h"
 #include "gdm_writer.h"
 #include "head_font.h"
@@ -24,9 +26,11 @@ namespace issue {
 namespace fs = std::filesystem;
 namespace {
 
-// The list row: a title starts at x 30; its mark ends at the title's right edge + 10, and the
-// row is cleared from x 10 to 560, so the title may be at most 560 - 10 - 30 = 520 pixels.
-constexpr int title_room = 520;
+// The list row (browser/screen_layout.h): a title starts at list_title_x; its mark ends at the
+// title's right edge + title_right_margin, and the row is cleared up to list_clear_right, so the
+// title may be at most 560 - 10 - 30 = 520 pixels.
+constexpr int title_room = list_clear_right - title_right_margin - list_title_x;
+static_assert(title_room == 520);
 constexpr std::size_t max_module_bytes = std::size_t{16} << 20;
 
 std::string join_names(const std::vector<std::string>& names) {
@@ -62,13 +66,13 @@ fs::path music_path(const Issue& issue, const MusicChoice& m) {
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact;
   for (fs::directory_iterator it(issue.path("music"), ec), end; !ec && it != end; it.increment(ec))
-    if (lower_case(it->path().filename().string()) == lower_case(m.file)) return it->path();
+    if (ascii::to_lower(it->path().filename().string()) == ascii::to_lower(m.file)) return it->path();
   return exact;
 }
 
 std::string extension_of(const std::string& file) {
   const std::size_t dot = file.rfind('.');
-  return dot == std::string::npos ? "" : lower_case(file.substr(dot));
+  return dot == std::string::npos ? "" : ascii::to_lower(file.substr(dot));
 }
 
 // The musician a song source names, or "".
@@ -180,7 +184,7 @@ void check_music(Checked& c, Findings& findings) {
     const std::string ext = extension_of(name);
     if (ext != ".song" && ext != ".mod" && ext != ".s3m" && ext != ".xm") continue;
     const bool used = std::any_of(issue.music.begin(), issue.music.end(),
-                                  [&](const MusicChoice& m) { return lower_case(m.file) == lower_case(name); });
+                                  [&](const MusicChoice& m) { return ascii::to_lower(m.file) == ascii::to_lower(name); });
     if (!used) findings.warn(issue.shown("music/" + name), 0, 0, "not named in issue.txt: it is not shipped");
   }
 }
@@ -230,7 +234,7 @@ void check_titles(Checked& c, const Tools& tools, Findings& findings) {
     }
     if (a.title.find('\\') != std::string::npos)
       findings.error(toc, a.title_line, a.title_column, "a title cannot hold a backslash");
-    if (30 + width + 10 > 560)
+    if (width > title_room)
       findings.error(toc, a.title_line, a.title_column,
                      "the title \"" + cp437::to_utf8(a.title) + "\" is " + std::to_string(width) +
                          " pixels wide in the title font; a list row holds " + std::to_string(title_room));
@@ -260,7 +264,7 @@ void check_articles(Checked& c, Findings& findings) {
   std::set<std::string> named;
   for (const TocArticle& a : issue.articles) {
     const std::string relative = article_source_name(a);
-    named.insert(lower_case(a.entry));
+    named.insert(ascii::to_lower(a.entry));
     const fs::path path = issue.path(relative);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -273,13 +277,13 @@ void check_articles(Checked& c, Findings& findings) {
     if (!source.read) continue;
     CompiledArticle compiled = compile_article(issue, source, findings);
     for (const std::string& p : compiled.pictures) linked_pictures.insert(p);
-    c.entries[upper_case(a.entry)] = std::vector<std::uint8_t>(compiled.entry.begin(), compiled.entry.end());
+    c.entries[ascii::to_upper(a.entry)] = std::vector<std::uint8_t>(compiled.entry.begin(), compiled.entry.end());
   }
   std::error_code ec;
   std::vector<std::string> strays;
   for (fs::directory_iterator it(issue.path("articles"), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_error;
-    if (it->is_regular_file(type_error) && named.count(lower_case(it->path().filename().string())) == 0)
+    if (it->is_regular_file(type_error) && named.count(ascii::to_lower(it->path().filename().string())) == 0)
       strays.push_back(it->path().filename().string());
   }
   std::sort(strays.begin(), strays.end());

@@ -5,6 +5,8 @@
 #include <set>
 #include <system_error>
 
+#include "formats/archive_format.h"
+#include "formats/ascii_case.h"
 #include "pictures.h"
 
 namespace issue {
@@ -218,7 +220,7 @@ void read_toc(Issue& issue, Findings& findings) {
                                " is not a DOS file name (up to 8 characters, a point, up to 3)");
             ok = false;
           }
-          const auto [where, fresh] = seen_entries.emplace(lower_case(entry), line.number);
+          const auto [where, fresh] = seen_entries.emplace(ascii::to_lower(entry), line.number);
           if (!fresh) {
             findings.error(file.shown, line.number, column,
                            "the entry name " + quoted(entry) + " is already used on line " +
@@ -332,7 +334,7 @@ void list_pictures(Issue& issue, Findings& findings) {
   const std::vector<std::string>& drawn = pictures::drawn_names();
   std::map<std::string, std::string> by_entry;  // entry -> file
   for (const std::string& name : names) {
-    const std::string lower = lower_case(name);
+    const std::string lower = ascii::to_lower(name);
     const std::string shown = issue.shown("pictures/" + name);
     PictureFile p;
     p.file = name;
@@ -346,16 +348,16 @@ void list_pictures(Issue& issue, Findings& findings) {
     }
     if (stem.size() > 8 || !is_dos_name(stem) || stem.find('.') != std::string::npos) {
       findings.error(shown, 0, 0,
-                     "the picture becomes the entry " + upper_case(stem) +
+                     "the picture becomes the entry " + ascii::to_upper(stem) +
                          ".PCX, so its name before the extension must be a DOS name of 1 to 8 letters, digits or "
                          "!#$%&'()-@^_`{}~");
       continue;
     }
-    p.entry = upper_case(stem) + ".PCX";
+    p.entry = ascii::to_upper(stem) + ".PCX";
     if (p.kind == PictureKind::drawn && std::find(drawn.begin(), drawn.end(), p.entry) == drawn.end()) {
       std::string list;
-      for (const std::string& d : drawn) list += (list.empty() ? "" : ", ") + lower_case(d.substr(0, d.size() - 4));
-      findings.error(shown, 0, 0, "the tools draw no picture " + lower_case(stem) + " (they draw " + list + ")");
+      for (const std::string& d : drawn) list += (list.empty() ? "" : ", ") + ascii::to_lower(d.substr(0, d.size() - 4));
+      findings.error(shown, 0, 0, "the tools draw no picture " + ascii::to_lower(stem) + " (they draw " + list + ")");
       continue;
     }
     if (const auto [where, fresh] = by_entry.emplace(p.entry, name); !fresh) {
@@ -371,7 +373,7 @@ void list_pictures(Issue& issue, Findings& findings) {
 
 const ReaderPicture* reader_picture(std::string_view entry) {
   for (const ReaderPicture& p : reader_pictures)
-    if (upper_case(entry) == p.entry) return &p;
+    if (ascii::to_upper(entry) == p.entry) return &p;
   return nullptr;
 }
 
@@ -381,18 +383,18 @@ std::string Issue::shown(const std::string& relative) const {
 }
 
 const TocArticle* Issue::find_article(std::string_view entry) const {
-  const std::string key = lower_case(entry);
+  const std::string key = ascii::to_lower(entry);
   for (const TocArticle& a : articles)
-    if (lower_case(a.entry) == key) return &a;
+    if (ascii::to_lower(a.entry) == key) return &a;
   return nullptr;
 }
 
 const PictureFile* Issue::find_picture(std::string_view file_or_entry) const {
-  const std::string key = lower_case(file_or_entry);
+  const std::string key = ascii::to_lower(file_or_entry);
   for (const PictureFile& p : pictures)
-    if (lower_case(p.file) == key || (p.kind != PictureKind::drawn && lower_case(p.entry) == key)) return &p;
+    if (ascii::to_lower(p.file) == key || (p.kind != PictureKind::drawn && ascii::to_lower(p.entry) == key)) return &p;
   for (const PictureFile& p : pictures)
-    if (lower_case(p.entry) == key) return &p;
+    if (ascii::to_lower(p.entry) == key) return &p;
   return nullptr;
 }
 
@@ -401,7 +403,7 @@ std::vector<std::string> Issue::entry_names() const {
   for (const MusicChoice& m : music) names.insert(m.entry);
   for (const ReaderPicture& p : reader_pictures) names.insert(p.entry);
   for (const PictureFile& p : pictures) names.insert(p.entry);
-  for (const TocArticle& a : articles) names.insert(upper_case(a.entry));
+  for (const TocArticle& a : articles) names.insert(ascii::to_upper(a.entry));
   return {names.begin(), names.end()};
 }
 
@@ -429,11 +431,11 @@ Issue read_issue(const fs::path& folder, const std::string& shown_folder, Findin
                      "it becomes the entry " + p.entry + ", which is also the article " + a->entry + " of toc.txt line " +
                          std::to_string(a->entry_line));
   for (const TocArticle& a : issue.articles) {
-    const std::string stored = upper_case(a.entry);
+    const std::string stored = ascii::to_upper(a.entry);
     const bool reserved = stored == font_entry || stored == sound_driver_entry || reader_picture(stored) != nullptr ||
                           std::any_of(issue.music.begin(), issue.music.end(),
                                       [&](const MusicChoice& m) { return stored == m.entry; }) ||
-                          stored == "QUINTRA2.DAT";
+                          stored == ascii::to_upper(archive_format::issue_file_name);
     if (reserved)
       findings.error(issue.shown("toc.txt"), a.entry_line, a.entry_column,
                      "the entry name " + quoted(a.entry) + " is one the reader uses for something else");
@@ -442,33 +444,16 @@ Issue read_issue(const fs::path& folder, const std::string& shown_folder, Findin
 }
 
 bool is_dos_name(std::string_view name) {
-  static const std::string_view extra = "!#$%&'()-@^_`{}~";
+  // A plain name (the one rule of formats/archive_format.h) of the 8.3 shape: a base of 1 to 8
+  // characters, then optionally a point and an extension of 1 to 3, no other point.
+  if (!archive_format::is_plain_name(name)) return false;
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (const std::string_view part : {base, ext})
-    for (const char c : part) {
-      const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      extra.find(c) != std::string_view::npos;
-      if (!ok) return false;
-    }
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3 || ext.find('.') != std::string_view::npos))
+    return false;
   return true;
-}
-
-std::string lower_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string upper_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 std::string count_in_words(int count) {

@@ -113,12 +113,9 @@ struct Issue {
 // every problem they hold. shown_folder is how findings name the folder.
 Issue read_issue(const std::filesystem::path& folder, const std::string& shown_folder, Findings& findings);
 
-// Whether the name is a DOS file name: 1..8 characters, optionally a point and 1..3 more, of
-// letters, digits and !#$%&'()-@^_`{}~.
+// Whether the name is a DOS file name: a plain name (archive_format::is_plain_name: letters,
+// digits and !#$%&'()-@^_`{}~) of 1..8 characters, optionally a point and 1..3 more.
 bool is_dos_name(std::string_view name);
-
-std::string lower_case(std::string_view text);
-std::string upper_case(std::string_view text);
 
 // The issue's article count in English words ("thirty-one"), for counts up to 77.
 std::string count_in_words(int count);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 
+#include "formats/ascii_case.h"
 #include "pictures.h"
 
 namespace pictures {
@@ -66,8 +67,8 @@ std::string upper_case(const std::string& utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 'a' && c <= 'z') {
-      out += static_cast<char>(c - 'a' + 'A');
+    if (c < 0x80) {
+      out += ascii::to_upper(static_cast<char>(c));
     } else if (c == 0xC3 && i + 1 < utf8.size()) {
       // U+00E0..U+00FE, but the division sign U+00F7: the capital is 0x20 below.
       auto next = static_cast<unsigned char>(utf8[i + 1]);

@@ -6,6 +6,8 @@
 // in the headless reader, the page's text and the plain pages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -118,6 +120,36 @@ TEST(Authoring, NewWritesAnIssueThatBuildsAndBuildSaysWhereAnErrorIs) {
             std::string::npos)
       << said(refused);
   EXPECT_FALSE(fs::exists(archive));
+}
+
+// Sources that are no plain files are each said in one line at once, never waited on or read: a
+// FIFO as a picture and as an article, /dev/zero through a link as a picture and as the song.
+// Names the sources give are shown with every byte outside printable ASCII as \xNN.
+TEST(Authoring, SourcesThatAreNoPlainFilesAreSaidAtOnceInLinesOfTheirOwn) {
+  const fs::path folder = work / "odd-sources";
+  fs::remove_all(folder);
+  fs::create_directories(work);
+  ASSERT_EQ(run(QUINTRAL_DAT, {"new", folder.string()}, work.string(), 60).status, 0);
+  ASSERT_EQ(::mkfifo((folder / "pictures" / "fifo.png").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", folder / "pictures" / "zero.png");
+  fs::remove(folder / "articles" / "crew.txt");
+  ASSERT_EQ(::mkfifo((folder / "articles" / "crew.txt").c_str(), 0644), 0);
+  fs::remove(folder / "music" / "tune.song");
+  fs::create_symlink("/dev/zero", folder / "music" / "tune.song");
+  std::ofstream(folder / "pictures" / "esc\x1b[2J.png") << "not a picture";
+  const ProgramResult checked = run(QUINTRAL_DAT, {"check-sources", folder.string()}, work.string(), 60);
+  ASSERT_FALSE(checked.killed) << "a source was waited on";
+  EXPECT_EQ(checked.status, 1) << said(checked);
+  for (const char* source : {"pictures/fifo.png", "pictures/zero.png", "articles/crew.txt", "music/tune.song"})
+    EXPECT_NE(checked.err.find((folder / source).string() + ": "), std::string::npos) << source << "\n" << said(checked);
+  EXPECT_NE(checked.err.find("esc\\x1B[2J"), std::string::npos) << said(checked);
+  for (const char c : checked.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << said(checked);
+  std::size_t unread = 0;
+  for (std::size_t at = checked.err.find("not a plain file"); at != std::string::npos;
+       at = checked.err.find("not a plain file", at + 1))
+    ++unread;
+  // The song is named three times in issue.txt (the intro and both songs), each said.
+  EXPECT_EQ(unread, 6u) << said(checked);
 }
 
 TEST(Authoring, TheTemplateIsReadThroughByTheTour) {

@@ -3,19 +3,23 @@
 #include <cstdio>
 
 #include "archive.h"
+#include "formats/printable.h"
 #include "issue_build.h"
+#include "issue_files.h"
 #include "issue_template.h"
-#include "output_file.h"
 
 namespace issue_commands {
 namespace {
 
+using safe_text::printable;
+
+// Every line one line, whatever the sources hold.
 void print(const issue::Findings& findings) {
-  for (const issue::Finding& f : findings.list) std::fprintf(stderr, "%s\n", issue::format_finding(f).c_str());
+  for (const issue::Finding& f : findings.list) std::fprintf(stderr, "%s\n", printable(issue::format_finding(f)).c_str());
 }
 
 int refuse(const std::string& message) {
-  std::fprintf(stderr, "quintral-dat: %s\n", message.c_str());
+  std::fprintf(stderr, "quintral-dat: %s\n", printable(message).c_str());
   return 1;
 }
 
@@ -30,12 +34,14 @@ int errors_and_warnings(const issue::Findings& findings) {
 int make_new(const std::string& folder) {
   std::string error;
   if (!issue::write_template(folder, error)) return refuse(error);
-  std::printf("%s: a new issue; build it with: quintral-dat build %s ISSUE.DAT (docs/authoring.md)\n",
-              folder.c_str(), folder.c_str());
+  const std::string shown = printable(folder);
+  std::printf("%s: a new issue; build it with: quintral-dat build %s ISSUE.DAT (docs/authoring.md)\n", shown.c_str(),
+              shown.c_str());
   return 0;
 }
 
 int check_sources(const std::string& folder, const issue::Tools& tools) {
+  const issue::SourcesOnlyRead sources;
   issue::Findings findings;
   issue::check_issue(folder, folder, tools, findings);
   print(findings);
@@ -43,6 +49,8 @@ int check_sources(const std::string& folder, const issue::Tools& tools) {
 }
 
 int build(const std::string& folder, const std::string& archive, const issue::Tools& tools) {
+  // The archive is never written over a source of the issue, by any name.
+  const issue::SourcesOnlyRead sources;
   issue::Findings findings;
   issue::Checked checked = issue::check_issue(folder, folder, tools, findings);
   print(findings);
@@ -58,7 +66,7 @@ int build(const std::string& folder, const std::string& archive, const issue::To
   archive_tools::Bytes packed;
   if (!archive_tools::build_archive(entries, packed, error)) return refuse(folder + ": " + error);
   if (!issue::write_output_file(archive, packed, error)) return refuse(error);
-  std::printf("%s: %zu entries, %d articles\n", archive.c_str(), entries.size(), checked.words.articles);
+  std::printf("%s: %zu entries, %d articles\n", printable(archive).c_str(), entries.size(), checked.words.articles);
   return 0;
 }
 

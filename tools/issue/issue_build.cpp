@@ -1,8 +1,6 @@
 #include "issue_build.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -14,8 +12,8 @@
 #include "gdm_writer.h"
 #include "head_font.h"
 #include "head_font_render.h"
+#include "issue_files.h"
 #include "module_convert.h"
-#include "output_file.h"
 #include "pcx_writer.h"
 #include "picture_source.h"
 #include "pictures.h"
@@ -40,16 +38,6 @@ std::string join_names(const std::vector<std::string>& names) {
     out += names[i];
   }
   return out;
-}
-
-bool read_file_bytes(const fs::path& path, std::size_t max, std::vector<std::uint8_t>& bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  bytes.resize(max + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return !in.bad() && bytes.size() <= max;
 }
 
 // A song source as the composer reads it: its lines (tabs widened, a CR before the LF and a
@@ -117,7 +105,7 @@ void check_music(Checked& c, Findings& findings) {
       continue;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::exists(path, ec)) {
       findings.error(from, m.line, m.column,
                      std::string(m.key) + " \"" + m.file + "\": no file " + issue.shown("music/" + m.file));
       continue;
@@ -142,8 +130,10 @@ void check_music(Checked& c, Findings& findings) {
                                    : extension == ".s3m" ? TrackerFormat::s3m
                                                          : TrackerFormat::xm;
       std::vector<std::uint8_t> bytes;
-      if (!read_file_bytes(path, max_module_bytes, bytes)) {
-        findings.error(shown, 0, 0, "cannot be read, or larger than 16 MB");
+      std::string why;
+      if (!read_source_file(path, max_module_bytes, bytes, why)) {
+        findings.error(shown, 0, 0,
+                       why.rfind("larger than", 0) == 0 ? why + ": not a module for the reader" : "cannot be read: " + why);
         continue;
       }
       ConvertedModule converted;
@@ -267,7 +257,7 @@ void check_articles(Checked& c, Findings& findings) {
     named.insert(ascii::to_lower(a.entry));
     const fs::path path = issue.path(relative);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::exists(path, ec)) {
       findings.error(issue.shown("toc.txt"), a.entry_line, a.entry_column,
                      "article " + std::to_string(a.number) + " of section " + std::to_string(a.section) + " (\"" +
                          a.entry + "\") is missing: no file " + issue.shown(relative));
@@ -306,15 +296,14 @@ bool drawn_picture(const std::string& name, const pictures::Words& words, const 
   const fs::path raw = tools.raw_dir.empty() ? fs::path() : fs::path(tools.raw_dir) / (name + ".raw");
   std::error_code ec;
   if (!cached.empty() && fs::exists(cached, ec) && (raw.empty() || fs::exists(raw, ec))) {
-    std::ifstream in(key_file, std::ios::binary);
-    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> held, bytes;
+    std::string why;
     std::error_code e1, e2, e3;
     const fs::path tool = fs::read_symlink("/proc/self/exe", e1);
     const auto tool_time = fs::last_write_time(tool, e2);
     const auto cached_time = fs::last_write_time(cached, e3);
-    std::vector<std::uint8_t> bytes;
-    if (held == key && !e1 && !e2 && !e3 && cached_time >= tool_time &&
-        read_file_bytes(cached, std::size_t{4} << 20, bytes)) {
+    if (read_build_file(key_file, key.size(), held, why) && std::string(held.begin(), held.end()) == key && !e1 &&
+        !e2 && !e3 && cached_time >= tool_time && read_build_file(cached, std::size_t{4} << 20, bytes, why)) {
       entry = std::move(bytes);
       return true;
     }

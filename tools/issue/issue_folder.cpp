@@ -327,8 +327,10 @@ void list_pictures(Issue& issue, Findings& findings) {
   if (!fs::exists(folder, ec)) return;  // every picture drawn
   std::vector<std::string> names;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // Anything but a folder: a FIFO or a device named like a picture is said to be none, not passed
+    // over.
     std::error_code type_error;
-    if (it->is_regular_file(type_error)) names.push_back(it->path().filename().string());
+    if (!it->is_directory(type_error)) names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
   const std::vector<std::string>& drawn = pictures::drawn_names();

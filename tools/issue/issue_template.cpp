@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "output_file.h"
+#include "issue_files.h"
 
 namespace issue {
 namespace {
@@ -207,6 +207,11 @@ bool write_template(const fs::path& folder, std::string& error) {
     error = folder.string() + ": already there and not an empty folder (the template goes into a new one)";
     return false;
   }
+  const std::vector<std::uint8_t> picture = welcome_png();
+  if (picture.empty()) {
+    error = "the template's picture cannot be made (libpng)";
+    return false;
+  }
   const std::vector<std::pair<std::string, std::string>> files = {
       {"issue.txt", issue_txt},
       {"toc.txt", toc_txt},
@@ -221,22 +226,38 @@ bool write_template(const fs::path& folder, std::string& error) {
       {"articles/story.txt", waiting("YOUR SHORT STORY")},
       {"articles/help.txt", help},
       {"music/tune.song", tune},
+      {"pictures/welcome.png", std::string(picture.begin(), picture.end())},
   };
-  for (const char* sub : {"articles", "pictures", "music"}) {
-    fs::create_directories(folder / sub, ec);
+  // What this run made, so that a failure takes it all away again and leaves the folder as it
+  // was (missing, or empty): the folders it made and the files it wrote, last first.
+  std::vector<fs::path> made;
+  const auto undo = [&] {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove(*it, ignored);
+    }
+    return false;
+  };
+  // The folder and any folders above it that are missing, from the top, then its own.
+  std::vector<fs::path> folders;
+  for (fs::path up = folder; !up.empty() && !fs::exists(up, ec); up = up.parent_path()) {
+    folders.insert(folders.begin(), up);
+    if (up == up.parent_path()) break;
+  }
+  for (const char* sub : {"articles", "pictures", "music"}) folders.push_back(folder / sub);
+  for (const fs::path& path : folders) {
+    if (fs::create_directory(path, ec)) made.push_back(path);
     if (ec) {
-      error = (folder / sub).string() + ": " + ec.message();
-      return false;
+      error = path.string() + ": cannot make the folder: " + ec.message();
+      return undo();
     }
   }
-  for (const auto& [name, text] : files)
-    if (!write_output_file((folder / name).string(), text, error)) return false;
-  const std::vector<std::uint8_t> picture = welcome_png();
-  if (picture.empty()) {
-    error = "the template's picture cannot be made (libpng)";
-    return false;
+  for (const auto& [name, text] : files) {
+    const fs::path path = folder / name;
+    if (!write_output_file(path.string(), text, error)) return undo();
+    made.push_back(path);
   }
-  return write_output_file((folder / "pictures" / "welcome.png").string(), picture, error);
+  return true;
 }
 
 }  // namespace issue

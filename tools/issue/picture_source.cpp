@@ -5,18 +5,15 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <system_error>
 
+#include "issue_files.h"
 #include "pcx_reader.h"
 #include "pcx_writer.h"
 #include "pictures.h"
 
 namespace issue {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::size_t max_file_bytes = std::size_t{32} << 20;
 constexpr int max_png_side = 4096;  // far beyond anything the reader shows
@@ -106,15 +103,6 @@ bool decode_png(const std::vector<std::uint8_t>* bytes, Decoded* out, std::vecto
   return true;
 }
 
-bool read_bytes(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.resize(max_file_bytes + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return !in.bad() && bytes.size() <= max_file_bytes;
-}
-
 bool is_png(const std::vector<std::uint8_t>& bytes) {
   static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   return bytes.size() >= 8 && std::memcmp(bytes.data(), signature, 8) == 0;
@@ -185,9 +173,10 @@ bool make_picture_entry(const Issue& issue, const PictureFile& picture, Findings
   const std::string shown = issue.shown("pictures/" + picture.file);
   const ReaderPicture* own = reader_picture(picture.entry);
   std::vector<std::uint8_t> bytes;
-  if (!read_bytes(issue.path("pictures/" + picture.file), bytes)) {
-    findings.error(shown, 0, 0, bytes.size() > max_file_bytes ? "larger than 32 MB: not a picture for the reader"
-                                                              : "cannot be read");
+  std::string unread;
+  if (!read_source_file(issue.path("pictures/" + picture.file), max_file_bytes, bytes, unread)) {
+    findings.error(shown, 0, 0,
+                   unread.rfind("larger than", 0) == 0 ? unread + ": not a picture for the reader" : "cannot be read: " + unread);
     return false;
   }
   if (picture.kind == PictureKind::pcx) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <system_error>
 
 #include "formats/cp437.h"
+#include "issue_files.h"
 
 namespace issue {
 namespace {
@@ -190,22 +190,11 @@ SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, F
 SourceFile read_source(const std::filesystem::path& path, const std::string& shown, Findings& findings,
                        bool keep_tabs, std::size_t max_bytes) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    SourceFile missing;
-    missing.shown = shown;
-    findings.error(shown, 0, 0, std::filesystem::exists(path, ec) ? "not a plain file" : "no such file");
-    return missing;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(max_bytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (!in.eof() || in.bad()) {
+  std::string bytes, why;
+  if (!read_source_file(path, max_bytes, bytes, why)) {
     SourceFile unread;
     unread.shown = shown;
-    findings.error(shown, 0, 0,
-                   bytes.size() > max_bytes ? "larger than " + std::to_string(max_bytes >> 20) + " MB: not a source"
-                                            : "cannot be read");
+    findings.error(shown, 0, 0, std::filesystem::exists(path, ec) ? why : "no such file");
     return unread;
   }
   return source_from_bytes(bytes, shown, findings, keep_tabs);

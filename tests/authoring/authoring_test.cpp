@@ -191,7 +191,7 @@ fs::path write_own_issue() {
                                                          static_cast<std::streamsize>(bytes.size()));
   };
   write("issue.txt",
-        "name \"Testzine\"\r\nnumber \"3\"\r\ndescription \"the tests\"\r\ntagline \"made by a test\"\r\n"
+        "name \"Test&zine\"\r\nnumber \"3\"\r\ndescription \"the tests\"\r\ntagline \"made by a test\"\r\n"
         "intro \"intro.mod\" \"Modder\"\r\nsong_1 \"song.s3m\" \"Screamer\"\r\nsong_2 \"intro.mod\" \"Modder\"\r\n");
   write("toc.txt",
         "2, 1, 1, 1, 1, 1, 1\n\"News\", \"Le Caf\xC3\xA9\"\n\"B\"\n\"C\"\n\"D\"\n\"E\"\n\"F\"\n\"help\"\n"
@@ -269,7 +269,9 @@ TEST(Authoring, AnIssueOfItsOwnReadsInTheReaderThePageAndThePlainPages) {
                                   {"edition", (nested / "issue" / "quintra2.dat").string(), edition.string()}, work.string(), 300);
   ASSERT_EQ(plain.status, 0) << said(plain);
   const std::string index = file_text(edition / "index.html");
-  EXPECT_NE(index.find("<h1>Testzine issue 3</h1>"), std::string::npos) << index.substr(0, 400);
+  // The issue's name as HTML text wherever it stands.
+  EXPECT_NE(index.find("<h1>Test&amp;zine issue 3</h1>"), std::string::npos) << index.substr(0, 400);
+  EXPECT_EQ(index.find("Test&zine"), std::string::npos) << index.substr(0, 400);
   EXPECT_NE(index.find("Le Caf\xC3\xA9"), std::string::npos);
   const std::string news = file_text(edition / "article-1-1.html");
   EXPECT_NE(news.find("href=\"article-1-2.html\""), std::string::npos);

@@ -110,7 +110,8 @@ quintral_windows_resources(quintral-tour "Quintral tour script writer" quintral-
 # --- The zip and the installer -------------------------------------------------------------------
 include(${CMAKE_SOURCE_DIR}/cmake/windows_package.cmake)
 if(QUINTRAL_WINDOWS_READER)
-  quintral_windows_package(quintral ${CMAKE_BINARY_DIR}/quintral-windows.zip ${CMAKE_BINARY_DIR}/quintral-setup.exe)
+  quintral_windows_package(quintral_package $<TARGET_FILE:quintral> ${CMAKE_BINARY_DIR}/package
+                           ${CMAKE_BINARY_DIR}/quintral-windows.zip ${CMAKE_BINARY_DIR}/quintral-setup.exe quintral)
 endif()
 
 # --- Tests, under Wine ---------------------------------------------------------------------------

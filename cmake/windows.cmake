@@ -97,7 +97,8 @@ if(QUINTRAL_WINDOWS_READER)
   target_link_libraries(quintral_platform PRIVATE quintral_window_icon)
 
   # A program of the window subsystem (WIN32: -mwindows): no console window opens beside it
-  # from the Start menu or Explorer.
+  # from the Start menu or Explorer. Started from a console it has none of its own: the platform
+  # attaches to its parent's (docs/windows.md, "A window program with a console").
   add_executable(quintral WIN32 src/shell/main.cpp)
   target_link_libraries(quintral PRIVATE quintral_program quintral_platform)
   quintral_windows_resources(quintral "Quintral issue 2" quintral.exe)

@@ -25,6 +25,7 @@
 #include "issue_texts.inc"
 #include "support/files.h"
 #include "support/issue_copy.h"
+#include "support/reader_run.h"
 #include "support/run_program.h"
 #include "support/x_display.h"
 #include "tour.h"
@@ -240,8 +241,8 @@ TEST(WindowsReader, TheWindowTakesKeysAndAClickAndEndsThroughTheQuitDialog) {
   SKIP_WITHOUT(why_no_windows_reader());
   const std::string dir = testing_support::make_scratch_directory("windows-window");
   testing_support::copy_issue(dir);
-  // The intro cut short by two keys, the second section chosen on the menu with the mouse, then
-  // Esc to its list, Esc to the quit question and "y".
+  // The intro cut short by two keys, the second section chosen on the menu with the mouse (its
+  // list of three), then Esc in the list to the quit question and "y".
   const WindowRun run = run_in_window(windows_build + "/quintral.exe", {"--scale", "1", "NOSOUND"}, "Quintral", dir,
                                       [](testing_support::XClient& client, unsigned long id) {
                                         pause_for(1500);
@@ -253,8 +254,6 @@ TEST(WindowsReader, TheWindowTakesKeysAndAClickAndEndsThroughTheQuitDialog) {
                                         pause_for(200);
                                         client.instant_click(1);
                                         pause_for(1500);
-                                        client.tap("Escape");
-                                        pause_for(1000);
                                         client.tap("Escape");
                                         pause_for(1000);
                                         client.tap("y");
@@ -357,7 +356,7 @@ TEST(WindowsBuild, TheStandInsZipAndInstallerInstallRunAndUninstall) {
 TEST(WindowsReader, TheZipAndTheInstallerGiveAReaderThatFindsItsIssue) {
   SKIP_WITHOUT(why_no_windows_reader());
   const std::string script = testing_support::write_script(
-      "windows-package", tour::skip_intro_script() + "key Esc\nwait 300\nkey Esc\nwait 300\nkey y\n");
+      "windows-package", tour::skip_intro_script() + testing_support::quit_from_first_page);
   check_zip_and_installer(windows_build + "/quintral-windows.zip", windows_build + "/quintral-setup.exe",
                           [&](const std::string& exe, const std::string& folder) {
                             const auto run = run_windows(exe, {"--headless", "--script", windows_path(script), "NOSOUND"}, folder);

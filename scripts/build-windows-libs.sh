@@ -46,7 +46,7 @@ status=0
 mapfile -t sources < <("$root/scripts/fetch-source.sh" "$dest" "${packages[@]}" || echo "failed $?")
 case "${sources[-1]:-failed 3}" in failed*) exit "${sources[-1]#failed }" ;; esac
 sdl=${sources[0]} xmp=${sources[1]} png=${sources[2]}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 step() {  # step NAME LOG COMMAND...: runs a build step, its output in the log
   local name=$1 log=$2

@@ -72,7 +72,8 @@ std::string windows_path(const fs::path& path) {
   return text;
 }
 
-// A program of the Windows build run under Wine in the folder, to its end (at most seconds).
+// A program of the Windows build run under Wine in the folder, to its end (at most seconds),
+// without a display: nothing of it shows on the desktop of whoever runs the tests.
 ProgramResult run_windows(const std::string& exe, const std::vector<std::string>& arguments,
                           const std::string& directory, const std::vector<std::string>& environment = {},
                           double seconds = 600) {
@@ -81,7 +82,8 @@ ProgramResult run_windows(const std::string& exe, const std::vector<std::string>
   launch.arguments = {wine_prefix, exe};
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.directory = directory;
-  launch.environment = environment;
+  launch.environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+  launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
   testing_support::RunningProgram program(launch);
   return program.finish(seconds);
 }

@@ -27,7 +27,7 @@ add_executable(test_formats ${format_tests})
 target_link_libraries(test_formats PRIVATE quintral_formats GTest::gtest_main)
 if(QUINTRAL_WINE)
   gtest_discover_tests(test_formats TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                       PROPERTIES LABELS windows TIMEOUT 120)
+                       PROPERTIES LABELS windows TIMEOUT 120 ENVIRONMENT_MODIFICATION DISPLAY=unset:)
 else()
   add_test(NAME windows.formats COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:test_formats>)
   set_tests_properties(windows.formats PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
@@ -58,4 +58,5 @@ add_test(NAME windows.tour_as_native
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/tour_as_native.sh ${QUINTRAL_NATIVE_BUILD}/quintral-tour
                  ${wine_run} ${wine_prefix} $<TARGET_FILE:quintral-tour> ${CMAKE_SOURCE_DIR}/content
                  ${QUINTRAL_NATIVE_BUILD}/issue-stage/FONTN1.PCX ${CMAKE_BINARY_DIR}/tests/tour)
-set_tests_properties(windows.tour_as_native PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300)
+set_tests_properties(windows.tour_as_native PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300
+                                                    ENVIRONMENT_MODIFICATION DISPLAY=unset:)

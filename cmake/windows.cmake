@@ -2,7 +2,7 @@
 # mingw-w64 (cmake/mingw-w64.cmake) against SDL2, libxmp and libpng built static from Debian's
 # source packages by scripts/build-windows-libs.sh. The native build gives what the build runs on
 # this machine: the kit's font, the issue, the icon and the window's icon. Every program is
-# linked statically and needs only Windows' own DLLs (the test windows_programs_need_only_system_dlls
+# linked statically and needs only Windows' own DLLs (the test windows.programs_need_only_system_dlls
 # checks it).
 #
 # The platform's POSIX parts are not ported to Win32 yet (docs/windows.md): until then this builds
@@ -52,11 +52,8 @@ set_target_properties(PkgConfig::XMP PROPERTIES
 # for Windows as they are.
 add_subdirectory(src)
 
-# The tools' pure parts: the archive library, the PCX reader and the tour, whose script the
-# Windows build writes byte for byte as the native one does (the test windows_tour_as_native).
-add_library(quintral_archive_tools STATIC tools/archive/archive.cpp)
-target_include_directories(quintral_archive_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools/archive)
-target_link_libraries(quintral_archive_tools PUBLIC quintral_formats)
+# The tools' pure parts: the PCX reader and the tour, whose script the Windows build writes as
+# the native one does, but for its lines' ends (the test windows.tour_as_native).
 add_library(quintral_pcx_reader STATIC tools/common/pcx_reader.cpp)
 target_include_directories(quintral_pcx_reader PUBLIC ${CMAKE_SOURCE_DIR}/tools/common)
 add_library(quintral_tour STATIC tools/tour/tour.cpp)

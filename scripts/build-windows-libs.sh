@@ -42,7 +42,6 @@ fi
 
 rm -rf "$prefix" "$dest/build"
 mkdir -p "$dest/build"
-status=0
 mapfile -t sources < <("$root/scripts/fetch-source.sh" "$dest" "${packages[@]}" || echo "failed $?")
 case "${sources[-1]:-failed 3}" in failed*) exit "${sources[-1]#failed }" ;; esac
 sdl=${sources[0]} xmp=${sources[1]} png=${sources[2]}

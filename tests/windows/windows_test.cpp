@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "issue_texts.inc"
+#include "platform/png_read.h"
 #include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/reader_run.h"
@@ -192,6 +193,8 @@ TEST(WindowsReader, TheWholeIssueTourShotsAreTheNativeReadersByteForByte) {
 
 // --- Windows' own runs: the window, the zip, the installer -------------------------------------
 
+void pause_for(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 // A program of the Windows build in a window under a virtual X server with a window manager:
 // the window of that name comes up, then act() gives it input; the run's status and output.
 struct WindowRun {
@@ -237,30 +240,74 @@ WindowRun run_in_window(const std::string& exe, const std::vector<std::string>& 
   return run;
 }
 
-void pause_for(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The window at --scale 1 (640x480) shows a headless shot when its pixels are the shot's colours.
+// Waits at most seconds for it; whether it came.
+bool window_comes_to_show(testing_support::XClient& client, unsigned long id, const std::string& shot, double seconds) {
+  const testing_support::ReadPng png = testing_support::read_png(shot);
+  if (!png.ok || png.width != 640 || png.height != 480) {
+    ADD_FAILURE() << "the headless run took no 640x480 shot " << shot;
+    return false;
+  }
+  std::vector<std::uint32_t> want;
+  for (const std::uint8_t index : png.pixels) {
+    const std::size_t i = 3u * index;
+    want.push_back(static_cast<std::uint32_t>(png.palette[i] << 16 | png.palette[i + 1] << 8 | png.palette[i + 2]));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  long closest = -1;
+  std::vector<std::uint32_t> seen;
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+    seen = client.pixels(id, 0, 0, 640, 480);
+    if (seen == want) return true;
+    if (seen.size() == want.size()) {
+      long wrong = 0;
+      for (std::size_t i = 0; i < want.size(); ++i) wrong += seen[i] != want[i];
+      if (closest < 0 || wrong < closest) closest = wrong;
+    }
+    pause_for(50);
+  }
+  ADD_FAILURE() << "the window never showed " << shot << ": "
+                << (closest < 0 ? "its pixels could not be read" : std::to_string(closest) + " pixels differ at best");
+  return false;
+}
 
 TEST(WindowsReader, TheWindowTakesKeysAndAClickAndEndsThroughTheQuitDialog) {
   SKIP_WITHOUT(why_no_windows_reader());
+  // The steps headless first, for the pictures the window must come to show: two keys end the
+  // intro (the first page, the pointer on the section menu), a click there opens the second
+  // section (its list of three), Esc in the list asks whether to quit, "y" answers.
+  const std::string headless = testing_support::make_scratch_directory("windows-window-headless");
+  testing_support::copy_issue(headless);
+  const std::string steps = "move 560 25\nwait 200\nshot first.png\nclick left 560 25\nwait 1500\nshot list.png\n"
+                            "key Esc\nwait 1000\nshot quit.png\nkey y\n";
+  const auto expected = testing_support::run_program(
+      {"--headless", "--script", testing_support::write_script("windows-window", tour::skip_intro_script() + steps),
+       "--shots", headless, "NOSOUND"},
+      headless);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
   const std::string dir = testing_support::make_scratch_directory("windows-window");
   testing_support::copy_issue(dir);
-  // The intro cut short by two keys, the second section chosen on the menu with the mouse (its
-  // list of three), then Esc in the list to the quit question and "y".
-  const WindowRun run = run_in_window(windows_build + "/quintral.exe", {"--scale", "1", "NOSOUND"}, "Quintral", dir,
-                                      [](testing_support::XClient& client, unsigned long id) {
-                                        pause_for(1500);
-                                        client.tap("space");
-                                        pause_for(300);
-                                        client.tap("space");
-                                        pause_for(4000);
-                                        client.move(id, 560, 25);
-                                        pause_for(200);
-                                        client.instant_click(1);
-                                        pause_for(1500);
-                                        client.tap("Escape");
-                                        pause_for(1000);
-                                        client.tap("y");
-                                      });
+  const WindowRun run = run_in_window(
+      windows_build + "/quintral.exe", {"--scale", "1", "NOSOUND"}, "Quintral", dir,
+      [&](testing_support::XClient& client, unsigned long id) {
+        client.tap("space");
+        pause_for(300);
+        client.tap("space");
+        // The pointer to the section menu once the reader reads the mouse, as in the headless run.
+        pause_for(1000);
+        client.move(id, 550, 35);
+        pause_for(100);
+        client.move(id, 560, 25);
+        ASSERT_TRUE(window_comes_to_show(client, id, headless + "/first.png", 60)) << "the first page never came";
+        client.instant_click(1);
+        ASSERT_TRUE(window_comes_to_show(client, id, headless + "/list.png", 30)) << "the click opened no list";
+        client.tap("Escape");
+        ASSERT_TRUE(window_comes_to_show(client, id, headless + "/quit.png", 30)) << "Esc asked nothing";
+        client.tap("y");
+      });
   EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, expected.out);
   const auto lines = testing_support::split_lines(run.out);
   ASSERT_FALSE(lines.empty()) << run.err;
   EXPECT_EQ(lines.back(), issue_caption);

@@ -4,6 +4,7 @@ BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
 BUILD_WEB  := build-web
 BUILD_DEB  := build-deb
+BUILD_WINDOWS := build-windows
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
 # and the icon. The reader is built for that prefix, since it looks for its installed issue there.
@@ -15,21 +16,26 @@ FUZZ_SECONDS ?= 60
 ISSUE      ?= content
 ISSUE_DIR   = $(abspath $(ISSUE))
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve edition install deb clean \
-        issue check-content preview
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve windows edition install deb \
+        clean issue check-content preview
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
 	 else cd $(BUILD) && ./quintral; fi
 
 test: override ISSUE = content
-test: build build-asan build-fuzz web
+test: build build-asan build-fuzz web windows
 	@scripts/install-deps.sh --browser || echo "Chromium could not be installed: the web page's test is skipped"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_FUZZ)/fuzz --output-on-failure -j $(JOBS)
+	@if [ ! -f $(BUILD_WINDOWS)/skipped ]; then ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS); fi
 	@if [ -f $(BUILD_WEB)/skipped ]; then echo "The web page's test was skipped: $$(cat $(BUILD_WEB)/skipped)"; \
 	 elif ! command -v chromium >/dev/null; then echo "The web page's test was skipped: Chromium is not installed"; fi
+	@if [ -f $(BUILD_WINDOWS)/skipped ]; then echo "The Windows tests were skipped: $$(cat $(BUILD_WINDOWS)/skipped)"; \
+	 elif ! command -v wine >/dev/null; then echo "The Windows tests were skipped: Wine is not installed"; \
+	 elif [ ! -f $(BUILD_WINDOWS)/quintral.exe ]; then \
+	   echo "The Windows reader's tests were skipped: quintral.exe is not built yet (docs/windows.md)"; fi
 
 # The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
 tour: build
@@ -122,6 +128,12 @@ PORT ?= 8000
 serve: web
 	python3 scripts/serve.py $(BUILD_WEB)/site --port $(PORT)
 
+# The reader for 64-bit Windows in $(BUILD_WINDOWS): quintral-windows.zip and quintral-setup.exe,
+# cross-compiled with mingw-w64 (skipped, saying why, when it or the libraries' sources cannot be
+# had). QUINTRAL_WINDOWS_READER=ON|OFF overrides whether quintral.exe is built.
+windows: build
+	@JOBS=$(JOBS) scripts/build-windows.sh $(BUILD) $(BUILD_WINDOWS)
+
 # The issue as plain web pages, without scripts, in $(BUILD)/edition (make web puts it beside the
 # page, in site/text/).
 edition: build
@@ -148,4 +160,4 @@ preview: build
 	cd $(BUILD)/issue && ../quintral --open $(ARTICLE)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB) $(BUILD_WINDOWS)

@@ -6,6 +6,7 @@
 //                                         the web page's maskable icon: the icon at 9/16 of the
 //                                         size in the middle, on the colour of its top-left corner,
 //                                         so that a launcher's round or rounded mask leaves it whole
+//   make_icon LOGO.PCX S1,S2,... OUT.ico  the Windows icon: one picture at each size (1..256)
 // Reads the logo with the tools' PCX reader, takes the square around the title's first letter
 // with the sunset glow behind it, and writes it at SIZE x SIZE, each pixel the average of the
 // logo's pixels it covers.
@@ -68,15 +69,82 @@ std::vector<std::uint8_t> maskable(const pcx::Picture& p, int size) {
   return rgb;
 }
 
+void put16(std::vector<std::uint8_t>& out, unsigned value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  put16(out, value & 0xFFFFu);
+  put16(out, value >> 16);
+}
+
+// A Windows icon file: a directory of the pictures, then each as a device-independent bitmap of
+// 32 bits (opaque) with its all-clear transparency mask, which every reader of icons takes.
+void write_ico(const pcx::Picture& logo, const std::vector<int>& sizes, const std::string& path) {
+  std::vector<std::vector<std::uint8_t>> images;
+  for (const int size : sizes) {
+    const std::vector<std::uint8_t> rgb = logo_icon::icon_rgb(logo, size);
+    const auto n = static_cast<std::uint32_t>(size);
+    const std::uint32_t mask_row = (n + 31) / 32 * 4;
+    std::vector<std::uint8_t> image;
+    put32(image, 40);
+    put32(image, n);
+    put32(image, 2 * n);  // the picture and its mask
+    put16(image, 1);
+    put16(image, 32);
+    put32(image, 0);  // not compressed
+    put32(image, n * n * 4 + mask_row * n);
+    for (int k = 0; k < 4; ++k) put32(image, 0);
+    for (int y = size - 1; y >= 0; --y)  // bottom row first
+      for (int x = 0; x < size; ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * n + static_cast<std::size_t>(x)) * 3;
+        image.insert(image.end(), {rgb[i + 2], rgb[i + 1], rgb[i], 0xFF});
+      }
+    image.resize(image.size() + mask_row * n, 0);
+    images.push_back(std::move(image));
+  }
+  std::vector<std::uint8_t> out;
+  put16(out, 0);
+  put16(out, 1);  // an icon
+  put16(out, static_cast<unsigned>(images.size()));
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const auto side = static_cast<std::uint8_t>(sizes[i] == 256 ? 0 : sizes[i]);
+    out.insert(out.end(), {side, side, 0, 0});
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, static_cast<std::uint32_t>(images[i].size()));
+    put32(out, offset);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+  std::string why;
+  if (!os::write_file(path, out, why)) throw std::runtime_error("cannot write " + path + ": " + why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool masked = argc == 5 && std::string_view(argv[4]) == "maskable";
   if (argc != 4 && !masked) {
-    std::fprintf(stderr, "usage: make_icon LOGO.PCX SIZE OUTPUT.png|OUTPUT.inc [maskable]\n");
+    std::fprintf(stderr, "usage: make_icon LOGO.PCX SIZE OUTPUT.png|OUTPUT.inc [maskable], "
+                         "make_icon LOGO.PCX SIZE,... OUTPUT.ico\n");
     return 2;
   }
   try {
+    const std::string_view output_name = argv[3];
+    if (output_name.size() > 4 && output_name.substr(output_name.size() - 4) == ".ico") {
+      std::vector<int> sizes;
+      std::string list = argv[2];
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        sizes.push_back(std::stoi(list.substr(start, end - start)));
+        if (sizes.back() < 1 || sizes.back() > 256) throw std::runtime_error("an icon's size must lie in 1..256");
+        start = end + 1;
+      }
+      write_ico(read_logo(argv[1]), sizes, argv[3]);
+      return 0;
+    }
     const int size = std::stoi(argv[2]);
     if (size < 16 || size > 512) throw std::runtime_error("the size must lie in 16..512");
     const pcx::Picture logo = read_logo(argv[1]);

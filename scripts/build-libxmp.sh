@@ -5,9 +5,8 @@
 #   wasm  for the web page (emscripten), or
 #   fuzz  for the fuzz targets (clang, with libFuzzer's coverage instrumentation and
 #         AddressSanitizer and UndefinedBehaviorSanitizer, as the fuzz build compiles its own code).
-# The source comes through apt-get source with deb-src entries made from the system's own package
-# sources, kept in DEST (the system's configuration is left alone); apt checks what it fetches
-# against the signed archive index.
+# The source is fetched by fetch-source.sh (apt-get source through package sources of its own in
+# DEST; the system's configuration is left alone).
 # Exit status 0 when built (or already built), 3 when the source or a tool cannot be had, 1 on a
 # failure of the build itself.
 set -euo pipefail
@@ -50,28 +49,10 @@ for tool in "${tools[@]}"; do
   fi
 done
 
-apt_dir=$dest/apt
-rm -rf "$apt_dir" "$dest/source" "$prefix"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$dest/source"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-signed=""
-[ -f "$keyring" ] && signed="[signed-by=$keyring] "
-apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
-  sort -u | while read -r uri release component; do
-    echo "deb-src ${signed}$uri $release $component"
-  done >"$apt_dir/sources.list"
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-# As root apt fetches as its own user, who cannot write here; the files are checked all the same.
-[ "$(id -u)" -eq 0 ] && apt_options+=(-o "APT::Sandbox::User=root")
-
-echo "Fetching the source of $package $version"
-if ! apt-get -qq "${apt_options[@]}" update ||
-   ! (cd "$dest/source" && apt-get -qq "${apt_options[@]}" source "$package=$version" >/dev/null); then
-  echo "build-libxmp: cannot fetch the source package $package $version" >&2
-  exit 3
-fi
-src=$(find "$dest/source" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+rm -rf "$prefix"
+status=0
+src=$("$(dirname "$0")/fetch-source.sh" "$dest" libxmp-dev) || status=$?
+[ "$status" -eq 0 ] || exit "$status"
 
 echo "Building $package $version for $built_for"
 (

@@ -5,13 +5,18 @@
 #   install-deps.sh --web      emscripten and the source tools for the web page (make web)
 #   install-deps.sh --browser  Chromium, which the web page's test drives
 #   install-deps.sh --npm      npm, which installs axe-core for that test and Lighthouse for make bench
-# The last three are optional: when they cannot be installed, the web page or its test is skipped.
+#   install-deps.sh --windows  mingw-w64 (64-bit, posix threads), Wine and NSIS (make windows)
+# The last four are optional: when they cannot be installed, the web page, its test or the
+# Windows build and its tests are skipped.
 set -euo pipefail
 
 case "${1:-}" in
   --web) packages=(emscripten dpkg-dev) ;;
   --browser) packages=(chromium) ;;
   --npm) packages=(npm) ;;
+  --windows)
+    packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+              libz-mingw-w64-dev wine wine64 nsis dpkg-dev) ;;
   "")
     packages=(
       build-essential cmake pkg-config
@@ -25,7 +30,7 @@ case "${1:-}" in
       xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev
     )
     ;;
-  *) echo "usage: install-deps.sh [--web | --browser | --npm]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [--web | --browser | --npm | --windows]" >&2; exit 2 ;;
 esac
 
 missing=()

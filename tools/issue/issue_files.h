@@ -10,6 +10,10 @@
 // Writing is as every output is (platform/os/output_file.h): a new file beside the target,
 // renamed over it when complete, a link at the target replaced and never followed, a failure
 // leaving the target as it was.
+//
+// issue_reading.cpp and issue_files.cpp read and write through the platform's os library; the
+// Windows build, which only reads (the tour), has issue_reading_windows.cpp until that library
+// is ported.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +43,12 @@ class SourcesOnlyRead {
  private:
   std::unique_ptr<Guards> guards_;
 };
+
+// "larger than 4 MB": the reason a file over max bytes is not read.
+inline std::string larger_than(std::size_t max) {
+  return max % (std::size_t{1} << 20) == 0 ? "larger than " + std::to_string(max >> 20) + " MB"
+                                            : "larger than " + std::to_string(max) + " bytes";
+}
 
 // A source of the issue, whole: false with the reason ("not a plain file", "larger than 4 MB",
 // the system's) when it cannot be read or is larger than max bytes.

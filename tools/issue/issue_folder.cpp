@@ -7,7 +7,7 @@
 
 #include "formats/archive_format.h"
 #include "formats/ascii_case.h"
-#include "pictures.h"
+#include "drawn_names.h"
 
 namespace issue {
 namespace fs = std::filesystem;

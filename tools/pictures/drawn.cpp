@@ -1,6 +1,7 @@
 // The pictures drawn here, by their stored names.
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "formats/ascii_case.h"
 #include "pictures.h"
@@ -31,19 +32,17 @@ const std::map<std::string, Drawing>& registry() {
       {"REDHOOD.PCX", [](const Fonts& f, const Words&) { return draw_redhood(f); }},
       {"LONDON.PCX", [](const Fonts& f, const Words&) { return draw_london(f); }},
   };
+  static const bool named = [] {
+    std::vector<std::string> drawn;
+    for (const auto& entry : table) drawn.push_back(entry.first);
+    if (drawn != drawn_names()) throw std::logic_error("drawn_names.cpp does not name the pictures drawn.cpp draws");
+    return true;
+  }();
+  (void)named;
   return table;
 }
 
 }  // namespace
-
-const std::vector<std::string>& drawn_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const auto& entry : registry()) out.push_back(entry.first);
-    return out;
-  }();
-  return names;
-}
 
 bool draw_picture(const std::string& name, const Fonts& f, const Words& w, Picture& picture) {
   const auto it = registry().find(name);

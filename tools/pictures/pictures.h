@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "drawn_names.h"
 #include "quantize.h"
 
 namespace pictures {
@@ -62,9 +63,7 @@ Picture draw_skin(const Fonts& f);         // SKIN1.PCX
 Picture draw_redhood(const Fonts& f);      // REDHOOD.PCX
 Picture draw_london(const Fonts& f);       // LONDON.PCX
 
-// The stored names of every picture drawn here (QUIN2-4.PCX ... LONDON.PCX), and the picture
-// of one of them; false for a name that is not one.
-const std::vector<std::string>& drawn_names();
+// The picture of one of drawn_names() (drawn_names.h); false for a name that is not one.
 bool draw_picture(const std::string& name, const Fonts& f, const Words& w, Picture& picture);
 
 // What was drawn, for the tests: "QRAW", width and height (16-bit little-endian), 768 palette

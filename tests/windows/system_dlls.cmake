@@ -1,0 +1,67 @@
+# What a program of the Windows build asks of Windows, read from its header with objdump:
+#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAMS="FILE=gui;FILE=console..." -P system_dlls.cmake
+# Each program imports only DLLs that every Windows has (no C or C++ runtime, thread, stack
+# protector, SDL2, libpng, zlib or libxmp DLL beside it: all of those are linked in), starts in
+# the subsystem named (gui: the window subsystem, no console window; console) and carries the
+# icon and the version among its resources; a test program (test) is one of the console's,
+# without resources.
+cmake_minimum_required(VERSION 3.20)
+# Windows' own DLLs, as the programs of this build use them.
+set(system_dlls advapi32.dll cfgmgr32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
+                ole32.dll oleaut32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll version.dll
+                winmm.dll ws2_32.dll dinput8.dll dxgi.dll bcrypt.dll comctl32.dll uxtheme.dll)
+set(failures "")
+foreach(entry IN LISTS PROGRAMS)
+  string(REGEX MATCH "^(.*)=(gui|console|test)$" matched "${entry}")
+  set(program ${CMAKE_MATCH_1})
+  set(kind ${CMAKE_MATCH_2})
+  get_filename_component(name ${program} NAME)
+  if(NOT EXISTS ${program})
+    list(APPEND failures "${name} was not built")
+    continue()
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE header RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(APPEND failures "${OBJDUMP} cannot read ${name}")
+    continue()
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${header}")
+  set(dlls "")
+  foreach(import IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${import}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" dll)
+    list(APPEND dlls ${dll})
+    if(NOT dll IN_LIST system_dlls)
+      list(APPEND failures "${name} needs ${dll}, which Windows does not have")
+    endif()
+  endforeach()
+  if(NOT "kernel32.dll" IN_LIST dlls)
+    list(APPEND failures "${name}: no imports read (${OBJDUMP} -p)")
+  endif()
+  if(kind STREQUAL "gui")
+    set(subsystem "Windows GUI")
+  else()
+    set(subsystem "Windows CUI")
+  endif()
+  if(NOT header MATCHES "Subsystem[ \t]+[0-9a-f]+[ \t]+\\(${subsystem}\\)")
+    list(APPEND failures "${name} is not a program of the ${subsystem} subsystem")
+  endif()
+  # Resource types 3 (an icon's picture), 14 (the icon) and 16 (the version), as the entries of
+  # the resource directory's first level.
+  set(resources 000003 00000e 000010)
+  if(kind STREQUAL "test")
+    set(resources "")
+  endif()
+  foreach(type IN LISTS resources)
+    if(NOT header MATCHES "\n[0-9a-f]+   Entry: ID: 0x${type},")
+      list(APPEND failures "${name} carries no resource of type ${type}")
+    endif()
+  endforeach()
+  list(JOIN dlls " " dll_text)
+  message(STATUS "${name} (${subsystem}): ${dll_text}")
+endforeach()
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "Programs of the Windows build:\n  ${text}")
+endif()

@@ -1,0 +1,62 @@
+# The Windows build's own tests (cmake/windows.cmake), run by ctest in that build under Wine
+# (tests/windows/wine-run.sh, one Wine prefix in the build folder), all labelled "windows":
+#   - the unit tests that need no POSIX call (tests/formats), built for Windows;
+#   - every program of the build needs only Windows' own DLLs, runs in the window subsystem
+#     where it should, and carries the icon and the version;
+#   - the tour tool for Windows writes the tour script the native one writes.
+# The native build's test_windows (tests/windows/*.cpp) runs the reader of this build under Wine
+# and compares it with the native reader, and a stand-in of it (window_probe, packaged as the
+# reader is) until the reader is built.
+enable_testing()
+set(wine_run ${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh)
+set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
+find_program(QUINTRAL_WINE wine)
+# Each Windows test program runs under Wine, as ctest and GoogleTest's discovery start it.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_run} ${wine_prefix})
+
+# GoogleTest from the source Debian ships with libgtest-dev, built for Windows.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
+include(GoogleTest)
+
+file(GLOB format_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/formats/*.cpp)
+add_executable(test_formats ${format_tests})
+target_link_libraries(test_formats PRIVATE quintral_formats GTest::gtest_main)
+if(QUINTRAL_WINE)
+  gtest_discover_tests(test_formats TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                       PROPERTIES LABELS windows TIMEOUT 120 ENVIRONMENT_MODIFICATION DISPLAY=unset:)
+else()
+  add_test(NAME windows.formats COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:test_formats>)
+  set_tests_properties(windows.formats PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
+endif()
+
+# The stand-in for the reader: its window (test_windows) and its zip and installer, made by the
+# reader's own packaging.
+add_executable(window_probe WIN32 ${CMAKE_SOURCE_DIR}/tests/windows/probe/window_probe.cpp)
+target_link_libraries(window_probe PRIVATE SDL2::SDL2)
+quintral_windows_resources(window_probe "Quintral Windows test probe" window_probe.exe)
+set(stand_in ${CMAKE_BINARY_DIR}/tests/stand-in)
+quintral_windows_package(stand_in_package $<TARGET_FILE:window_probe> ${stand_in}/stage
+                         ${stand_in}/quintral-windows.zip ${stand_in}/quintral-setup.exe window_probe)
+
+# What each program of the build needs of Windows, and how it starts.
+set(programs "$<TARGET_FILE:window_probe>=gui" "$<TARGET_FILE:quintral-tour>=console"
+             "$<TARGET_FILE:test_formats>=test")
+if(TARGET quintral)
+  list(APPEND programs "$<TARGET_FILE:quintral>=gui" "${CMAKE_BINARY_DIR}/quintral-setup.exe=gui")
+endif()
+add_test(NAME windows.programs_need_only_system_dlls
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DPROGRAMS=${programs}"
+                 -P ${CMAKE_SOURCE_DIR}/tests/windows/system_dlls.cmake)
+set_tests_properties(windows.programs_need_only_system_dlls PROPERTIES LABELS windows)
+
+# The tour tool for Windows, given the issue's sources, writes the native tool's tour script.
+add_test(NAME windows.tour_as_native
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/tour_as_native.sh ${QUINTRAL_NATIVE_BUILD}/quintral-tour
+                 ${wine_run} ${wine_prefix} $<TARGET_FILE:quintral-tour> ${CMAKE_SOURCE_DIR}/content
+                 ${QUINTRAL_NATIVE_BUILD}/issue-stage/FONTN1.PCX ${CMAKE_BINARY_DIR}/tests/tour)
+set_tests_properties(windows.tour_as_native PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300
+                                                    ENVIRONMENT_MODIFICATION DISPLAY=unset:)

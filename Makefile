@@ -11,13 +11,19 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
+# The issue the reader is built for: a folder of sources (docs/authoring.md); the shipped one
+# unless ISSUE=FOLDER is given. The tests always take the shipped issue.
+ISSUE      ?= content
+ISSUE_DIR   = $(abspath $(ISSUE))
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve windows edition install deb clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve windows edition install deb \
+        clean issue check-content preview
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
 	 else cd $(BUILD) && ./quintral; fi
 
+test: override ISSUE = content
 test: build build-asan build-fuzz web windows
 	@scripts/install-deps.sh --browser || echo "Chromium could not be installed: the web page's test is skipped"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -33,7 +39,7 @@ test: build build-asan build-fuzz web windows
 
 # The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
 tour: build
-	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/tour.txt
+	$(BUILD)/quintral-tour $(ISSUE_DIR) $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/tour.txt
 	cd $(BUILD)/issue && ../quintral --headless --script ../tour.txt --shots ../tour-shots
 
 # Long runs of random input over the shipped issue (tools/soak): SOAK_MINUTES of virtual time with
@@ -58,7 +64,7 @@ screenshots: build
 # headless tour script.
 LIGHTHOUSE_RUNS ?= 3
 bench: build web
-	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
+	$(BUILD)/quintral-tour $(ISSUE_DIR) $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
 	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
 	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt)
 	@python3 bench/page_idle.py $(BUILD_WEB)/site
@@ -68,15 +74,17 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTRAL_ISSUE=$(ISSUE_DIR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINTRAL_SANITIZE=ON -DQUINTRAL_BENCH=OFF
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINTRAL_SANITIZE=ON -DQUINTRAL_BENCH=OFF \
+	  -DQUINTRAL_ISSUE=$(abspath content)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 
 install: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DQUINTRAL_ISSUE=$(ISSUE_DIR)
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --strip
 
@@ -85,7 +93,7 @@ install: deps
 # build of its own, without the tests, so that the prefix of $(BUILD) stays as it is.
 deb: deps
 	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF
+	  -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF -DQUINTRAL_ISSUE=$(ISSUE_DIR)
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	cd $(BUILD_DEB) && cpack -G DEB
 
@@ -100,7 +108,7 @@ build-fuzz: deps
 	 esac; \
 	 CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUINTRAL_SANITIZE=ON -DQUINTRAL_FUZZ=ON -DQUINTRAL_TESTS=OFF -DQUINTRAL_BENCH=OFF \
-	  -DQUINTRAL_XMP_PREFIX=$$xmp
+	  -DQUINTRAL_XMP_PREFIX=$$xmp -DQUINTRAL_ISSUE=$(abspath content)
 	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
 
 fuzz: build-fuzz
@@ -131,6 +139,25 @@ windows: build
 edition: build
 	rm -rf $(BUILD)/edition
 	$(BUILD)/quintral-dat edition $(BUILD)/issue/quintra2.dat $(BUILD)/edition
+
+# Another issue than the shipped one (a folder of sources, docs/authoring.md): the reader built for
+# it, its archive, its page and its plain pages, in their usual places (build/, build-web/site,
+# build/edition). `make run ISSUE=FOLDER` then reads it in the window.
+issue:
+	@test -d "$(ISSUE_DIR)" || { echo "make issue: no folder $(ISSUE) (give ISSUE=FOLDER; quintral-dat new FOLDER makes one)"; exit 2; }
+	$(MAKE) build web edition ISSUE=$(ISSUE_DIR)
+
+# Every problem of the issue's sources, each with file:line[:column].
+check-content: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTRAL_ISSUE=$(ISSUE_DIR) >/dev/null
+	cmake --build $(BUILD) --target quintral-dat -j $(JOBS) >/dev/null
+	$(BUILD)/quintral-dat check-sources $(ISSUE)
+
+# Builds the issue and opens the reader at article S/A (or S, or S/A/L) once the intro is over.
+ARTICLE ?=
+preview: build
+	@test -n "$(ARTICLE)" || { echo "make preview: give the article, ARTICLE=S/A (section S, article A)"; exit 2; }
+	cd $(BUILD)/issue && ../quintral --open $(ARTICLE)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB) $(BUILD_WINDOWS)

@@ -7,7 +7,10 @@ set(QUINTRAL_XMP_PREFIX "" CACHE PATH "Where libxmp built for WebAssembly is ins
 set(QUINTRAL_SITE_URL "" CACHE STRING "The address the page is published at (https://.../), for its links to itself; empty: none")
 set(native_reader ${QUINTRAL_NATIVE_BUILD}/quintral)
 set(native_icons ${QUINTRAL_NATIVE_BUILD}/packaging/icons)
-foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc
+# The issue's words and the table as the page reads them, which the native build made from the
+# issue's sources (quintral-stage texts).
+set(issue_words ${QUINTRAL_NATIVE_BUILD}/generated/issue_words.cmake)
+foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc ${issue_words}
                ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${native_reader}
                ${native_icons}/32x32/quintral.png ${native_icons}/web/icon-512.png
                ${QUINTRAL_XMP_PREFIX}/lib/libxmp.a ${QUINTRAL_XMP_PREFIX}/include/xmp.h)
@@ -15,6 +18,8 @@ foreach(needed ${QUINTRAL_NATIVE_BUILD}/src/platform/kit_font_8x14.inc
     message(FATAL_ERROR "The web page needs ${needed}: build it with 'make web'")
   endif()
 endforeach()
+include(${issue_words})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${issue_words})
 
 # emcc's JavaScript optimizer needs acorn, which Debian keeps where its Node.js does not look.
 execute_process(COMMAND dpkg -L node-acorn OUTPUT_VARIABLE acorn_files ERROR_QUIET)
@@ -57,11 +62,10 @@ set_property(TARGET quintral APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_l
 # icons.
 add_custom_command(
   OUTPUT ${site}/contents.js ${CMAKE_BINARY_DIR}/contents.html
-  COMMAND ${CMAKE_COMMAND} -DTOC=${CMAKE_SOURCE_DIR}/content/toc.txt
-          -DSECTIONS=${CMAKE_SOURCE_DIR}/content/sections.txt -DOUT=${site}/contents.js
-          -DOUT_HTML=${CMAKE_BINARY_DIR}/contents.html
+  COMMAND ${CMAKE_COMMAND} -DTOC=${ISSUE_TOC} -DSECTIONS=${ISSUE_SECTIONS} -DWORDS=${issue_words}
+          -DOUT=${site}/contents.js -DOUT_HTML=${CMAKE_BINARY_DIR}/contents.html
           -P ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/content/toc.txt ${CMAKE_SOURCE_DIR}/content/sections.txt
+  DEPENDS ${ISSUE_TOC} ${ISSUE_SECTIONS} ${issue_words}
           ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake ${CMAKE_SOURCE_DIR}/cmake/content_lines.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
@@ -113,11 +117,11 @@ add_custom_command(
   OUTPUT ${site}/quintral.html ${site}/service_worker.js ${compressed}
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${page_sources}/quintral.html
           -DWORKER=${page_sources}/service_worker.js -DCONTENTS=${CMAKE_BINARY_DIR}/contents.html
-          -DSITE_URL=${QUINTRAL_SITE_URL} -DVERSION=${PROJECT_VERSION}
+          -DSITE_URL=${QUINTRAL_SITE_URL} -DVERSION=${PROJECT_VERSION} -DWORDS=${issue_words}
           -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS quintral ${site}/quintra2.dat ${page_sources}/quintral.html ${page_sources}/service_worker.js
           ${CMAKE_BINARY_DIR}/contents.html ${site}/contents.js ${page_files} ${site}/cover.png
-          ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake ${issue_words}
   COMMENT "Compressing the page's large files and writing quintral.html and its service worker")
 add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat
                                        ${site}/cover.png ${site}/quintral.html)

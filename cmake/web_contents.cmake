@@ -1,9 +1,11 @@
-# Writes the web page's contents.js from the table of contents (content/toc.txt): the article
-# counts of the sections and the titles of their articles, with which the page names the place
-# being read, and the sections' names (content/sections.txt); and OUT_HTML, the same contents as
-# the page's list of links to the plain pages (text/), which the page holds as it is built, for
-# a visit without JavaScript (the page's script points them at the reader's places).
-# Run as: cmake -DTOC=... -DSECTIONS=... -DOUT=... -DOUT_HTML=... -P web_contents.cmake
+# Writes the web page's contents.js from the table of contents (the native build's copy of the
+# issue's toc.txt, the titles as the reader shows them): the article counts of the sections and
+# the titles of their articles, with which the page names the place being read, the sections'
+# names (sections.txt) and the issue's title (its words, issue_words.cmake); and OUT_HTML, the
+# same contents as the page's list of links to the plain pages (text/), which the page holds as
+# it is built, for a visit without JavaScript (the page's script points them at the reader's
+# places).
+# Run as: cmake -DTOC=... -DSECTIONS=... -DWORDS=... -DOUT=... -DOUT_HTML=... -P web_contents.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/content_lines.cmake)
 
 content_lines("${TOC}" lines)
@@ -26,6 +28,9 @@ foreach(i RANGE 1 7)
   string(APPEND titles "    [${names}],\n")
 endforeach()
 section_names_line("${SECTIONS}" sections)
+include("${WORDS}")
+string(REPLACE "\\" "\\\\" title "${ISSUE_TITLE}")
+string(REPLACE "\"" "\\\"" title "${title}")
 
 # The list of links, as HTML.
 function(html_text text out)
@@ -59,7 +64,7 @@ file(COPY_FILE "${OUT_HTML}.tmp" "${OUT_HTML}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT_HTML}.tmp")
 
 file(WRITE "${OUT}.tmp"
-"// Generated from content/toc.txt and content/sections.txt; edit those.\n"
-"var quintralContents = {\n  counts: [${counts}],\n  sections: [${sections}],\n  titles: [\n${titles}  ],\n};\n")
+"// Generated from the issue's toc.txt, sections.txt and issue.txt; edit those.\n"
+"var quintralContents = {\n  title: \"${title}\",\n  counts: [${counts}],\n  sections: [${sections}],\n  titles: [\n${titles}  ],\n};\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

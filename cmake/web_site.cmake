@@ -3,9 +3,11 @@
 # download, whole and compressed, where it says @PAGE_DOWNLOAD_...@, its contents as links
 # (@PAGE_CONTENTS@, from CONTENTS) and, when SITE_URL is given, its links to itself (canonical,
 # og:url, an absolute og:image); the service worker from its source with the build's version and
-# the page's files; and, with SITE_URL, robots.txt and sitemap.xml.
+# the page's files; and, with SITE_URL, robots.txt and sitemap.xml. The issue's words stand where
+# the page says @ISSUE_..._HTML@ (the native build's issue_words.cmake).
 # Run as: cmake -DSITE=... -DPAGE=.../quintral.html -DWORKER=.../service_worker.js
-#         -DCONTENTS=.../contents.html -DSITE_URL=... -DVERSION=... -P web_site.cmake
+#         -DCONTENTS=.../contents.html -DSITE_URL=... -DVERSION=... -DWORDS=.../issue_words.cmake
+#         -P web_site.cmake
 set(whole 0)
 set(packed 0)
 set(fetched 0)
@@ -33,6 +35,7 @@ endfunction()
 megabytes(${whole} PAGE_DOWNLOAD_MB)
 megabytes(${packed} PAGE_DOWNLOAD_GZ_MB)
 set(PAGE_DOWNLOAD_BYTES ${fetched})
+include(${WORDS})
 file(READ ${CONTENTS} PAGE_CONTENTS)
 
 # The page's address, ending in a slash: its own links name it.

@@ -14,7 +14,10 @@ set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font, issue,
 set(QUINTRAL_WINDOWS_PREFIX "" CACHE PATH "Where scripts/build-windows-libs.sh installed SDL2, libxmp and libpng for Windows")
 set(native ${QUINTRAL_NATIVE_BUILD})
 set(windows_libs ${QUINTRAL_WINDOWS_PREFIX}/lib)
-foreach(needed ${native}/src/platform/kit_font_8x14.inc ${native}/issue/quintra2.dat
+# The issue's words, which the native build made from the issue's sources (quintral-stage texts):
+# the reader's product name and the installer's.
+set(issue_words ${native}/generated/issue_words.cmake)
+foreach(needed ${native}/src/platform/kit_font_8x14.inc ${native}/issue/quintra2.dat ${issue_words}
                ${native}/issue-stage/QUINTRA2.PCX ${native}/packaging/make_icon
                ${native}/packaging/window_icon_64.inc ${native}/quintral-tour
                ${windows_libs}/libSDL2.a ${windows_libs}/libxmp.a ${windows_libs}/libpng.a)
@@ -23,6 +26,8 @@ foreach(needed ${native}/src/platform/kit_font_8x14.inc ${native}/issue/quintra2
   endif()
 endforeach()
 list(APPEND CMAKE_FIND_ROOT_PATH ${QUINTRAL_WINDOWS_PREFIX})
+include(${issue_words})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${issue_words})
 
 # Hardened as far as the target allows (cmake/hardening.cmake), ASLR and no executable data.
 include(cmake/hardening.cmake)
@@ -52,13 +57,21 @@ set_target_properties(PkgConfig::XMP PROPERTIES
 # for Windows as they are.
 add_subdirectory(src)
 
-# The tools' pure parts: the PCX reader and the tour, whose script the Windows build writes as
-# the native one does, but for its lines' ends (the test windows.tour_as_native).
+# The tools' pure parts: the PCX reader, the reading of an issue's folder of sources (the native
+# build's quintral_issue_reading, reading its files without the os library, which is not ported
+# yet: tools/issue/issue_reading_windows.cpp) and the tour, whose script the Windows build writes
+# as the native one does, but for its lines' ends (the test windows.tour_as_native).
 add_library(quintral_pcx_reader STATIC tools/common/pcx_reader.cpp)
 target_include_directories(quintral_pcx_reader PUBLIC ${CMAKE_SOURCE_DIR}/tools/common)
+add_library(quintral_drawn_names STATIC tools/pictures/drawn_names.cpp)
+target_include_directories(quintral_drawn_names PUBLIC ${CMAKE_SOURCE_DIR}/tools/pictures)
+add_library(quintral_issue_reading STATIC tools/issue/source_text.cpp tools/issue/issue_folder.cpp
+                                          tools/issue/article_source.cpp tools/issue/issue_reading_windows.cpp)
+target_include_directories(quintral_issue_reading PUBLIC ${CMAKE_SOURCE_DIR}/tools/issue)
+target_link_libraries(quintral_issue_reading PUBLIC quintral_formats PRIVATE quintral_drawn_names)
 add_library(quintral_tour STATIC tools/tour/tour.cpp)
 target_include_directories(quintral_tour PUBLIC ${CMAKE_SOURCE_DIR}/tools/tour)
-target_link_libraries(quintral_tour PUBLIC quintral_formats PRIVATE quintral_pcx_reader)
+target_link_libraries(quintral_tour PUBLIC quintral_formats PRIVATE quintral_pcx_reader quintral_issue_reading)
 
 # The icon of the .exe, its window and its installer: the native build's icon tool cuts it from
 # the logo at the sizes Windows shows.
@@ -76,7 +89,14 @@ add_custom_target(quintral_windows_icon DEPENDS ${windows_icon})
 function(quintral_windows_resources target description file_name)
   set(rc ${CMAKE_BINARY_DIR}/resources/${target}.rc)
   set(QUINTRAL_RC_ICON ${windows_icon})
-  set(QUINTRAL_RC_DESCRIPTION ${description})
+  # Text in the resources' strings: a backslash and a quote escaped as the resource compiler reads
+  # them (the file is UTF-8: its code page says so).
+  foreach(text description ISSUE_TITLE)
+    string(REPLACE "\\" "\\\\" ${text}_rc "${${text}}")
+    string(REPLACE "\"" "\"\"" ${text}_rc "${${text}_rc}")
+  endforeach()
+  set(QUINTRAL_RC_DESCRIPTION ${description_rc})
+  set(QUINTRAL_RC_PRODUCT ${ISSUE_TITLE_rc})
   set(QUINTRAL_RC_FILE_NAME ${file_name})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/quintral.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
@@ -98,7 +118,7 @@ if(QUINTRAL_WINDOWS_READER)
   # attaches to its parent's (docs/windows.md, "A window program with a console").
   add_executable(quintral WIN32 src/shell/main.cpp)
   target_link_libraries(quintral PRIVATE quintral_program quintral_platform)
-  quintral_windows_resources(quintral "Quintral issue 2" quintral.exe)
+  quintral_windows_resources(quintral "${ISSUE_TITLE}" quintral.exe)
 endif()
 
 add_executable(quintral-tour tools/tour/main.cpp)

@@ -58,10 +58,12 @@ function(quintral_windows_package name exe stage zip setup)
     message(FATAL_ERROR "makensis (Debian's nsis) is needed for ${setup}")
   endif()
   set(script ${CMAKE_SOURCE_DIR}/packaging/windows/quintral.nsi)
+  # The issue's name in its words (cmake/windows.cmake), a '$' as NSIS reads one.
+  string(REPLACE "$" "$$" product "${ISSUE_TITLE}")
   add_custom_command(
     OUTPUT ${setup}
     COMMAND ${QUINTRAL_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${folder} -DICON=${windows_icon}
-            -DOUTFILE=${setup} ${script}
+            -DOUTFILE=${setup} "-DPRODUCT=${product}" ${script}
     DEPENDS ${stamp} ${script} ${windows_icon}
     COMMENT "Making the installer ${setup}"
     VERBATIM)

@@ -1,6 +1,7 @@
 // make_man_page: the reader's manual page, quintral.6, made from the README so that the two
 // never disagree.
 //   make_man_page README.md VERSION SUMMARY OUTPUT.6 HEADING[=TITLE]...
+// SUMMARY written @FILE is the first line of that file (the words, made by the build).
 // The page is NAME (quintral and the summary), SYNOPSIS (the code span that opens the section
 // "Command line"), DESCRIPTION (the README's opening paragraph), then each README section named,
 // in that order, under its heading in capitals or the TITLE given; sections given the same
@@ -269,7 +270,12 @@ int main(int argc, char** argv) {
   }
   try {
     const Readme readme = read_readme(argv[1]);
-    const std::string page = man_page(readme, argv[2], argv[3], std::vector<std::string>(argv + 5, argv + argc));
+    std::string summary = argv[3];
+    if (summary.rfind('@', 0) == 0) {
+      std::ifstream in(summary.substr(1));
+      if (!std::getline(in, summary)) throw std::runtime_error("cannot read " + std::string(argv[3] + 1));
+    }
+    const std::string page = man_page(readme, argv[2], summary, std::vector<std::string>(argv + 5, argv + argc));
     std::string why;
     if (!os::write_file(argv[4], page, why)) throw std::runtime_error(std::string("cannot write ") + argv[4] + ": " + why);
   } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 ; The Windows installer, quintral-setup.exe (make windows; cmake/windows_package.cmake runs
-; makensis with /DVERSION=... /DSTAGE=FOLDER /DICON=FILE.ico /DOUTFILE=FILE). It installs the
+; makensis with /DVERSION=... /DSTAGE=FOLDER /DICON=FILE.ico /DOUTFILE=FILE /DPRODUCT=..., the
+; product the issue in its words, "Quintral issue 2"). It installs the
 ; reader, its issue beside it (where the reader looks first), README.txt and COPYRIGHT.txt, for
 ; the current user (in %LOCALAPPDATA%\Programs\Quintral, no administrator needed) or for all users
 ; (in Program Files), with a Start-menu entry and an uninstaller listed in the system's
@@ -11,7 +12,6 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!define PRODUCT "Quintral issue 2"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quintral"
 !define SETTINGS_KEY "Software\Quintral"
 
@@ -80,7 +80,7 @@ Section "Quintral"
 
   ; The Start menu's entry, with the icon the reader carries.
   CreateShortCut "$SMPROGRAMS\Quintral.lnk" "$INSTDIR\quintral.exe" "" "$INSTDIR\quintral.exe" 0 \
-    SW_SHOWNORMAL "" "Read issue 2 of the Quintral disk magazine"
+    SW_SHOWNORMAL "" "Read ${PRODUCT}"
 
   ; SHCTX: the current user's keys or the machine's, by the mode.
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"

@@ -70,6 +70,15 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+bool upper_half_byte(char32_t character, std::uint8_t& byte) {
+  for (std::size_t i = 0; i < upper_half.size(); ++i)
+    if (upper_half[i] == character) {
+      byte = static_cast<std::uint8_t>(0x80 + i);
+      return true;
+    }
+  return false;
+}
+
 std::string to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

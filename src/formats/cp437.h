@@ -27,4 +27,8 @@ void append_utf8(std::string& out, char32_t character);
 // Every byte of the text as its character, in UTF-8.
 std::string to_utf8(std::string_view bytes);
 
+// The byte 0x80..0xFF that stands for the character, as the tools write a title in the
+// PC's character set; false for a character of that half the table lacks (ASCII included).
+bool upper_half_byte(char32_t character, std::uint8_t& byte);
+
 }  // namespace cp437

@@ -1,11 +1,14 @@
 // Every writer of the tree against hostile outputs, run as a user would run it: the reader's
-// trace, music file and shots; quintral-dat's extract, pack and edition; the issue build's writers
-// of pictures, modules, fonts, the driver file and articles; the kit's font, the manual page and
-// the icon. At the target: a link to a file outside (replaced, never followed), links at the names
-// writers once wrote first (left as they are), the issue or archive being read (by its name, a
+// trace, music file and shots; quintral-dat's extract, pack and edition; the issue build
+// (quintral-stage issue and texts, quintral-dat build: the articles, the pictures and modules it
+// imports, the drawn pictures, the fonts and the driver file); the song composer, the fonts and the
+// driver file made on their own; the kit's font, the manual page and the icon. At the target: a
+// link to a file outside (replaced, never followed), links at the names writers once wrote first
+// (left as they are), the issue, the archive or a source of the issue being read (by its name, a
 // link, another hard link: refused), a device that fails, a folder that cannot be written to.
 // Whatever happens, nothing outside the target's folder changes, and where the write does not
-// happen the folder stays as it was.
+// happen the folder stays as it was. quintral-dat new, whose target is a folder, has a table of
+// its own below.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -34,14 +37,15 @@ using testing_support::Launch;
 using testing_support::tree_state;
 
 // Where a case runs: base/out is the target's folder, base/outside a folder beside it, base/issues
-// the issue (or archive) the writer reads, base/tmp the reader's TMPDIR.
+// the issue (or archive, or folder of sources) the writer reads, base/tmp the reader's TMPDIR.
 struct Scene {
   std::string base, out, outside, issues, tmp;
   std::string target;  // out/<the writer's target name>
-  std::string issue;   // the issue or archive the writer reads, when it reads one
+  std::string issue;   // the issue, archive or folder of sources the writer reads, when it reads one
 };
 
-enum class Reads { nothing, issue, archive };
+// What a writer reads: sources is an issue's folder of sources (quintral-dat new's template).
+enum class Reads { nothing, issue, archive, sources };
 
 struct Writer {
   const char* name;
@@ -53,6 +57,10 @@ struct Writer {
 };
 
 std::string build(const std::string& path) { return std::string(QUINTRAL_BUILD_DIR) + "/" + path; }
+
+// The file of what the writer reads that the read-only cases make the target: the issue or the
+// archive, or the table of contents of the folder of sources.
+std::string read_file_of(Reads reads, const Scene& s) { return reads == Reads::sources ? s.issue + "/toc.txt" : s.issue; }
 std::string source(const std::string& path) { return std::string(QUINTRAL_SOURCE_DIR) + "/" + path; }
 
 Launch reader(const Scene& s, std::vector<std::string> options, const std::string& script,
@@ -90,12 +98,17 @@ const std::vector<Writer>& writers() {
        [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"edition", s.issue, s.out}, s.base); }},
       {"compose", "SBOMB.GDM", Reads::nothing, 1, 1,
        [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_QUINTRAL_COMPOSE, {source("content/songs/sbomb.song"), s.target}, s.base);
+         return tool(QUINTRAL_WRITER_QUINTRAL_COMPOSE, {source("content/music/sbomb.song"), s.target}, s.base);
        }},
-      {"pictures", "QUIN2-4.PCX", Reads::nothing, 1, 1,
+      {"stage", "issue.dat", Reads::sources, 1, 1,
        [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_QUINTRAL_PICTURES, {QUINTRAL_DEJAVU_DIR, "QUIN2-4.PCX", s.target}, s.base);
+         return tool(QUINTRAL_WRITER_QUINTRAL_STAGE, {"issue", s.issue, s.base + "/staged", s.target}, s.base);
        }},
+      // Its other outputs go beside the target, the page's two in a folder of their own.
+      {"stage_texts", "issue_texts.inc", Reads::sources, 1, 1,
+       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_STAGE, {"texts", s.issue, s.out}, s.base); }},
+      {"build", "issue.dat", Reads::sources, 1, 1,
+       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"build", s.issue, s.target}, s.base); }},
       {"kit_font", "kit_font_8x14.inc", Reads::nothing, 1, 1,
        [](const Scene& s) { return tool(QUINTRAL_WRITER_MAKE_KIT_FONT, {QUINTRAL_KIT_FONT_TTF, s.target}, s.base); }},
       {"head_font", "HEAD.FNT", Reads::nothing, 1, 1,
@@ -113,10 +126,6 @@ const std::vector<Writer>& writers() {
        [](const Scene& s) {
          return tool(QUINTRAL_WRITER_MAKE_ICON, {build("issue-stage/QUINTRA2.PCX"), "32", s.target}, s.base);
        }},
-      {"article", "INTRO.TXT", Reads::nothing, 1, 1,
-       [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_QUINTRAL_STAGE_ARTICLE, {source("content/articles/intro.txt"), s.target}, s.base);
-       }},
   };
   return all;
 }
@@ -133,9 +142,13 @@ struct Hostile {
   bool traps = false;  // links laid beside the target, which must stay as they are
 };
 
-// The issue or archive the writer reads, at the path given.
+// The issue, archive or folder of sources the writer reads, at the path given.
 void put_input(const Writer& w, const std::string& path) {
-  if (w.reads == Reads::issue) {
+  if (w.reads == Reads::sources) {
+    if (std::string(QUINTRAL_WRITER_QUINTRAL_DAT).empty()) return;
+    const auto made = testing_support::RunningProgram(tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"new", path}, "/")).finish(60);
+    ASSERT_EQ(made.status, 0) << made.err;
+  } else if (w.reads == Reads::issue) {
     fs::create_directories(fs::path(path).parent_path());
     fs::copy_file(testing_support::shipped_archive_path(), path, fs::copy_options::overwrite_existing);
   } else if (w.reads == Reads::archive) {
@@ -159,18 +172,26 @@ const std::vector<Hostile>& hostiles() {
        false, true},
       {"the issue itself", Outcome::refused, true,
        [](const Writer& w, Scene& s) {
-         s.issue = s.target;
-         put_input(w, s.issue);
+         if (w.reads == Reads::sources) {
+           // The sources beside the outputs, whose table is the target (and is the page's table of
+           // the texts step, which it writes in the folder "issue" of its outputs' folder).
+           s.issue = s.out + "/issue";
+           put_input(w, s.issue);
+           s.target = read_file_of(w.reads, s);
+         } else {
+           s.issue = s.target;
+           put_input(w, s.issue);
+         }
          return std::string();
        }},
       {"a link to the issue", Outcome::refused, true,
-       [](const Writer&, Scene& s) {
-         fs::create_symlink(s.issue, s.target);
+       [](const Writer& w, Scene& s) {
+         fs::create_symlink(read_file_of(w.reads, s), s.target);
          return std::string();
        }},
       {"a hard link of the issue", Outcome::refused, true,
-       [](const Writer&, Scene& s) {
-         fs::create_hard_link(s.issue, s.target);
+       [](const Writer& w, Scene& s) {
+         fs::create_hard_link(read_file_of(w.reads, s), s.target);
          return std::string();
        }},
       {"a device that fails", Outcome::failed, false,
@@ -203,7 +224,7 @@ Scene make_scene(const Writer& w, std::size_t index) {
   std::ofstream(s.outside + "/victim.txt") << "the user's own";
   std::ofstream(s.base + "/stage/A.TXT") << "an entry";
   s.target = s.out + "/" + w.target_name;
-  s.issue = s.issues + (w.reads == Reads::issue ? "/quintra2.dat" : "/issue.dat");
+  s.issue = s.issues + (w.reads == Reads::issue ? "/quintra2.dat" : w.reads == Reads::sources ? "/issue" : "/issue.dat");
   put_input(w, s.issue);
   return s;
 }
@@ -248,8 +269,9 @@ TEST_P(Outputs, EveryHostileTargetLeavesEverythingOutsideItsFolderAsItWas) {
       }
       case Outcome::refused:
         EXPECT_EQ(result.status, w.refused_status) << result.err;
-        EXPECT_NE(last_line.find(w.reads == Reads::issue ? "it is the issue, which is only read"
-                                                          : "it is the archive being read"),
+        EXPECT_NE(last_line.find(w.reads == Reads::issue     ? "it is the issue, which is only read"
+                                 : w.reads == Reads::sources ? "it is a source of the issue, which is only read"
+                                                             : "it is the archive being read"),
                   std::string::npos)
             << result.err;
         EXPECT_EQ(tree_state(s.out), out_before);
@@ -277,6 +299,83 @@ TEST_P(Outputs, EveryHostileTargetLeavesEverythingOutsideItsFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, Outputs, ::testing::ValuesIn(writers()),
                          [](const ::testing::TestParamInfo<Writer>& p) { return std::string(p.param.name); });
+
+// quintral-dat new FOLDER writes the template only into a new folder or an empty one. Anything
+// else at FOLDER (a link to a file outside, a folder that holds something, a device) is refused
+// and stays as it was, and where the template cannot be written (a folder closed to the writer)
+// nothing of it is left. Each in one line; nothing outside the target's folder changes.
+TEST(OutputsOfNew, TheTemplateGoesOnlyIntoANewOrAnEmptyFolder) {
+  if (std::string(QUINTRAL_WRITER_QUINTRAL_DAT).empty()) GTEST_SKIP() << "quintral-dat is not built here";
+  struct Case {
+    const char* name;
+    bool written;
+    std::function<std::string(const Scene&)> make;  // the reason when this system cannot
+    bool folder_read_only = false;
+  };
+  const std::vector<Case> cases = {
+      {"nothing there", true, [](const Scene&) { return std::string(); }},
+      {"an empty folder", true,
+       [](const Scene& s) {
+         fs::create_directory(s.target);
+         return std::string();
+       }},
+      {"a link to a file outside", false,
+       [](const Scene& s) {
+         fs::create_symlink(s.outside + "/victim.txt", s.target);
+         return std::string();
+       }},
+      {"a link to a folder outside that holds a file", false,
+       [](const Scene& s) {
+         fs::create_symlink(s.outside, s.target);
+         return std::string();
+       }},
+      {"a folder that holds a file", false,
+       [](const Scene& s) {
+         fs::create_directory(s.target);
+         std::ofstream(s.target + "/toc.txt") << "the editor's own";
+         return std::string();
+       }},
+      {"a device", false,
+       [](const Scene& s) {
+         if (::mknod(s.target.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+           return std::string("no device node can be made here: ") + std::strerror(errno);
+         return std::string();
+       }},
+      {"a folder that cannot be written to", false,
+       [](const Scene& s) {
+         ::chmod(s.out.c_str(), 0555);
+         return std::string();
+       },
+       true},
+  };
+  const Writer none{"new", "issue", Reads::nothing, 1, 1, nullptr};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Scene s = make_scene(none, 100 + i);
+    if (const std::string why = c.make(s); !why.empty()) {
+      std::printf("[  NOTE    ] new: left out: %s (%s)\n", c.name, why.c_str());
+      continue;
+    }
+    const auto out_before = tree_state(s.out), outside_before = tree_state(s.outside);
+    Launch launch = tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"new", s.target}, s.base);
+    launch.as_nobody = c.folder_read_only && ::geteuid() == 0;
+    const auto result = testing_support::RunningProgram(launch).finish(60);
+    ASSERT_FALSE(result.killed);
+    EXPECT_EQ(tree_state(s.outside), outside_before);
+    EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (c.written) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.target + "/toc.txt")));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.target + "/pictures/welcome.png")));
+    } else {
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_FALSE(result.err.empty());
+      EXPECT_EQ(tree_state(s.out), out_before);
+    }
+    ::chmod(s.out.c_str(), 0755);
+  }
+}
 
 // A device or a descriptor is a fair output: the trace to /dev/stderr goes where the shell sent
 // standard error (here a pipe), and /dev/stderr is the link it was.

@@ -3,7 +3,7 @@
 
 usage: pictures_check.py STAGE_DIR RAW_DIR
 
-Every RAW_DIR/NAME.raw (what quintral-pictures drew: "QRAW", width, height, 768 palette bytes,
+Every RAW_DIR/NAME.raw (what the issue build drew: "QRAW", width, height, 768 palette bytes,
 pixels) must match STAGE_DIR/NAME decoded by Pillow, pixel for pixel and colour for colour; then
 the layout rules of the interface picture, the sprite sheet, the font pictures, the logo and the
 linked pictures are checked. Prints one line per fault and exits 1 if there is any.

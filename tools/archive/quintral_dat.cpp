@@ -12,6 +12,8 @@
 //                                      with --site-url (where FOLDER is published, http:// or
 //                                      https://) a sitemap and canonical links. Dated today, or
 //                                      by SOURCE_DATE_EPOCH when set.
+//   quintral-dat new / check-sources / build
+//                                      an issue's folder of sources (issue_commands.h)
 //
 // An archive is read as the reader reads its issue: a regular file only, refused at once
 // otherwise (a FIFO, a device), its size checked first, its entries read where they lie. list,
@@ -34,6 +36,7 @@
 #include "archive.h"
 #include "edition.h"
 #include "formats/printable.h"
+#include "issue_commands.h"
 #include "platform/os/output_file.h"
 
 namespace {
@@ -47,7 +50,10 @@ int usage() {
       "       quintral-dat extract ARCHIVE NAME\n"
       "       quintral-dat pack DIR ARCHIVE\n"
       "       quintral-dat check ARCHIVE\n"
-      "       quintral-dat edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER\n",
+      "       quintral-dat edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER\n"
+      "       quintral-dat new FOLDER\n"
+      "       quintral-dat check-sources [--dejavu DIR] [--title-font FILE] FOLDER\n"
+      "       quintral-dat build [--dejavu DIR] [--title-font FILE] FOLDER ARCHIVE\n",
       stderr);
   return 2;
 }
@@ -179,5 +185,6 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "pack") return pack(a[1], a[2]);
   if (a.size() == 2 && a[0] == "check") return check(a[1]);
   if (!a.empty() && a[0] == "edition") return edition_command(a);
+  if (const int status = issue_commands::run(a); status >= 0) return status == 2 ? usage() : status;
   return usage();
 }

@@ -31,7 +31,6 @@ namespace format = article_format;
 using archive_tools::Directory;
 using archive_tools::Record;
 
-constexpr const char* issue_name = "Quintral issue 2";
 // The entries the reader itself asks for by these names: the intro's logo and music.
 constexpr const char* title_picture_entry = "quintra2.pcx";
 constexpr const char* intro_music_entry = "q2intro.gdm";
@@ -68,6 +67,9 @@ std::string escaped(std::string_view text) {
 
 // Issue text (CP437 bytes) as HTML text.
 std::string issue_text(std::string_view bytes) { return escaped(cp437::to_utf8(bytes)); }
+
+// The issue's name and number, from its sources (issue.txt, UTF-8), as HTML text.
+const std::string issue_name = escaped(issue_title);
 
 // The name of section 1..7 as the menu's band shows it (content/sections.txt), as HTML.
 std::string section_name(int section) { return escaped(issue_section_names[static_cast<std::size_t>(section - 1)]); }
@@ -442,7 +444,7 @@ void Edition::read_issue() {
     MusicTags tags;
     tags.title = cp437::to_utf8(title);
     tags.artist = m.musician;
-    tags.album = issue_name;
+    tags.album = issue_title;
     tags.track_number = track;
     tags.date = options_.date;
     tags.comment = record->name + " of " + archive_name_ + ", rendered once through by libxmp as the reader plays it";

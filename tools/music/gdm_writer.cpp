@@ -56,7 +56,7 @@ bool valid_note(std::uint8_t stored) {
 }
 
 // Why one cell's effect cannot be written; orders is the length of the order list.
-std::string effect_problem(const Cell& c, std::size_t orders) {
+std::string effect_problem(const Cell& c, std::size_t orders, bool breaks_past_row_9) {
   const std::uint8_t p = c.param;
   const int x = p >> 4, y = p & 0x0F;
   switch (c.effect) {
@@ -76,6 +76,7 @@ std::string effect_problem(const Cell& c, std::size_t orders) {
       if (c.volume >= 0) return "two set-volume effects";
       return p <= 64 ? "" : "volume above 64";
     case fx::pattern_break:
+      if (breaks_past_row_9) return x <= 6 && y <= 9 && p <= 0x63 ? "" : "pattern break to a row that is not BCD 00..63";
       return p <= 9 ? "" : "pattern break to a row above 9 (the players read it differently)";
     case fx::set_speed:
       return p >= 1 ? "" : "speed 0";
@@ -100,11 +101,11 @@ std::string effect_problem(const Cell& c, std::size_t orders) {
   }
 }
 
-std::string cell_problem(const Cell& c, std::size_t samples, std::size_t orders) {
+std::string cell_problem(const Cell& c, std::size_t samples, std::size_t orders, bool breaks_past_row_9) {
   if (!valid_note(c.note)) return "note byte " + std::to_string(c.note) + " is not a note";
   if (c.sample > samples) return "sample " + std::to_string(c.sample) + " does not exist";
   if (c.volume > 64) return "volume above 64";
-  return effect_problem(c, orders);
+  return effect_problem(c, orders, breaks_past_row_9);
 }
 
 std::string sample_problem(const Sample& s) {
@@ -184,7 +185,8 @@ std::string module_problem(const Module& m) {
         const std::string where = "pattern " + std::to_string(pi) + " row " + std::to_string(r) +
                                   " channel " + std::to_string(ch) + ": ";
         if (ch >= channels) return where + "the channel is not declared";
-        if (auto p = cell_problem(c, m.samples.size(), m.orders.size()); !p.empty()) return where + p;
+        if (auto p = cell_problem(c, m.samples.size(), m.orders.size(), m.breaks_past_row_9); !p.empty())
+          return where + p;
         if (ch == channels - 1) last_channel_used = true;
       }
     }

@@ -90,6 +90,10 @@ struct Module {
   std::vector<Pattern> patterns;     // 1..256
   std::vector<Sample> samples;       // 1..255
   std::string message;               // optional song message, stored as it is
+  // Pattern breaks to any row 0..63, the row written in BCD (0x10 is row 10), as libxmp, the
+  // reader's player, reads it; the other player reads rows past 9 as binary. For modules made
+  // from tracker modules, whose breaks go anywhere; the issue's own songs keep to rows 0..9.
+  bool breaks_past_row_9 = false;
 };
 
 struct WriteError : std::runtime_error {

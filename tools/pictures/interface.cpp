@@ -7,7 +7,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "issue_texts.inc"
 #include "pictures.h"
 
 namespace pictures {
@@ -53,7 +52,7 @@ PaletteRules interface_rules() {
   return s;
 }
 
-void draw_header(Canvas& c, const Fonts& f) {
+void draw_header(Canvas& c, const Fonts& f, const Words& w) {
   // Night sky over a receding grid floor.
   vertical_gradient(c, 0, 0, menu_x0 - 1, 60, hex(0x04051A), hex(0x1A0C40));
   vertical_gradient(c, 0, 61, menu_x0 - 1, 98, hex(0x1A0C40), hex(0x50124E));
@@ -91,7 +90,7 @@ void draw_header(Canvas& c, const Fonts& f) {
   fill_rect(c, 0, 74, menu_x0 - 1, 74, hex(0xFFA0E0), 0.8);
 
   // The magazine's name in chrome, outlined and glowing.
-  const std::string name = "QUINTRAL";
+  const std::string name = upper_case(w.name);
   const double size = std::min(70.0, 430.0 / f.sans_bold_oblique->width(1.0, name));
   const double text_w = f.sans_bold_oblique->width(size, name);
   const double x = 14, baseline = 68;
@@ -113,17 +112,17 @@ void draw_header(Canvas& c, const Fonts& f) {
   fill_rect(c, static_cast<int>(x), static_cast<int>(top + height * 0.52), static_cast<int>(x + text_w),
             static_cast<int>(top + height * 0.52), hex(0xFFFFFF), 0.0);
 
-  // "issue 2" in neon script below the name, and a line about the magazine.
-  const std::string issue = "issue 2";
+  // "issue N" in neon script below the name, and a line about the magazine.
+  const std::string issue = "issue " + w.number;
   const double issue_x = x + text_w - f.serif_italic->width(24, issue) - 4;
   const Mask issue_mask = f.serif_italic->text(24, issue, issue_x, 95, false);
   paint(c, blur(dilate(issue_mask, 1), 3), 0, 0, hex(0x00E0FF), 0.9);
   paint(c, dilate(issue_mask, 1), 0, 0, hex(0x002030));
   paint(c, issue_mask, 0, 0, hex(0xDFFFFF));
-  draw_text(c, *f.sans, 9, 18, 92, "the disk magazine for the scene", hex(0xD8C8F0), 0.9);
+  draw_text(c, *f.sans, 9, 18, 92, w.tagline, hex(0xD8C8F0), 0.9);
 }
 
-void draw_menu(Canvas& c, const Fonts& f) {
+void draw_menu(Canvas& c, const Fonts& f, const Words& w) {
   vertical_gradient(c, menu_x0, 0, c.w - 1, 130, hex(0x101430), hex(0x0A0C1E));
   fill_rect(c, menu_x0, 0, menu_x0, 130, hex(0x000000));
   for (int k = 1; k <= 7; ++k) {
@@ -141,8 +140,8 @@ void draw_menu(Canvas& c, const Fonts& f) {
     const std::string number = std::to_string(k);
     draw_text_centred(c, *f.sans_bold, 10, (bx0 + bx1 + 1) / 2.0, y0 + 12, number, hex(0x0A0A18));
     // Section name with a dark shadow.
-    draw_text(c, *f.sans_bold, 11, menu_x0 + 27, y0 + 13, issue_section_names[k - 1], hex(0x000000), 0.8);
-    draw_text(c, *f.sans_bold, 11, menu_x0 + 26, y0 + 12, issue_section_names[k - 1], hex(0xF0F4FF));
+    draw_text(c, *f.sans_bold, 11, menu_x0 + 27, y0 + 13, w.sections[static_cast<std::size_t>(k - 1)], hex(0x000000), 0.8);
+    draw_text(c, *f.sans_bold, 11, menu_x0 + 26, y0 + 12, w.sections[static_cast<std::size_t>(k - 1)], hex(0xF0F4FF));
     // A small arrow at the right end of the band.
     paint(c, polygon_mask(c.w, c.h, {{626.0, y0 + 5.0}, {632.0, y0 + 8.5}, {626.0, y0 + 12.0}}), 0, 0,
           mix(hue, hex(0xFFFFFF), 0.3), 0.9);
@@ -260,10 +259,10 @@ void draw_bar(Canvas& c, bool pressed) {
   vertical_gradient(c, 636, bar_y0, 639, bar_y1, hex(0x5464A0), hex(0x1A2040));
 }
 
-Canvas interface_canvas(const Fonts& f, bool pressed) {
+Canvas interface_canvas(const Fonts& f, const Words& w, bool pressed) {
   Canvas c(640, 480, hex(0x0C0E20));
-  draw_header(c, f);
-  draw_menu(c, f);
+  draw_header(c, f, w);
+  draw_menu(c, f, w);
   draw_strips(c);
   draw_buttons(c, pressed);
   draw_now_playing(c, f);
@@ -332,9 +331,9 @@ struct Drawn {
   std::array<std::uint8_t, 768> palette;
 };
 
-Drawn draw_all(const Fonts& f) {
+Drawn draw_all(const Fonts& f, const Words& w) {
   Mask shape;
-  Drawn d{interface_canvas(f, false), interface_canvas(f, true), thumb_canvas(shape), {}, {}};
+  Drawn d{interface_canvas(f, w, false), interface_canvas(f, w, true), thumb_canvas(shape), {}, {}};
   d.thumb_shape = shape;
   d.palette = build_palette({&d.normal, &d.pressed, &d.thumb}, interface_rules());
   return d;
@@ -342,13 +341,13 @@ Drawn draw_all(const Fonts& f) {
 
 }  // namespace
 
-Picture draw_interface(const Fonts& f) {
-  const Drawn d = draw_all(f);
+Picture draw_interface(const Fonts& f, const Words& w) {
+  const Drawn d = draw_all(f, w);
   return map_to_palette(d.normal, d.palette, interface_rules(), 0.0);
 }
 
-Picture draw_sprite_sheet(const Fonts& f) {
-  const Drawn d = draw_all(f);
+Picture draw_sprite_sheet(const Fonts& f, const Words& w) {
+  const Drawn d = draw_all(f, w);
   const PaletteRules rules = interface_rules();
   const Picture pressed = map_to_palette(d.pressed, d.palette, rules, 0.0);
   const Picture thumb = map_to_palette(d.thumb, d.palette, rules, 0.0);

@@ -80,8 +80,8 @@ void floor_grid(Canvas& c) {
   fill_rect(c, 0, horizon, c.w - 1, horizon, hex(0xFFE0F8));
 }
 
-void title(Canvas& c, const Fonts& f) {
-  const std::string name = "QUINTRAL";
+void title(Canvas& c, const Fonts& f, const Words& words) {
+  const std::string name = upper_case(words.name);
   const Font& font = *f.sans_bold_oblique;
   const double size = 600.0 / font.width(1.0, name);
   const double w = font.width(size, name);
@@ -111,8 +111,8 @@ void title(Canvas& c, const Fonts& f) {
     }
   paint(c, edge, 0, 0, hex(0xFFFFFF), 0.6);
 
-  // "issue 2" in neon script, and a sparkle.
-  const std::string issue = "issue 2";
+  // "issue N" in neon script, and a sparkle.
+  const std::string issue = "issue " + words.number;
   const Font& script = *f.serif_italic;
   const double ix = x + w - script.width(56, issue) - 10, ib = 292;
   const Mask im = script.text(56, issue, ix, ib, false);
@@ -127,18 +127,21 @@ void title(Canvas& c, const Fonts& f) {
   }
   paint(c, blur(circle_mask(c.w, c.h, sx, sy, 3), 2), 0, 0, hex(0xFFFFFF), 1.0);
 
-  draw_text_centred(c, *f.sans_bold, 14, 320, 452, "THE  DISK  MAGAZINE  FOR  THE  SCENE", hex(0x000000), 0.7);
-  draw_text_centred(c, *f.sans_bold, 14, 319, 451, "THE  DISK  MAGAZINE  FOR  THE  SCENE", hex(0xFFD8F4));
+  // The line about the magazine in capitals, its words spaced wide.
+  std::string line;
+  for (const char ch : upper_case(words.tagline)) line += ch == ' ' ? std::string("  ") : std::string(1, ch);
+  draw_text_centred(c, *f.sans_bold, 14, 320, 452, line, hex(0x000000), 0.7);
+  draw_text_centred(c, *f.sans_bold, 14, 319, 451, line, hex(0xFFD8F4));
 }
 
 }  // namespace
 
-Picture draw_logo(const Fonts& f) {
+Picture draw_logo(const Fonts& f, const Words& words) {
   Canvas c(640, 480);
   sky(c);
   sun(c);
   floor_grid(c);
-  title(c, f);
+  title(c, f, words);
   return quantize(c, {{0, hex(0x000000)}, {20, hex(0x40E8FF)}}, 0.5);
 }
 

@@ -2,10 +2,14 @@
 // several of them share.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas.h"
+#include "drawn_names.h"
 #include "quantize.h"
 
 namespace pictures {
@@ -36,10 +40,21 @@ inline Rgb ink0() { return hex(0xE4E0D0); }
 inline Rgb ink1() { return hex(0x78D8FF); }
 }  // namespace ui
 
-Picture draw_interface(const Fonts& f);    // QUIN2-4.PCX
-Picture draw_sprite_sheet(const Fonts& f); // QUIN2MS1.PCX
+// The issue's own words that its pictures show (UTF-8): the section menu's labels, the magazine's
+// name and the number on the logo and the interface's header, and the line about the
+// magazine under them. They come from the sources.
+struct Words {
+  std::array<std::string, 7> sections;
+  std::string name, number, tagline;
+};
+
+// The text in capitals: ASCII letters and the Latin-1 ones (the DejaVu faces hold both cases).
+std::string upper_case(const std::string& utf8);
+
+Picture draw_interface(const Fonts& f, const Words& w);    // QUIN2-4.PCX
+Picture draw_sprite_sheet(const Fonts& f, const Words& w); // QUIN2MS1.PCX
 Picture draw_font_face(const Fonts& f, int face);  // FONTN0.PCX, FONTN1.PCX
-Picture draw_logo(const Fonts& f);         // QUINTRA2.PCX
+Picture draw_logo(const Fonts& f, const Words& w);         // QUINTRA2.PCX
 Picture draw_meta(const Fonts& f, int n);  // META1..3.PCX
 Picture draw_shadow(const Fonts& f, int n);  // SHADOW1..3.PCX
 Picture draw_spec(const Fonts& f, int n);    // SPEC1..3.PCX
@@ -47,6 +62,13 @@ Picture draw_vortex(const Fonts& f);       // VORTEX97.PCX
 Picture draw_skin(const Fonts& f);         // SKIN1.PCX
 Picture draw_redhood(const Fonts& f);      // REDHOOD.PCX
 Picture draw_london(const Fonts& f);       // LONDON.PCX
+
+// The picture of one of drawn_names() (drawn_names.h); false for a name that is not one.
+bool draw_picture(const std::string& name, const Fonts& f, const Words& w, Picture& picture);
+
+// What was drawn, for the tests: "QRAW", width and height (16-bit little-endian), 768 palette
+// bytes, then the pixels row by row.
+std::vector<std::uint8_t> raw_dump(const Picture& p);
 
 // Caption strip along the bottom of a linked picture: dark band, light text.
 void caption(Canvas& c, const Fonts& f, const std::string& text);

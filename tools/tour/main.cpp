@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "formats/printable.h"
 #include "tour.h"
 
 int main(int argc, char** argv) {
@@ -19,14 +20,14 @@ int main(int argc, char** argv) {
     if (option == "--play-intro") options.play_intro = true;
     else if (option == "--no-shots") options.shots = false;
     else {
-      std::fprintf(stderr, "quintral-tour: unknown option %s\n", argv[i]);
+      std::fprintf(stderr, "quintral-tour: unknown option %s\n", safe_text::printable(option).c_str());
       return 2;
     }
   }
   try {
     std::cout << tour::make_script(tour::read_issue(argv[1]), tour::read_link_face(argv[2]), options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quintral-tour: %s\n", e.what());
+    std::fprintf(stderr, "quintral-tour: %s\n", safe_text::printable(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -5,8 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "article_source.h"
 #include "browser/screen_layout.h"
-#include "formats/ascii_case.h"
+#include "issue_folder.h"
 #include "pcx_reader.h"
 
 namespace tour {
@@ -18,56 +19,6 @@ std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The items of a line of the table: strings in double quotes, or numbers, comma-separated.
-std::vector<std::string> items(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == ',')) ++at;
-    if (at >= line.size()) break;
-    if (line[at] == '"') {
-      const std::size_t end = line.find('"', at + 1);
-      out.push_back(line.substr(at + 1, end - at - 1));
-      at = end == std::string::npos ? line.size() : end + 1;
-    } else {
-      const std::size_t end = std::min(line.find(',', at), line.size());
-      std::string item = line.substr(at, end - at);
-      item.erase(item.find_last_not_of(' ') + 1);
-      out.push_back(item);
-      at = end;
-    }
-  }
-  return out;
-}
-
-int number(const std::string& field) {
-  try {
-    return std::stoi(field);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-// The article as the reader reads it.
-Article read_article(const fs::path& path) {
-  article_format::Article read = article_format::read_article(read_text(path));
-  Article article;
-  article.lines = std::move(read.lines);
-  article.links = std::move(read.links);
-  return article;
 }
 
 // What the script has made of the browser so far, so that every step knows where it starts.
@@ -167,32 +118,31 @@ const Article* Issue::find(int section, int number) const {
 }
 
 Issue read_issue(const fs::path& content_dir) {
-  const fs::path toc_path = content_dir / "toc.txt";
-  std::vector<std::string> rows;
-  for (const std::string& line : split_lines(read_text(toc_path)))
-    if (!line.empty() && line[0] != '#') rows.push_back(line);
-  if (rows.size() != 15) throw std::runtime_error(toc_path.string() + ": not 15 lines of items");
-  Issue issue;
-  issue.counts.push_back(0);
-  for (const std::string& count : items(rows[0])) issue.counts.push_back(number(count));
-  if (issue.counts.size() != 8) throw std::runtime_error(toc_path.string() + ": not 7 counts");
-  for (int section = 1; section <= 7; ++section) {
-    const std::vector<std::string> entries = items(rows[static_cast<std::size_t>(7 + section)]);
-    const int count = issue.counts[static_cast<std::size_t>(section)];
-    if (static_cast<int>(entries.size()) != count)
-      throw std::runtime_error(toc_path.string() + ": section " + std::to_string(section) +
-                               " names " + std::to_string(entries.size()) + " entries");
-    for (int n = 1; n <= count; ++n) {
-      const std::string& entry = entries[static_cast<std::size_t>(n - 1)];
-      const std::string source = ascii::to_lower(entry);
-      Article article = read_article(content_dir / "articles" / source);
-      article.section = section;
-      article.number = n;
-      article.entry = entry;
-      issue.articles.push_back(std::move(article));
-    }
+  issue::Findings findings;
+  const issue::Issue sources = issue::read_issue(content_dir, content_dir.string(), findings);
+  auto fault = [&] {
+    for (const issue::Finding& f : findings.list)
+      if (!f.warning) throw std::runtime_error(issue::format_finding(f));
+  };
+  fault();
+  if (!sources.toc_ok) throw std::runtime_error(content_dir.string() + ": no table of contents");
+  Issue out;
+  out.counts.assign(sources.counts.begin(), sources.counts.end());
+  for (const issue::TocArticle& a : sources.articles) {
+    // The article as the archive holds it: its source made into the entry, links and all.
+    const issue::SourceFile source = issue::read_article_source(sources, a, findings);
+    const issue::CompiledArticle compiled = issue::compile_article(sources, source, findings);
+    fault();
+    article_format::Article read = article_format::read_article(compiled.entry);
+    Article article;
+    article.section = a.section;
+    article.number = a.number;
+    article.entry = a.entry;
+    article.lines = std::move(read.lines);
+    article.links = std::move(read.links);
+    out.articles.push_back(std::move(article));
   }
-  return issue;
+  return out;
 }
 
 LinkFace read_link_face(const fs::path& picture) {
@@ -256,7 +206,7 @@ std::string skip_intro_script() {
 
 std::string make_script(const Issue& issue, const LinkFace& face, const Options& options) {
   Script s(options);
-  s.line("# The tour of the issue, made by quintral-tour from content/.");
+  s.line("# The tour of the issue, made by quintral-tour from its sources.");
   if (options.play_intro) {
     s.wait(70000);
   } else {

@@ -1,5 +1,6 @@
 // The tour of a whole issue: an input script for the headless host that reads the issue the way
-// a careful reader would, made from the issue's sources (content/toc.txt and content/articles/).
+// a careful reader would, made from the issue's folder of sources (its toc.txt and articles/,
+// read as the issue build reads them: tools/issue).
 //
 // Every article is opened from its section (the section's key, then Down and Enter in its list),
 // its first page shot, scrolled to its end by PgDn and Down and shot again; then every text line
@@ -48,8 +49,8 @@ struct Issue {
   const Article* find(int section, int number) const;
 };
 
-// Reads the table of contents and the article sources. Throws std::runtime_error naming the
-// file when one cannot be read or is not of the expected form.
+// Reads the table of contents and the article sources of the issue's folder. Throws
+// std::runtime_error with the first error the issue build would report in them.
 Issue read_issue(const std::filesystem::path& content_dir);
 
 // How every scripted reading begins: a key at each of the intro's holds cuts it short, a Space

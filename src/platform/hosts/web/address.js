@@ -76,7 +76,7 @@ var QuintralAddress = (function () {
     var parts = place.split('/');
     var section = this.contents.titles[parts[0] - 1] || [];
     var name = parts.length > 1 ? section[parts[1] - 1] : (this.contents.sections || [])[parts[0] - 1];
-    return (name ? name + ' \u2014 ' : '') + 'Quintral issue 2';
+    return (name ? name + ' \u2014 ' : '') + this.contents.title;
   };
 
   return {Address: Address};

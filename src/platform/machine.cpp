@@ -41,7 +41,7 @@ bool close_pending = false;
 bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
-// The trace file and its path; -1 while none is open.
+// The trace file and its path; -1 while none is open (trace_open says whether one is).
 int trace_fd = -1;
 std::string trace_path;
 
@@ -346,15 +346,50 @@ void open_trace(const std::string& path) {
   if (fd < 0) run_time_failure("write the trace file", path, std::strerror(errno));
   trace_fd = fd;
   trace_path = path;
+  trace_open = true;
 }
 
 void close_trace() {
   if (trace_fd < 0) return;
   ::close(trace_fd);
   trace_fd = -1;
+  trace_open = false;
 }
 
-bool tracing() { return trace_fd >= 0; }
+void write_trace(const char* name, std::initializer_list<TraceArgument> arguments) {
+  std::string line;
+  char number[64];
+  std::snprintf(number, sizeof number, "%.3f", now() * 1000.0);
+  line += number;
+  line += ' ';
+  line += name;
+  for (const TraceArgument& a : arguments) {
+    switch (a.kind) {
+      case TraceArgument::Kind::integer:
+        std::snprintf(number, sizeof number, " %lld", a.integer);
+        line += number;
+        break;
+      case TraceArgument::Kind::real:
+        std::snprintf(number, sizeof number, " %.3f", a.real);
+        line += number;
+        break;
+      case TraceArgument::Kind::text:
+        line += " \"";
+        for (const char c : a.text) {
+          const auto byte = static_cast<unsigned char>(c);
+          if (byte < 0x20 || c == '"' || c == '\\' || byte >= 0x7F) {
+            std::snprintf(number, sizeof number, "\\x%02X", byte);
+            line += number;
+          } else {
+            line += c;
+          }
+        }
+        line += '"';
+        break;
+    }
+  }
+  write_trace_line(std::move(line));
+}
 
 // One write a line: nothing waits in the process for a later flush.
 void write_trace_line(std::string line) {

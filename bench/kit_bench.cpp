@@ -1,8 +1,8 @@
-// The kit's hot paths, each timed beside a plain memcpy of the bytes it writes: presenting a
-// 640x480 frame through the colour table, scrolling the article area, putting a glyph block,
-// decoding a 640x480 PCX picture, and showing and hiding the software pointer. The counter
-// "ratio" is the path's time over the memcpy's; the table at the end puts each ratio beside its
-// goal.
+// The kit's hot paths, each timed beside a plain memcpy of the bytes it writes, in the shape it
+// writes them (a block's rows go to rows of the screen, a memcpy a row): presenting a 640x480
+// frame through the colour table, scrolling the article area, putting a glyph block, decoding a
+// 640x480 PCX picture, and showing and hiding the software pointer. The counter "ratio" is the
+// path's time over the memcpy's; the table at the end puts each ratio beside its goal.
 //
 // Each timing covers a batch of operations (enough for some tens of microseconds), so that the
 // two clock reads around it are a negligible part of what is measured; the memcpys are timed the
@@ -44,12 +44,11 @@ double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-// Each iteration runs `path` `batch` times between two clock reads, then as many memcpys of
-// `bytes` bytes between two more. The iteration's time is the batch's; the counters give the
-// time of one operation ("ns", "memcpy_ns") and the ratio of the two.
-template <typename Path>
-void time_beside_memcpy(benchmark::State& state, std::size_t bytes, int batch, Path path) {
-  std::vector<std::uint8_t> from(bytes, 1), to(bytes, 0);
+// Each iteration runs `path` `batch` times between two clock reads, then the plain copy of the
+// bytes it writes as many times between two more. The iteration's time is the batch's; the
+// counters give the time of one operation ("ns", "memcpy_ns") and the ratio of the two.
+template <typename Path, typename Copy>
+void time_beside_copy(benchmark::State& state, std::size_t bytes, int batch, Path path, Copy copy) {
   double path_seconds = 0, copy_seconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -57,8 +56,7 @@ void time_beside_memcpy(benchmark::State& state, std::size_t bytes, int batch, P
     benchmark::ClobberMemory();
     const auto t1 = Clock::now();
     for (int i = 0; i < batch; ++i) {
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::DoNotOptimize(to.data());
+      copy();
       benchmark::ClobberMemory();
     }
     const auto t2 = Clock::now();
@@ -72,6 +70,30 @@ void time_beside_memcpy(benchmark::State& state, std::size_t bytes, int batch, P
   state.counters["memcpy_ns"] = copy_seconds * 1e9 / operations;
   state.SetBytesProcessed(static_cast<std::int64_t>(operations) * static_cast<std::int64_t>(bytes));
 }
+
+// For a path that writes `bytes` bytes in one piece: one memcpy of as many.
+template <typename Path>
+void time_beside_memcpy(benchmark::State& state, std::size_t bytes, int batch, Path path) {
+  std::vector<std::uint8_t> from(bytes, 1), to(bytes, 0);
+  time_beside_copy(state, bytes, batch, path, [&] {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+  });
+}
+
+// For a path that puts a Width x Height block at `x` of a 640-pixel screen row: a memcpy a row,
+// from the block's rows (one after the other) into rows 640 bytes apart at the same place.
+template <std::size_t Width, std::size_t Height>
+struct RowCopy {
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(Width * Height, 1);
+  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(640 * 480, 0);
+  void operator()(int x, int y) {
+    std::uint8_t* to = screen.data() + static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+    for (std::size_t row = 0; row < Height; ++row)
+      std::memcpy(to + row * 640, block.data() + row * Width, Width);
+    benchmark::DoNotOptimize(screen.data());
+  }
+};
 
 void BM_FrameToRgb(benchmark::State& state) {
   enter_640();
@@ -95,24 +117,37 @@ void BM_GlyphBlockPut(benchmark::State& state) {
   enter_640();
   std::vector<std::int16_t> glyph(63);
   svga_block_get(100, 100, 107, 114, glyph.data());
-  int x = 0;
-  time_beside_memcpy(state, 8 * 15, 4096, [&] {
-    svga_block_put(1, static_cast<std::int16_t>(x), 200, glyph.data());
-    x = x < 624 ? x + 8 : 0;
-  });
+  int x = 0, copy_x = 0;
+  RowCopy<8, 15> copy;
+  time_beside_copy(
+      state, 8 * 15, 4096,
+      [&] {
+        svga_block_put(1, static_cast<std::int16_t>(x), 200, glyph.data());
+        x = x < 624 ? x + 8 : 0;
+      },
+      [&] {
+        copy(copy_x, 200);
+        copy_x = copy_x < 624 ? copy_x + 8 : 0;
+      });
 }
 BENCHMARK(BM_GlyphBlockPut)->UseManualTime();
 
-// The 16x24 software pointer shown and hidden again (its pixels under it saved, drawn, put
-// back), as every move of the mouse does, beside a memcpy of its pixels.
+// The 16x24 software pointer shown and hidden again (the pixels under it saved, drawn, put
+// back), as every move of the mouse does, beside its rows copied three times.
 void BM_PointerShowHide(benchmark::State& state) {
   enter_640();
   svga_mouse_detect();
   svga_mouse_enter();
-  time_beside_memcpy(state, 16 * 24, 1024, [] {
-    svga_mouse_show();
-    svga_mouse_hide();
-  });
+  RowCopy<16, 24> copy;
+  time_beside_copy(
+      state, 16 * 24, 1024,
+      [] {
+        svga_mouse_show();
+        svga_mouse_hide();
+      },
+      [&] {
+        for (int i = 0; i < 3; ++i) copy(320, 240);
+      });
   svga_mouse_exit();
 }
 BENCHMARK(BM_PointerShowHide)->UseManualTime();

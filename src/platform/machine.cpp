@@ -19,7 +19,6 @@ namespace {
 
 Profile current_profile;
 std::vector<std::string> current_command_words;
-Display current_display;
 Host* current_host = nullptr;
 
 // Retraces are counted from the last mode switch: retrace k ends at epoch + k * period.
@@ -140,8 +139,6 @@ void apply_profile_settings(Profile& profile, std::string_view settings) {
 }
 
 // --- Display ------------------------------------------------------------------------------------
-
-Display& display() { return current_display; }
 
 void set_video_mode(VideoMode mode) {
   Display& d = current_display;
@@ -328,15 +325,6 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
 
 const Profile& profile() { return current_profile; }
 const std::vector<std::string>& command_words() { return current_command_words; }
-
-// --- Drawing watch ---------------------------------------------------------------------------
-
-namespace {
-DrawingWatch* current_drawing_watch = nullptr;
-}
-
-void watch_drawing(DrawingWatch* watch) { current_drawing_watch = watch; }
-DrawingWatch* drawing_watch() { return current_drawing_watch; }
 
 // --- Trace --------------------------------------------------------------------------------------
 

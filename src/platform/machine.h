@@ -56,7 +56,9 @@ struct Display {
   bool changed = true;
 };
 
-Display& display();
+// The display itself, reached through display() (in place: every drawing operation asks).
+inline Display current_display;
+inline Display& display() { return current_display; }
 // 6-bit DAC component to the 8 bits of a modern display: the DAC has six bits, so the top two
 // are repeated into the bottom.
 constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
@@ -258,10 +260,15 @@ struct TraceArgument {
 // Writes the line "<virtual ms> <name> <arguments...>" (the time with three decimals).
 void write_trace(const char* name, std::initializer_list<TraceArgument> arguments);
 
+// The line of an operation, kept out of the operation's own code: while no trace is open, the
+// operation pays for one test of the flag.
+template <typename... Args>
+[[gnu::cold, gnu::noinline]] void write_trace_of(const char* name, const Args&... args) {
+  write_trace(name, {TraceArgument(args)...});
+}
 template <typename... Args>
 void trace(const char* name, const Args&... args) {
-  if (!tracing()) [[likely]] return;
-  write_trace(name, {TraceArgument(args)...});
+  if (tracing()) [[unlikely]] write_trace_of(name, args...);
 }
 
 // --- Drawing watch ---------------------------------------------------------------------------
@@ -276,8 +283,9 @@ class DrawingWatch {
   virtual void block_put(int x, int y) = 0;
   virtual void sprite_put(int x, int y) = 0;
 };
-void watch_drawing(DrawingWatch* watch);
-DrawingWatch* drawing_watch();
+inline DrawingWatch* current_drawing_watch = nullptr;
+inline void watch_drawing(DrawingWatch* watch) { current_drawing_watch = watch; }
+inline DrawingWatch* drawing_watch() { return current_drawing_watch; }
 
 // --- Input from the hosts ---------------------------------------------------------------------
 

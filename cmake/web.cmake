@@ -89,9 +89,12 @@ add_custom_command(
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS ${native_reader} ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${page_sources}/cover.txt
   COMMENT "Shooting the page's cover with the headless reader")
-# The large files compressed beside them (for servers that serve a .gz as it stands), and the
-# page, which says how much it downloads.
-set(compressed ${site}/quintral.wasm.gz ${site}/quintral.js.gz ${site}/quintra2.dat.gz)
+# The large files compressed beside them (for servers that serve a .gz or a .br as it stands),
+# and the page, which says how much it downloads.
+set(compressed)
+foreach(name quintral.wasm quintral.js quintra2.dat)
+  list(APPEND compressed ${site}/${name}.gz ${site}/${name}.br)
+endforeach()
 add_custom_command(
   OUTPUT ${site}/quintral.html ${compressed}
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${page_sources}/quintral.html
@@ -100,3 +103,6 @@ add_custom_command(
   COMMENT "Compressing the page's large files and writing quintral.html")
 add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat
                                        ${site}/cover.png ${site}/quintral.html)
+
+# Asyncify only where the program waits, and the checked page.
+include(${CMAKE_SOURCE_DIR}/cmake/web_wait_paths.cmake)

@@ -1,7 +1,12 @@
-# The web page's last step, once the program is linked: a gzip -9 copy beside each large file
-# (quintral.wasm, quintral.js, quintra2.dat), and quintral.html from its source with the size
-# of the download, whole and compressed, where it says @PAGE_DOWNLOAD_...@.
+# The web page's last step, once the program is linked: a gzip -9 copy and a brotli copy beside
+# each large file (quintral.wasm, quintral.js, quintra2.dat), for servers that serve either as it
+# stands, and quintral.html from its source with the size of the download, whole and compressed
+# (gzip, which every server can give), where it says @PAGE_DOWNLOAD_...@.
 # Run as: cmake -DSITE=... -DPAGE=.../quintral.html -P web_site.cmake
+find_program(BROTLI brotli)
+if(NOT BROTLI)
+  message(FATAL_ERROR "brotli is missing (scripts/install-deps.sh --web installs it)")
+endif()
 set(whole 0)
 set(packed 0)
 set(fetched 0)
@@ -9,6 +14,10 @@ foreach(name quintral.wasm quintral.js quintra2.dat)
   execute_process(COMMAND gzip -9 -n -c ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.gz RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "gzip could not compress ${SITE}/${name}")
+  endif()
+  execute_process(COMMAND ${BROTLI} -q 11 -c ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.br RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "brotli could not compress ${SITE}/${name}")
   endif()
   file(SIZE ${SITE}/${name} size)
   file(SIZE ${SITE}/${name}.gz size_gz)

@@ -2,13 +2,13 @@
 # Installs the Debian packages the reader, its tools and its tests need, when any is missing.
 # As root it calls apt-get directly; otherwise through sudo.
 #   install-deps.sh            what the native build and its tests need (a failure is an error)
-#   install-deps.sh --web      emscripten and the source tools for the web page (make web)
+#   install-deps.sh --web      emscripten, the source tools and brotli for the web page (make web)
 #   install-deps.sh --browser  Chromium, which the web page's test drives
 # The last two are optional: when they cannot be installed, the web page or its test is skipped.
 set -euo pipefail
 
 case "${1:-}" in
-  --web) packages=(emscripten dpkg-dev) ;;
+  --web) packages=(emscripten dpkg-dev brotli) ;;
   --browser) packages=(chromium) ;;
   "")
     packages=(

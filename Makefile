@@ -6,7 +6,8 @@ BUILD_WEB  := build-web
 BUILD_DEB  := build-deb
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
-# and the icon. The reader is built for that prefix, since it looks for its installed issue there.
+# and the icon. The reader is built for that prefix, since it looks for its installed issue there;
+# only what is installed is built (not the tests and benchmarks).
 PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
@@ -67,7 +68,7 @@ build-asan: deps
 
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) --target quintral_installed -j $(JOBS)
 	cmake --install $(BUILD) --strip
 
 # The Debian package $(BUILD_DEB)/quintral_VERSION_ARCH.deb (packaging/): the reader built for /usr

@@ -47,12 +47,14 @@ soak: build
 screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD)
 
-# The kit's hot paths, then the whole program's figures beside their goals, then the web page's
-# at rest (headless Chromium). TOUR=FILE runs another headless tour script.
+# The kit's hot paths against memcpy, then the whole program's figures, then the web page's
+# download and its processor time at rest (headless Chromium), each beside its goal. TOUR=FILE
+# runs another headless tour script.
 bench: build web
 	$(BUILD)/quintral-tour content $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
 	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
 	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt)
+	@python3 bench/page_size.py $(BUILD_WEB)/site
 	@python3 bench/page_idle.py $(BUILD_WEB)/site
 
 deps:

@@ -8,9 +8,10 @@
 # pointer as cmake/wait_paths.txt lists them), and the page's program is linked with those
 # functions only (-sASYNCIFY_ONLY). Binaryen then warns of the listed names it inlined away.
 #
-# The checked page (checked/site) is the same page with Asyncify's assertions, which trap where a
-# wait is reached through a function left out of the list; the page's test runs it too. Its
-# plain pages are the page's own (text, a link to site/text, which make web writes last).
+# The checked page (checked/site, cmake/web_checked_site.cmake) is the same page with Asyncify's
+# assertions, which trap where a wait is reached through a function left out of the list; the
+# page's test runs it too. Its plain pages are the page's own (text, a link to site/text, which
+# make web writes last).
 set(wait_paths_dir ${CMAKE_BINARY_DIR}/wait-paths)
 set(wait_paths_list ${wait_paths_dir}/asyncify-only.txt)
 
@@ -59,13 +60,7 @@ target_link_options(quintral_checked PRIVATE ${page_link_options} -sASYNCIFY_ONL
 set_property(TARGET quintral_checked APPEND PROPERTY LINK_DEPENDS ${page_sources}/host_library.js ${wait_paths_list})
 add_dependencies(quintral_checked quintral_wait_paths)
 add_custom_target(web_page_checked ALL
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${checked_site}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${site} ${checked_site}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${checked_site}/text
-  COMMAND ${CMAKE_COMMAND} -E create_symlink ../../site/text ${checked_site}/text
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/checked/program/quintral.js
-          ${CMAKE_BINARY_DIR}/checked/program/quintral.wasm ${checked_site}
-  COMMAND ${CMAKE_COMMAND} -DSITE=${checked_site} -DPAGE=${page_sources}/quintral.html
-          -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DCHECKED=${checked_site} -DPROGRAM=${CMAKE_BINARY_DIR}/checked/program
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_checked_site.cmake
   COMMENT "Making the checked page (Asyncify's assertions on)")
 add_dependencies(web_page_checked web_page quintral_checked)

@@ -1,0 +1,31 @@
+# The checked page (cmake/web_wait_paths.cmake): the page's folder copied, with the program built
+# with Asyncify's assertions in place of the page's own (and its .gz and .br beside it, as make
+# web writes them). The rest is the page's as it stands, the plain pages (text/) a link to its
+# own; what the page says of its download is the page's.
+# Run as: cmake -DSITE=.../site -DCHECKED=.../checked/site -DPROGRAM=.../checked/program -P web_checked_site.cmake
+find_program(BROTLI brotli)
+if(NOT BROTLI)
+  message(FATAL_ERROR "brotli is missing (scripts/install-deps.sh --web installs it)")
+endif()
+file(REMOVE_RECURSE ${CHECKED})
+file(MAKE_DIRECTORY ${CHECKED})
+file(GLOB names RELATIVE ${SITE} ${SITE}/*)
+list(FILTER names EXCLUDE REGEX "^quintral\\.(js|wasm)")
+foreach(name ${names})
+  if(name STREQUAL "text")
+    file(CREATE_LINK ../../site/text ${CHECKED}/text SYMBOLIC)
+  else()
+    file(COPY ${SITE}/${name} DESTINATION ${CHECKED})
+  endif()
+endforeach()
+foreach(name quintral.js quintral.wasm)
+  file(COPY ${PROGRAM}/${name} DESTINATION ${CHECKED})
+  execute_process(COMMAND gzip -9 -n -c ${CHECKED}/${name} OUTPUT_FILE ${CHECKED}/${name}.gz RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${CHECKED}/${name}")
+  endif()
+  execute_process(COMMAND ${BROTLI} -q 11 -c ${CHECKED}/${name} OUTPUT_FILE ${CHECKED}/${name}.br RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "brotli could not compress ${CHECKED}/${name}")
+  endif()
+endforeach()

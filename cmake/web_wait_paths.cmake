@@ -10,8 +10,7 @@
 #
 # The checked page (checked/site, cmake/web_checked_site.cmake) is the same page with Asyncify's
 # assertions, which trap where a wait is reached through a function left out of the list; the
-# page's test runs it too. Its plain pages are the page's own (text, a link to site/text, which
-# make web writes last).
+# page's test runs it too.
 set(wait_paths_dir ${CMAKE_BINARY_DIR}/wait-paths)
 set(wait_paths_list ${wait_paths_dir}/asyncify-only.txt)
 
@@ -61,6 +60,7 @@ set_property(TARGET quintral_checked APPEND PROPERTY LINK_DEPENDS ${page_sources
 add_dependencies(quintral_checked quintral_wait_paths)
 add_custom_target(web_page_checked ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DCHECKED=${checked_site} -DPROGRAM=${CMAKE_BINARY_DIR}/checked/program
+          -DEDITION=${QUINTRAL_NATIVE_BUILD}/quintral-dat -DISSUE=${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat
           -P ${CMAKE_SOURCE_DIR}/cmake/web_checked_site.cmake
   COMMENT "Making the checked page (Asyncify's assertions on)")
 add_dependencies(web_page_checked web_page quintral_checked)

@@ -7,7 +7,8 @@ BUILD_DEB  := build-deb
 BUILD_WINDOWS := build-windows
 JOBS       ?= $(shell nproc)
 # Where `make install` puts the reader (bin/), its issue (share/quintral/), the desktop entry
-# and the icon. The reader is built for that prefix, since it looks for its installed issue there.
+# and the icon. The reader is built for that prefix, since it looks for its installed issue there;
+# only what is installed is built (not the tests and benchmarks).
 PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
@@ -58,15 +59,16 @@ soak: build
 screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD)
 
-# The kit's hot paths, then the whole program's figures beside their goals, then the web page's
-# at rest (headless Chromium), then Lighthouse's scores of the page and the plain pages against
-# make serve's server (LIGHTHOUSE_RUNS=N runs each, the median shown). TOUR=FILE runs another
-# headless tour script.
+# The kit's hot paths against memcpy, then the whole program's figures, then the web page's
+# download and its processor time at rest (headless Chromium), each beside its goal, then
+# Lighthouse's scores of the page and the plain pages against make serve's server
+# (LIGHTHOUSE_RUNS=N runs each, the median shown). TOUR=FILE runs another headless tour script.
 LIGHTHOUSE_RUNS ?= 3
 bench: build web
 	$(BUILD)/quintral-tour $(ISSUE_DIR) $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
 	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
 	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt)
+	@python3 bench/page_size.py $(BUILD_WEB)/site
 	@python3 bench/page_idle.py $(BUILD_WEB)/site
 	@python3 bench/lighthouse.py $(BUILD_WEB) --runs $(LIGHTHOUSE_RUNS)
 
@@ -85,7 +87,7 @@ build-asan: deps
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
 	  -DQUINTRAL_ISSUE=$(ISSUE_DIR)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) --target quintral_installed -j $(JOBS)
 	cmake --install $(BUILD) --strip
 
 # The Debian package $(BUILD_DEB)/quintral_VERSION_ARCH.deb (packaging/): the reader built for /usr

@@ -109,10 +109,13 @@ add_custom_command(
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS ${native_reader} ${QUINTRAL_NATIVE_BUILD}/issue/quintra2.dat ${page_sources}/cover.txt
   COMMENT "Shooting the page's cover with the headless reader")
-# The large files compressed beside them (for servers that serve a .gz as it stands), the page,
-# which says how much it downloads and holds its contents, and the service worker, which keeps
-# every file of the page under the build's version.
-set(compressed ${site}/quintral.wasm.gz ${site}/quintral.js.gz ${site}/quintra2.dat.gz)
+# The large files compressed beside them (for servers that serve a .gz or a .br as it stands),
+# the page, which says how much it downloads and holds its contents, and the service worker,
+# which keeps every file of the page under the build's version.
+set(compressed)
+foreach(name quintral.wasm quintral.js quintra2.dat)
+  list(APPEND compressed ${site}/${name}.gz ${site}/${name}.br)
+endforeach()
 add_custom_command(
   OUTPUT ${site}/quintral.html ${site}/service_worker.js ${compressed}
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${page_sources}/quintral.html
@@ -125,3 +128,6 @@ add_custom_command(
   COMMENT "Compressing the page's large files and writing quintral.html and its service worker")
 add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat
                                        ${site}/cover.png ${site}/quintral.html)
+
+# Asyncify only where the program waits, and the checked page.
+include(${CMAKE_SOURCE_DIR}/cmake/web_wait_paths.cmake)

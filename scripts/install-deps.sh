@@ -2,7 +2,7 @@
 # Installs the Debian packages the reader, its tools and its tests need, when any is missing.
 # As root it calls apt-get directly; otherwise through sudo.
 #   install-deps.sh            what the native build and its tests need (a failure is an error)
-#   install-deps.sh --web      emscripten and the source tools for the web page (make web)
+#   install-deps.sh --web      emscripten, the source tools and brotli for the web page (make web)
 #   install-deps.sh --browser  Chromium, which the web page's test drives
 #   install-deps.sh --npm      npm, which installs axe-core for that test and Lighthouse for make bench
 #   install-deps.sh --windows  mingw-w64 (64-bit, posix threads), Wine and NSIS (make windows)
@@ -11,7 +11,7 @@
 set -euo pipefail
 
 case "${1:-}" in
-  --web) packages=(emscripten dpkg-dev) ;;
+  --web) packages=(emscripten dpkg-dev brotli) ;;
   --browser) packages=(chromium) ;;
   --npm) packages=(npm) ;;
   --windows)

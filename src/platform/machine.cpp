@@ -15,7 +15,6 @@ namespace {
 
 Profile current_profile;
 std::vector<std::string> current_command_words;
-Display current_display;
 Host* current_host = nullptr;
 
 // Retraces are counted from the last mode switch: retrace k ends at epoch + k * period.
@@ -42,7 +41,8 @@ bool close_pending = false;
 bool handler_ran_for_close = false;
 void (*break_handler)() = nullptr;
 
-// The trace file; closed while none is open.
+// The trace file; closed while none is open (trace_open, read in place by every operation, says
+// whether one is).
 os::OutputFile trace_file;
 
 std::string failed_call;
@@ -140,8 +140,6 @@ void apply_profile_settings(Profile& profile, std::string_view settings) {
 }
 
 // --- Display ------------------------------------------------------------------------------------
-
-Display& display() { return current_display; }
 
 void set_video_mode(VideoMode mode) {
   Display& d = current_display;
@@ -336,15 +334,6 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
 const Profile& profile() { return current_profile; }
 const std::vector<std::string>& command_words() { return current_command_words; }
 
-// --- Drawing watch ---------------------------------------------------------------------------
-
-namespace {
-DrawingWatch* current_drawing_watch = nullptr;
-}
-
-void watch_drawing(DrawingWatch* watch) { current_drawing_watch = watch; }
-DrawingWatch* drawing_watch() { return current_drawing_watch; }
-
 // --- Trace --------------------------------------------------------------------------------------
 
 // The trace is put in place as soon as it is made and grows there, so that a run that crashes or
@@ -353,15 +342,50 @@ void open_trace(const std::string& path) {
   close_trace();
   std::string error;
   if (!trace_file.open(path, os::Publish::at_once, error)) run_time_failure("write the trace file", path, error);
+  trace_open = true;
 }
 
 void close_trace() {
   if (!trace_file.is_open()) return;
+  trace_open = false;
   std::string ignored;
   trace_file.commit(ignored);
 }
 
-bool tracing() { return trace_file.is_open(); }
+void write_trace(const char* name, std::initializer_list<TraceArgument> arguments) {
+  std::string line;
+  char number[64];
+  std::snprintf(number, sizeof number, "%.3f", now() * 1000.0);
+  line += number;
+  line += ' ';
+  line += name;
+  for (const TraceArgument& a : arguments) {
+    switch (a.kind) {
+      case TraceArgument::Kind::integer:
+        std::snprintf(number, sizeof number, " %lld", a.integer);
+        line += number;
+        break;
+      case TraceArgument::Kind::real:
+        std::snprintf(number, sizeof number, " %.3f", a.real);
+        line += number;
+        break;
+      case TraceArgument::Kind::text:
+        line += " \"";
+        for (const char c : a.text) {
+          const auto byte = static_cast<unsigned char>(c);
+          if (byte < 0x20 || c == '"' || c == '\\' || byte >= 0x7F) {
+            std::snprintf(number, sizeof number, "\\x%02X", byte);
+            line += number;
+          } else {
+            line += c;
+          }
+        }
+        line += '"';
+        break;
+    }
+  }
+  write_trace_line(std::move(line));
+}
 
 // One write a line: nothing waits in the process for a later flush.
 void write_trace_line(std::string line) {
@@ -371,6 +395,7 @@ void write_trace_line(std::string line) {
   if (!trace_file.write(line.data(), line.size(), error)) {
     const std::string path = trace_file.path();
     trace_file.abandon();
+    trace_open = false;
     run_time_failure("write the trace file", path, error);
   }
 }

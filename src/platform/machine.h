@@ -6,11 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "formats/printable.h"
@@ -57,7 +58,9 @@ struct Display {
   bool changed = true;
 };
 
-Display& display();
+// The display itself, reached through display() (in place: every drawing operation asks).
+inline Display current_display;
+inline Display& display() { return current_display; }
 // 6-bit DAC component to the 8 bits of a modern display: the DAC has six bits, so the top two
 // are repeated into the bottom.
 constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
@@ -251,42 +254,43 @@ void reset_sound();        // snd_engine.cpp: driver, module, output
 // RunTimeFailure naming the file, which ends the run.
 void open_trace(const std::string& path);
 void close_trace();
-bool tracing();
+// Whether a trace file is open: asked by every operation of the platform, so it is a plain flag
+// read in place, set by open_trace and cleared by close_trace.
+inline bool trace_open = false;
+inline bool tracing() { return trace_open; }
 void write_trace_line(std::string line);
 
-inline void trace_argument(std::ostringstream& out, std::string_view text) {
-  out << " \"";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out << escaped;
-    } else {
-      out << c;
-    }
-  }
-  out << '"';
-}
-inline void trace_argument(std::ostringstream& out, const std::string& text) {
-  trace_argument(out, std::string_view(text));
-}
-inline void trace_argument(std::ostringstream& out, const char* text) {
-  trace_argument(out, std::string_view(text));
-}
-template <typename T>
-void trace_argument(std::ostringstream& out, const T& value) {
-  out << ' ' << +value;
-}
+// One argument of a trace line as the line shows it: a number (an integer, or a real with three
+// decimals), or a text in double quotes, its control bytes, quotes, backslashes and bytes from
+// 0x7F up written as \xNN.
+struct TraceArgument {
+  enum class Kind { integer, real, text };
+  template <typename T>
+    requires(std::is_integral_v<T> || (std::is_enum_v<T> && std::is_convertible_v<T, long long>))
+  TraceArgument(T value) : kind(Kind::integer), integer(static_cast<long long>(value)) {}
+  template <typename T>
+    requires std::is_floating_point_v<T>
+  TraceArgument(T value) : kind(Kind::real), real(static_cast<double>(value)) {}
+  TraceArgument(std::string_view value) : kind(Kind::text), text(value) {}
+  TraceArgument(const std::string& value) : kind(Kind::text), text(value) {}
+  TraceArgument(const char* value) : kind(Kind::text), text(value) {}
+  Kind kind;
+  long long integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+// Writes the line "<virtual ms> <name> <arguments...>" (the time with three decimals).
+void write_trace(const char* name, std::initializer_list<TraceArgument> arguments);
 
+// The line of an operation, kept out of the operation's own code: while no trace is open, the
+// operation pays for one test of the flag.
+template <typename... Args>
+[[gnu::cold, gnu::noinline]] void write_trace_of(const char* name, const Args&... args) {
+  write_trace(name, {TraceArgument(args)...});
+}
 template <typename... Args>
 void trace(const char* name, const Args&... args) {
-  if (!tracing()) return;
-  std::ostringstream out;
-  out.setf(std::ios::fixed);
-  out.precision(3);
-  out << now() * 1000.0 << ' ' << name;
-  (trace_argument(out, args), ...);
-  write_trace_line(out.str());
+  if (tracing()) [[unlikely]] write_trace_of(name, args...);
 }
 
 // --- Drawing watch ---------------------------------------------------------------------------
@@ -301,8 +305,9 @@ class DrawingWatch {
   virtual void block_put(int x, int y) = 0;
   virtual void sprite_put(int x, int y) = 0;
 };
-void watch_drawing(DrawingWatch* watch);
-DrawingWatch* drawing_watch();
+inline DrawingWatch* current_drawing_watch = nullptr;
+inline void watch_drawing(DrawingWatch* watch) { current_drawing_watch = watch; }
+inline DrawingWatch* drawing_watch() { return current_drawing_watch; }
 
 // --- Input from the hosts ---------------------------------------------------------------------
 

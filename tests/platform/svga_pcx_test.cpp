@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,72 @@ TEST_F(SvgaPcx, DamagedSizesAreBoundedByTheData) {
     EXPECT_EQ(svga_pcx_draw(1, 0, 0, "bad.pcx"), c.draw);
     const auto& pixels = machine::display().pixels;
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 9), c.drawn);
+  }
+}
+
+// The format's rule, one byte at a time: the lines of bytes_per_line bytes that the data gives
+// (the last one cut where the data ends), or fewer when it ends early.
+struct Decoded {
+  std::vector<Bytes> lines;
+  bool complete = false;
+};
+Decoded decode_plainly(const Bytes& data, int height, int bytes_per_line) {
+  Decoded out;
+  Bytes line;
+  std::size_t i = 0;
+  while (static_cast<int>(out.lines.size()) < height) {
+    if (i >= data.size() || (data[i] >= 0xC0 && i + 1 >= data.size())) {
+      if (!line.empty()) out.lines.push_back(line);
+      return out;
+    }
+    int count = 1;
+    std::uint8_t value = data[i++];
+    if (value >= 0xC0) count = value & 0x3F, value = data[i++];
+    for (; count > 0 && static_cast<int>(out.lines.size()) < height; --count) {
+      line.push_back(value);
+      if (static_cast<int>(line.size()) == bytes_per_line) out.lines.push_back(line), line.clear();
+    }
+  }
+  out.complete = true;
+  return out;
+}
+
+TEST_F(SvgaPcx, DrawDecodesAsTheFormatSaysWhateverTheRunsAndTheLinesAre) {
+  // Random data of single pixels, single pixels that need a count, runs short and long, runs of
+  // nothing, in lines of any length (padding past the width, or lines shorter than it), some cut
+  // short: every drawing is what the format's rule gives, pixel for pixel, and nothing else.
+  std::mt19937 random(26);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 400; ++round) {
+    const int width = 1 + below(45), height = 1 + below(12);
+    const int bytes_per_line = std::max(1, width + below(5) - (below(8) == 0 ? 3 : 0));
+    Bytes data;
+    const int tokens = (width * height) / (1 + below(4)) + below(8);
+    const int kind_limit = 1 + below(5);  // some pictures only single pixels, some mostly runs
+    for (int t = 0; t < tokens; ++t) {
+      switch (below(kind_limit)) {
+        case 0: data.push_back(static_cast<std::uint8_t>(below(0xC0))); break;
+        case 1: data.insert(data.end(), {0xC1, static_cast<std::uint8_t>(0xC0 + below(64))}); break;
+        case 2: data.insert(data.end(), {static_cast<std::uint8_t>(0xC2 + below(8)), static_cast<std::uint8_t>(below(256))}); break;
+        case 3: data.insert(data.end(), {static_cast<std::uint8_t>(0xC0 + below(64)), static_cast<std::uint8_t>(below(256))}); break;
+        default: data.insert(data.end(), {0xC0, 0x55}); break;
+      }
+    }
+    if (below(4) == 0) data.resize(data.size() - std::min<std::size_t>(data.size(), static_cast<std::size_t>(below(4))));
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + "x" + std::to_string(height) +
+                 " in lines of " + std::to_string(bytes_per_line) + ", " + std::to_string(data.size()) + " bytes");
+    const Header h{.xmax = width - 1, .ymax = height - 1, .bytes_per_line = bytes_per_line};
+    write("ANY.PCX", concat({header_bytes(h), data}));
+    svga_fill_screen(0xEE);
+    const int x = below(3), y = below(3);
+    const Decoded expected = decode_plainly(data, height, bytes_per_line);
+    ASSERT_EQ(svga_pcx_draw(1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), "any.pcx"),
+              expected.complete ? pcx_ok : pcx_read_error);
+    Bytes screen(640 * 480, 0xEE);
+    for (std::size_t r = 0; r < expected.lines.size(); ++r)
+      for (std::size_t c = 0; c < std::min<std::size_t>(expected.lines[r].size(), static_cast<std::size_t>(width)); ++c)
+        screen[(y + r) * 640 + x + c] = expected.lines[r][c];
+    ASSERT_EQ(machine::display().pixels, screen);
   }
 }
 

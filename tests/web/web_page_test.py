@@ -970,8 +970,11 @@ def pictures_run(run, browser, url, line_one, logo, logo_ms):
     except Failure as failure:
         run.check(False, str(failure))
     run.expect_picture(page, logo, 'the whole logo', timeout=60)
+    # The list is seen before the quit question: the address names the place last shown, and a
+    # reader quick enough takes both Escs within one frame.
     steps = [('the first article after the whole intro', [], {'address': '#1/1'}),
-             ('left through the quit dialog', LEAVE, {'ended': True})]
+             ('its list by Esc', [key('Esc')], {'address': '#1'}),
+             ('left through the quit dialog', [key('Esc'), key('y')], {'ended': True})]
     if run.play(page, steps, ['NOSOUND'], lead=['wait %d' % logo_ms]):
         trace = page.trace()
         keys = keys_typed(trace)

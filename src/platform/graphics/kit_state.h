@@ -11,7 +11,8 @@ namespace machine {
 struct ClipWindow {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
-ClipWindow& clip_window();
+inline ClipWindow current_clip_window;
+inline ClipWindow& clip_window() { return current_clip_window; }
 // The whole screen of the current mode (every mode switch does this).
 void reset_clip_window();
 

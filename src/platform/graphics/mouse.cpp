@@ -3,6 +3,7 @@
 // under it saved and put back, as the card has no hardware pointer.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "platform/dos/key_buffer.h"
@@ -128,43 +129,61 @@ void range_whole_screen() {
   driver.y = std::clamp(driver.placed_y * screen_height() / driver.placed_height, driver.min_y, driver.max_y);
 }
 
-bool on_screen(int x, int y) {
-  return x >= 0 && y >= 0 && x < display().width && y < display().height;
+// The part of the pointer's image that lies on the screen, drawn at (pointer.left, pointer.top):
+// columns first_col..last_col - 1 of rows first_row..last_row - 1 (none off the screen, or in
+// text mode).
+struct OnScreen {
+  int first_col = 0, last_col = 0, first_row = 0, last_row = 0;
+  bool empty() const { return first_col >= last_col || first_row >= last_row; }
+};
+OnScreen on_screen_part() {
+  const Display& d = display();
+  OnScreen part;
+  part.first_col = std::max(0, -pointer.left);
+  part.last_col = std::min(pointer_width, d.width - pointer.left);
+  part.first_row = std::max(0, -pointer.top);
+  part.last_row = std::min(pointer_height, d.height - pointer.top);
+  return part;
+}
+
+// The screen's pixel under column first_col of a row of the pointer.
+std::uint8_t* screen_at(const OnScreen& part, int row) {
+  Display& d = display();
+  return d.pixels.data() + static_cast<std::size_t>(pointer.top + row) * static_cast<std::size_t>(d.width) +
+         static_cast<std::size_t>(pointer.left + part.first_col);
 }
 
 // Saves the pixels under the pointer at the mouse position and draws its non-transparent
-// pixels there, both cut to the screen (not to the clip window).
+// pixels there, both cut to the screen (not to the clip window), a row at a time.
 void draw_pointer() {
   Display& d = display();
   pointer.left = driver.x - pointer.image[0];
   pointer.top = driver.y - pointer.image[1];
-  for (int row = 0; row < pointer_height; ++row) {
-    for (int col = 0; col < pointer_width; ++col) {
-      const int x = pointer.left + col;
-      const int y = pointer.top + row;
-      if (!on_screen(x, y)) continue;
-      const std::size_t cell = static_cast<std::size_t>(row * pointer_width + col);
-      std::uint8_t& pixel = d.pixels[static_cast<std::size_t>(y * d.width + x)];
-      pointer.under[cell] = pixel;
-      const std::uint8_t colour = pointer.image[2 + cell];
-      if (colour != pointer_transparent) pixel = colour;
+  const OnScreen part = on_screen_part();
+  if (!part.empty()) {
+    const auto count = static_cast<std::size_t>(part.last_col - part.first_col);
+    for (int row = part.first_row; row < part.last_row; ++row) {
+      const std::size_t cell = static_cast<std::size_t>(row * pointer_width + part.first_col);
+      std::uint8_t* pixels = screen_at(part, row);
+      const std::uint8_t* image = pointer.image.data() + 2 + cell;
+      std::memcpy(pointer.under.data() + cell, pixels, count);
+      for (std::size_t i = 0; i < count; ++i)
+        if (image[i] != pointer_transparent) pixels[i] = image[i];
     }
   }
   pointer.shown = true;
   d.changed = true;
 }
 
-// Puts the saved pixels back where the pointer was drawn.
+// Puts the saved pixels back where the pointer was drawn, a row at a time.
 void erase_pointer() {
   Display& d = display();
-  for (int row = 0; row < pointer_height; ++row) {
-    for (int col = 0; col < pointer_width; ++col) {
-      const int x = pointer.left + col;
-      const int y = pointer.top + row;
-      if (!on_screen(x, y)) continue;
-      d.pixels[static_cast<std::size_t>(y * d.width + x)] =
-          pointer.under[static_cast<std::size_t>(row * pointer_width + col)];
-    }
+  const OnScreen part = on_screen_part();
+  if (!part.empty()) {
+    const auto count = static_cast<std::size_t>(part.last_col - part.first_col);
+    for (int row = part.first_row; row < part.last_row; ++row)
+      std::memcpy(screen_at(part, row),
+                  pointer.under.data() + static_cast<std::size_t>(row * pointer_width + part.first_col), count);
   }
   pointer.shown = false;
   d.changed = true;

@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::size_t header_bytes = 4;
 
+// Rows of count bytes moved from rows from_stride apart to rows to_stride apart.
+[[gnu::noinline]] void copy_rows(std::uint8_t* to, std::size_t to_stride, const unsigned char* from,
+                                 std::size_t from_stride, std::size_t rows, std::size_t count) {
+  for (std::size_t row = 0; row < rows; ++row) std::memcpy(to + row * to_stride, from + row * from_stride, count);
+}
+
 }  // namespace
 
 // 1 with the block written; 0 and nothing written unless x1 <= x2, y1 <= y2 and the rectangle
@@ -37,11 +43,11 @@ std::int16_t kit_block_get(int x1, int y1, int x2, int y2, std::int16_t* block) 
   return 1;
 }
 
-// The block with its top-left corner at (x, y), through the put mode and cut to the clip
-// window; with `transparent`, pixels of transparent_colour are left out. A header giving a
-// width or height below 1 puts nothing. 1.
-std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bool transparent,
-                           std::uint8_t transparent_colour) {
+namespace {
+
+// kit_block_put, in place in the operations (a glyph of the article text is one).
+[[gnu::always_inline]] inline std::int16_t put_block(int mode, int x, int y, const std::int16_t* block, bool transparent,
+                                                 std::uint8_t transparent_colour) {
   std::int16_t header[2];
   const auto* bytes = reinterpret_cast<const unsigned char*>(block);
   std::memcpy(header, bytes, header_bytes);
@@ -52,21 +58,51 @@ std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bo
   const int first_row = std::max(0, c.y1 - y), last_row = std::min(height - 1, c.y2 - y);
   if (first_col > last_col || first_row > last_row) return 1;
   // The rows are combined in place (no put_span a row): a glyph is a block of 15 rows of 8
-  // pixels, and the text of a page is thousands of them.
+  // pixels, and the text of a page is thousands of them, so a copy of rows of 8 is a move of a
+  // known size a row.
   Display& d = display();
   const int count = last_col - first_col + 1;
+  const std::size_t rows = static_cast<std::size_t>(last_row - first_row + 1);
+  const std::size_t from_stride = static_cast<std::size_t>(width), to_stride = static_cast<std::size_t>(d.width);
   const unsigned char* src = bytes + header_bytes + static_cast<std::size_t>(first_row) * width + first_col;
   std::uint8_t* dst = d.pixels.data() + static_cast<std::size_t>(y + first_row) * d.width + x + first_col;
-  for (int row = first_row; row <= last_row; ++row, src += width, dst += d.width) {
-    if (!transparent) {
-      combine_span(mode, dst, src, count);
-      continue;
+  if (mode == 1 && !transparent) {
+    if (count == 8) {
+#pragma GCC unroll 4
+      for (std::size_t row = 0; row < rows; ++row) std::memcpy(dst + row * to_stride, src + row * from_stride, 8);
+    } else {
+      copy_rows(dst, to_stride, src, from_stride, rows, static_cast<std::size_t>(count));
     }
-    for (int i = 0; i < count; ++i)
-      if (src[i] != transparent_colour) dst[i] = combined(mode, dst[i], src[i]);
+  } else {
+    for (std::size_t row = 0; row < rows; ++row, src += from_stride, dst += to_stride) {
+      if (!transparent) {
+        combine_span(mode, dst, src, count);
+        continue;
+      }
+      for (int i = 0; i < count; ++i)
+        if (src[i] != transparent_colour) dst[i] = combined(mode, dst[i], src[i]);
+    }
   }
   d.changed = true;
   return 1;
+}
+
+// svga_block_put with its trace line and the drawing watch told.
+[[gnu::noinline]] std::int16_t told_block_put(std::int16_t mode, std::int16_t x, std::int16_t y,
+                                              const std::int16_t* block) {
+  trace("svga_block_put", mode, x, y);
+  if (DrawingWatch* watch = drawing_watch()) watch->block_put(x, y);
+  return put_block(mode, x, y, block, false, 0);
+}
+
+}  // namespace
+
+// The block with its top-left corner at (x, y), through the put mode and cut to the clip
+// window; with `transparent`, pixels of transparent_colour are left out. A header giving a
+// width or height below 1 puts nothing. 1.
+std::int16_t kit_block_put(int mode, int x, int y, const std::int16_t* block, bool transparent,
+                           std::uint8_t transparent_colour) {
+  return put_block(mode, x, y, block, transparent, transparent_colour);
 }
 
 }  // namespace machine
@@ -79,11 +115,13 @@ std::int16_t svga_block_get(std::int16_t x1, std::int16_t y1, std::int16_t x2, s
 }
 
 // Block -> screen with its top-left corner at (x, y), through the put mode, clipped. 1.
+// Traced or watched, the put goes the long way round, so that the glyphs of a page pay for
+// neither.
 std::int16_t svga_block_put(std::int16_t mode, std::int16_t x, std::int16_t y,
                             const std::int16_t* block) {
-  machine::trace("svga_block_put", mode, x, y);
-  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->block_put(x, y);
-  return machine::kit_block_put(mode, x, y, block, false, 0);
+  if (machine::tracing() || machine::drawing_watch() != nullptr) [[unlikely]]
+    return machine::told_block_put(mode, x, y, block);
+  return machine::put_block(mode, x, y, block, false, 0);
 }
 
 // As svga_block_put, pixels of the transparent colour (its low byte) left out. 1.
@@ -91,5 +129,5 @@ std::int16_t svga_sprite_put(std::int16_t mode, std::int16_t transparent, std::i
                              std::int16_t y, const std::int16_t* block) {
   machine::trace("svga_sprite_put", mode, transparent, x, y);
   if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->sprite_put(x, y);
-  return machine::kit_block_put(mode, x, y, block, true, static_cast<std::uint8_t>(transparent));
+  return machine::put_block(mode, x, y, block, true, static_cast<std::uint8_t>(transparent));
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr int glyph_width = 8;
 constexpr int glyph_height = 14;
 
-ClipWindow clip;
+ClipWindow& clip = current_clip_window;
 bool font_installed = false;
 
 std::uint8_t low_byte(std::int16_t colour) { return static_cast<std::uint8_t>(colour); }
@@ -54,21 +54,38 @@ void clipped_pixel(int mode, int x, int y, std::uint8_t colour) {
   if (x >= clip.x1 && x <= clip.x2 && y >= clip.y1 && y <= clip.y2) put_pixel(mode, x, y, colour);
 }
 
-// Rows y1..y2 of the rectangle's columns x1..x2 set to the colour, directly (no put mode).
+// Rows y1..y2 of the rectangle's columns x1..x2 set to the colour, directly (no put mode); whole
+// rows of the screen follow each other, and are set in one piece.
 void fill_rows(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  if (y1 > y2) return;
   Display& d = display();
-  for (int y = y1; y <= y2; ++y)
-    std::memset(d.pixels.data() + static_cast<std::size_t>(y) * d.width + x1, colour,
-                static_cast<std::size_t>(x2 - x1 + 1));
+  const auto width = static_cast<std::size_t>(x2 - x1 + 1), stride = static_cast<std::size_t>(d.width);
+  std::uint8_t* first = d.pixels.data() + static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x1);
+  const auto rows = static_cast<std::size_t>(y2 - y1 + 1);
+  if (width == stride) {
+    std::memset(first, colour, rows * width);
+    return;
+  }
+  for (std::size_t row = 0; row < rows; ++row) std::memset(first + row * stride, colour, width);
 }
 
-// Moves row `from` to row `to` over the columns x1..x2.
-void copy_row(int x1, int x2, int from, int to) {
+// Moves `count` rows of the columns x1..x2 from row `from` on to row `to` on (the two ranges may
+// overlap: the rows move as one picture); whole rows of the screen move in one piece.
+void move_rows(int x1, int x2, int from, int to, int count) {
+  if (count <= 0) return;
   Display& d = display();
-  std::uint8_t* base = d.pixels.data();
-  std::memmove(base + static_cast<std::size_t>(to) * d.width + x1,
-               base + static_cast<std::size_t>(from) * d.width + x1,
-               static_cast<std::size_t>(x2 - x1 + 1));
+  const auto width = static_cast<std::size_t>(x2 - x1 + 1), stride = static_cast<std::size_t>(d.width);
+  std::uint8_t* base = d.pixels.data() + static_cast<std::size_t>(x1);
+  std::uint8_t* target = base + static_cast<std::size_t>(to) * stride;
+  const std::uint8_t* source = base + static_cast<std::size_t>(from) * stride;
+  const auto rows = static_cast<std::size_t>(count);
+  if (width == stride) {
+    std::memmove(target, source, rows * width);
+  } else if (to < from) {
+    for (std::size_t row = 0; row < rows; ++row) std::memmove(target + row * stride, source + row * stride, width);
+  } else {
+    for (std::size_t row = rows; row-- > 0;) std::memmove(target + row * stride, source + row * stride, width);
+  }
 }
 
 // The rectangle rule shared by both scrolls: rows > 0, 0 <= x1 < x2 <= max x, 0 <= y1 < y2 <=
@@ -80,8 +97,6 @@ bool scroll_rectangle_ok(int x1, int y1, int x2, int y2, int rows) {
 }
 
 }  // namespace
-
-ClipWindow& clip_window() { return clip; }
 
 // The whole screen of the current mode; in text mode no pixel at all (x2 = y2 = -1).
 void reset_clip_window() {
@@ -228,7 +243,7 @@ std::int16_t svga_scroll_up(std::int16_t x1, std::int16_t y1, std::int16_t x2, s
   if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->scrolled(x1, y1, x2, y2, rows, true);
   if (!machine::scroll_rectangle_ok(x1, y1, x2, y2, rows)) return 0;
   const int moved = std::max(0, y2 - y1 + 1 - rows);
-  for (int i = 0; i < moved; ++i) machine::copy_row(x1, x2, y1 + rows + i, y1 + i);
+  machine::move_rows(x1, x2, y1 + rows, y1, moved);
   machine::fill_rows(x1, y1 + moved, x2, y2, machine::low_byte(fill));
   machine::display().changed = true;
   return 1;
@@ -241,7 +256,7 @@ std::int16_t svga_scroll_down(std::int16_t x1, std::int16_t y1, std::int16_t x2,
   if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->scrolled(x1, y1, x2, y2, rows, false);
   if (!machine::scroll_rectangle_ok(x1, y1, x2, y2, rows)) return 0;
   const int moved = std::max(0, y2 - y1 + 1 - rows);
-  for (int i = 0; i < moved; ++i) machine::copy_row(x1, x2, y2 - rows - i, y2 - i);
+  machine::move_rows(x1, x2, y1, y1 + rows, moved);
   machine::fill_rows(x1, y1, x2, y2 - moved, machine::low_byte(fill));
   machine::display().changed = true;
   return 1;

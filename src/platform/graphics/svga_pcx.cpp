@@ -9,7 +9,9 @@
 // byte one pixel; runs go on across line ends. Every line holds bytes-per-line bytes, of which
 // those past the width are padding.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,21 @@ namespace {
 constexpr std::size_t header_size = 128;
 constexpr std::size_t palette_size = 768;
 constexpr std::uint8_t palette_marker = 12;
+// Room past a decoded line's end: the decoder writes single pixels eight at a time and runs in
+// pieces of eight, past the pixels they give (later pixels write over the rest).
+constexpr std::size_t line_slack = 64;
+
+// How many of the eight data bytes at `bytes` are single pixels (below 0xC0) before the first
+// count byte: 8 when none is a count.
+int single_pixels_at(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  // The top two bits of each byte both set: a count.
+  const std::uint64_t counts = word & (word << 1) & 0x8080808080808080ull;
+  if (counts == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(counts) / 8;
+  else return std::countl_zero(counts) / 8;
+}
 
 struct PcxHeader {
   int width = 0, height = 0;
@@ -53,6 +70,35 @@ std::int16_t read_pcx(std::string_view file_name, std::vector<std::uint8_t>& byt
   header.bytes_per_line = word_at(bytes, 66);
   header.has_256_colours = bytes[3] == 8 && bytes[65] == 1;
   return pcx_ok;
+}
+
+// Decodes whole stretches of single pixels and whole runs into the line from `column` on, as
+// long as they end before the line's last byte and eight bytes of data are left from `next`;
+// the rest (a line's end, the data's end) is the caller's.
+void decode_inside_line(const std::uint8_t* data, std::size_t size, std::size_t& next_byte,
+                        std::uint8_t* line, int bytes_per_line, int& line_column) {
+  std::size_t next = next_byte;
+  int column = line_column;
+  while (next + 8 <= size) {
+    std::uint8_t* at = line + column;
+    const std::uint8_t first = data[next];
+    if (first < 0xC0) {
+      const int singles = std::min(single_pixels_at(data + next), bytes_per_line - 1 - column);
+      if (singles <= 0) break;
+      std::memcpy(at, data + next, 8);
+      column += singles;
+      next += static_cast<std::size_t>(singles);
+      continue;
+    }
+    const int count = first & 0x3F;
+    if (column + count >= bytes_per_line) break;
+    const std::uint64_t eight = data[next + 1] * 0x0101010101010101ull;
+    for (int done = 0; done < count; done += 8) std::memcpy(at + done, &eight, 8);
+    column += count;
+    next += 2;
+  }
+  next_byte = next;
+  line_column = column;
 }
 
 // Columns 0..decoded - 1 of picture line `row` (those past the width are padding) at
@@ -130,30 +176,34 @@ std::int16_t svga_pcx_draw(std::int16_t mode, std::int16_t x, std::int16_t y,
   if (header.width <= 0 || header.height <= 0 || header.bytes_per_line == 0) return pcx_ok;
   // One line of bytes-per-line bytes is decoded at a time, then put; a run may go on into the
   // next line. Each data byte gives at most 63 pixels, so the work is bounded by the file.
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(header.bytes_per_line));
+  const int bytes_per_line = header.bytes_per_line;
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(bytes_per_line) + machine::line_slack);
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
   int row = 0, column = 0;
   std::size_t next = machine::header_size;
   while (row < header.height) {
-    if (next >= bytes.size() || (bytes[next] >= 0xC0 && next + 1 >= bytes.size())) {
+    machine::decode_inside_line(data, size, next, line.data(), bytes_per_line, column);
+    if (next >= size || (data[next] >= 0xC0 && next + 1 >= size)) {
       if (column > 0) machine::put_line(mode, x, y, header, row, line, column);
       return machine::failed("draw", file_name, pcx_read_error,
                              "its data ends before the picture is complete");
     }
-    std::uint8_t value = bytes[next++];
+    std::uint8_t value = data[next++];
     int count = 1;
     if (value >= 0xC0) {
       count = value & 0x3F;
-      value = bytes[next++];
-    } else if (column + 1 < header.bytes_per_line) {
+      value = data[next++];
+    } else if (column + 1 < bytes_per_line) {
       line[static_cast<std::size_t>(column++)] = value;  // a single pixel inside the line
       continue;
     }
     while (count > 0 && row < header.height) {
-      const int here = std::min(count, header.bytes_per_line - column);
+      const int here = std::min(count, bytes_per_line - column);
       std::fill_n(line.begin() + column, here, value);
       column += here;
       count -= here;
-      if (column == header.bytes_per_line) {
+      if (column == bytes_per_line) {
         machine::put_line(mode, x, y, header, row, line, column);
         column = 0;
         ++row;

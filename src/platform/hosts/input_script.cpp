@@ -2,9 +2,9 @@
 #include "platform/hosts/input_script.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "formats/ascii_case.h"
 #include "platform/machine.h"
@@ -171,13 +171,16 @@ InputScript read_input_script(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error))
     throw ScriptError(printable("cannot read the script " + path + ": it is a directory"));
-  std::ifstream in(path, std::ios::binary);
+  // Through stdio: a file stream would bring the iostreams into the web page's download.
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) throw ScriptError(printable("cannot read the script " + path + ": " + std::strerror(errno)));
   std::string text;
   char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw ScriptError(printable("cannot read the script " + path));
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  const bool bad = std::ferror(in) != 0;
+  std::fclose(in);
+  if (bad) throw ScriptError(printable("cannot read the script " + path));
   return parse_input_script(text, path);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,7 +208,6 @@ int end_by_signal(int signal_number) {
 }
 
 void flush_output() {
-  std::cout.flush();
   std::fflush(stdout);
 }
 

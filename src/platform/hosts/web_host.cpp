@@ -13,8 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <span>
@@ -293,11 +292,16 @@ class WebHost : public Host {
 
  private:
   // The text lines of the article in that entry, read from the issue the first time (only the
-  // counts are kept, by the entries' lookup keys; the first article of an entry counts).
+  // counts are kept, by the entries' lookup keys; the first article of an entry counts). Read
+  // through stdio: a file stream would bring the iostreams into the page's download.
   std::optional<int> article_line_count(std::string_view name) {
     if (!article_line_counts_) {
-      std::ifstream file(issue_file, std::ios::binary);
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      std::vector<std::uint8_t> bytes;
+      if (std::FILE* file = std::fopen(issue_file, "rb")) {
+        std::uint8_t piece[65536];
+        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) bytes.insert(bytes.end(), piece, piece + got);
+        std::fclose(file);
+      }
       std::vector<std::string> problems;
       article_line_counts_.emplace();
       for (const IssueArticle& article : read_issue_articles(bytes, problems))

@@ -1,4 +1,4 @@
-#include "platform/hosts/interrupts.h"
+#include "platform/os/interrupts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-namespace machine {
+namespace os {
 namespace {
 
 // Those with a number of their own on every system; the real-time ones are counted at run time.
@@ -99,4 +99,4 @@ bool take_interrupt(int& signal_number) {
 
 int interrupt_wake_fd() { return catching ? wake[0] : -1; }
 
-}  // namespace machine
+}  // namespace os

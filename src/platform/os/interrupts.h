@@ -3,16 +3,17 @@
 // with its private folder left behind: SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ (a
 // file-size limit: the write that passes it then fails and says so), SIGXCPU, SIGPOLL, SIGPWR,
 // SIGSTKFLT and the real-time signals. The handler only counts the signal and wakes a pipe; the
-// machine acts on it where time moves (see check_interrupts in machine.h). The faults of the
-// process itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) are crashes, left to
-// the system (the next start removes the folder); SIGKILL and SIGSTOP cannot be caught. A closed
-// pipe (SIGPIPE) is not a signal of the run at all: it is ignored, so that a write to it fails
-// and the writer says so. Platform-internal.
+// machine hears it through its host (Host::take_interrupt, machine/host.h) and acts on it where
+// time moves (check_interrupts, machine/run_end.h). The faults of the process itself (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) are crashes, left to the system (the next
+// start removes the folder); SIGKILL and SIGSTOP cannot be caught. A closed pipe (SIGPIPE) is not
+// a signal of the run at all: it is ignored, so that a write to it fails and the writer says so.
+// The POSIX form; the launcher catches them for the length of a run (hosts/launcher/run.cpp).
 #pragma once
 
 #include <csignal>
 
-namespace machine {
+namespace os {
 
 // Catches those signals and ignores SIGPIPE for as long as it lives, then puts back what was
 // there before. A signal that was ignored when the run began (a reader started in the
@@ -44,4 +45,4 @@ bool take_interrupt(int& signal_number);
 // wakes at once; -1 while no signals are caught. take_interrupt empties it.
 int interrupt_wake_fd();
 
-}  // namespace machine
+}  // namespace os

@@ -1,6 +1,6 @@
-// What the host options of the command line chose, for the platform's devices that need it
-// (the sound engine mixes into a file or a device depending on the host). Set by platform_run
-// before the program runs.
+// What the host options of the command line chose, as the launcher keeps them for the run it
+// starts. Set by platform_run before the program runs. The devices do not ask here: what they
+// need of the run they ask their host (machine/host.h).
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/hosts/issue_check.h"
+#include "platform/hosts/launcher/issue_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

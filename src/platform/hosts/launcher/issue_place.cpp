@@ -1,4 +1,4 @@
-#include "platform/hosts/issue_place.h"
+#include "platform/hosts/launcher/issue_place.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

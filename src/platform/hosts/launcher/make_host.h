@@ -1,11 +1,12 @@
 // The host a run's options choose. Each build links one maker: the native build's gives the
-// window or the headless host, the web build's the web page's host. Platform-internal.
+// window or the headless host (native_hosts.cpp), the web build's the web page's host
+// (web_hosts.cpp). Platform-internal.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/hosts/input_script.h"
+#include "platform/hosts/native/input_script.h"
 #include "platform/machine.h"
 
 namespace machine {

@@ -1,8 +1,8 @@
 // The native build's hosts: the headless host for tests and tours, the window host for readers.
 #include "platform/dos/terminal_keyboard.h"
-#include "platform/hosts/headless_host.h"
-#include "platform/hosts/make_host.h"
-#include "platform/hosts/window_host.h"
+#include "platform/hosts/launcher/make_host.h"
+#include "platform/hosts/native/headless_host.h"
+#include "platform/hosts/native/window_host.h"
 
 namespace machine {
 

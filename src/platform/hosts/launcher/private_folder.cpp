@@ -1,4 +1,4 @@
-#include "platform/hosts/private_folder.h"
+#include "platform/hosts/launcher/private_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

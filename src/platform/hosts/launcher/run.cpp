@@ -1,6 +1,6 @@
 // Where a run begins: the host options, the issue and its check, the folder to work in, the
 // host, the machine, and the program's flow; and where it ends, however it ends.
-#include "platform/hosts/run.h"
+#include "platform/hosts/launcher/run.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,15 +15,15 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/terminal_keyboard.h"
-#include "platform/hosts/deep_link.h"
-#include "platform/hosts/host_options.h"
-#include "platform/hosts/input_script.h"
-#include "platform/hosts/interrupts.h"
-#include "platform/hosts/issue_check.h"
-#include "platform/hosts/issue_place.h"
-#include "platform/hosts/make_host.h"
-#include "platform/hosts/private_folder.h"
+#include "platform/hosts/launcher/host_options.h"
+#include "platform/hosts/launcher/issue_check.h"
+#include "platform/hosts/launcher/issue_place.h"
+#include "platform/hosts/launcher/make_host.h"
+#include "platform/hosts/launcher/private_folder.h"
+#include "platform/hosts/native/input_script.h"
+#include "platform/hosts/observers/deep_link.h"
 #include "platform/machine.h"
+#include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
 
 namespace machine {
@@ -292,7 +292,7 @@ int platform_run(int argc, char** argv, void (*program)()) {
   // The issue, checked, and the folder the run works in: a private one, removed at the end
   // (the web page's in-memory folder is its own already). Signals are caught from here on, so
   // that the private folder goes with the run however it ends.
-  machine::InterruptSignals signals;
+  os::InterruptSignals signals;
   machine::FoundIssue issue;
   std::optional<os::ReadOnlyInput> issue_only_read;
   std::optional<machine::PrivateFolder> private_folder;

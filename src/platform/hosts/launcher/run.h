@@ -9,7 +9,7 @@
 // (make_host.h), runs program() and returns the process exit status: the status given to
 // dos_end_program, 2 for a bad host option, 3 for a damaged issue or a failure of the run time
 // (its line goes to standard error once the window is gone), also one that did not end the run
-// (report_failure in machine.h). A run that the program ends with a non-zero status and no
+// (report_failure, machine/run_end.h). A run that the program ends with a non-zero status and no
 // message of its own gets a line that says what failed. However the run ends, its working files
 // and its folder are gone; a run that a signal ended before the program could close through its
 // break handler then ends the process by that signal, once the terminal is put back.

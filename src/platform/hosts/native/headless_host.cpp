@@ -1,5 +1,5 @@
 // The headless host's virtual clock and its scripted input.
-#include "platform/hosts/headless_host.h"
+#include "platform/hosts/native/headless_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/hosts/png_writer.h"
+#include "platform/hosts/native/png_writer.h"
 
 namespace machine {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/input_script.h"
-#include "platform/hosts/audio_pull.h"
+#include "platform/hosts/native/input_script.h"
+#include "platform/hosts/output/audio_pull.h"
 #include "platform/machine.h"
 #include "platform/os/output_file.h"
 
@@ -59,6 +59,8 @@ class HeadlessHost : public Host {
   // dropped. A long wait while nothing looks at the music then costs no mixing at all.
   void mix_due_audio() override;
   void drop_due_audio() override;
+  // The music is heard only in the WAV file.
+  bool music_heard() override { return !wav_path_.empty(); }
 
   // The picture as of the last retrace that showed one, while a shot is still to come.
   const Display& shown() const { return shown_; }

@@ -1,5 +1,5 @@
 // The headless input script reader.
-#include "platform/hosts/input_script.h"
+#include "platform/hosts/native/input_script.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Indexed PNG files through libpng.
-#include "platform/hosts/png_writer.h"
+#include "platform/hosts/native/png_writer.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // The window host: SDL2 window, renderer, keyboard, mouse and audio device, and real time.
-#include "platform/hosts/window_host.h"
+#include "platform/hosts/native/window_host.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/dos/pc_keys.h"
-#include "platform/hosts/audio_pull.h"
-#include "platform/hosts/png_writer.h"
-#include "platform/hosts/present.h"
-#include "platform/hosts/x_errors.h"
+#include "platform/hosts/native/png_writer.h"
+#include "platform/hosts/native/x_errors.h"
+#include "platform/hosts/output/audio_pull.h"
+#include "platform/hosts/output/present.h"
 
 namespace machine {
 namespace {
@@ -657,7 +657,7 @@ int window_scale(int asked, int usable_width, int usable_height) {
 }
 
 std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& error) {
-  // Ctrl+C in the terminal is the run's own (hosts/interrupts.h), in text mode as well as with a
+  // Ctrl+C in the terminal is the run's own (os/interrupts.h), in text mode as well as with a
   // window, so SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = std::getenv("SDL_VIDEODRIVER");

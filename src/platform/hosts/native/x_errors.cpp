@@ -1,4 +1,4 @@
-#include "platform/hosts/x_errors.h"
+#include "platform/hosts/native/x_errors.h"
 
 #include <X11/Xlib.h>
 

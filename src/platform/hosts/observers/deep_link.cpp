@@ -1,10 +1,10 @@
-#include "platform/hosts/deep_link.h"
+#include "platform/hosts/observers/deep_link.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "issue_texts.inc"
-#include "platform/hosts/browser_screen.h"
+#include "platform/hosts/observers/browser_screen.h"
 
 namespace machine {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/hosts/issue_text.h"
+#include "platform/hosts/observers/issue_text.h"
 
 #include <cstdio>
 #include <iterator>

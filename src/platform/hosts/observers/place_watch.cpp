@@ -1,11 +1,11 @@
-#include "platform/hosts/place_watch.h"
+#include "platform/hosts/observers/place_watch.h"
 
 #include <iterator>
 #include <string>
 
 #include "issue_texts.inc"
 #include "platform/dos/dos_names.h"
-#include "platform/hosts/browser_screen.h"
+#include "platform/hosts/observers/browser_screen.h"
 
 namespace machine {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/hosts/deep_link.h"
-#include "platform/hosts/page_input.h"
+#include "platform/hosts/observers/deep_link.h"
+#include "platform/hosts/observers/given_input.h"
 #include "platform/machine.h"
 
 namespace machine {

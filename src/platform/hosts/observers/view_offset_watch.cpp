@@ -1,8 +1,8 @@
-#include "platform/hosts/view_offset_watch.h"
+#include "platform/hosts/observers/view_offset_watch.h"
 
 #include <cmath>
 
-#include "platform/hosts/browser_screen.h"
+#include "platform/hosts/observers/browser_screen.h"
 
 namespace machine {
 

@@ -1,5 +1,5 @@
 // The framebuffer through the colour table, and its scaling, for the hosts.
-#include "platform/hosts/present.h"
+#include "platform/hosts/output/present.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
 // The page's keys, mouse, wheel and touches for the keyboard and the mouse.
-#include "platform/hosts/page_input.h"
+#include "platform/hosts/web/page_input.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/dos/key_buffer.h"
 #include "platform/dos/pc_keys.h"
-#include "platform/hosts/browser_screen.h"
 #include "platform/graphics/kit_state.h"
+#include "platform/hosts/observers/browser_screen.h"
 #include "platform/machine.h"
 
 namespace machine {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hosts/observers/given_input.h"
+
 namespace machine {
 
 // A key event of the page, as the browser names it.
@@ -50,15 +52,6 @@ bool reader_uses_key(std::string_view key_string);
 
 // The unit of a wheel event's delta, as the browser gives it (WheelEvent.deltaMode).
 enum class WheelUnit { pixels = 0, lines = 1, pages = 2 };
-
-// What the page's input handed the reader, for the host that follows where the reader goes: a
-// key string, or a button press at a pixel of the screen's mode.
-struct GivenInput {
-  enum class Kind { key, press } kind = Kind::key;
-  std::string key;
-  int button = 0;  // press: 1 left, 2 right
-  int x = 0, y = 0;
-};
 
 class PageInput {
  public:

@@ -6,7 +6,7 @@
 // what the screen shows and the place of the issue the reader reaches (place_watch.h), for its
 // address and history, and where the open article stands (view_offset_watch.h), for its text.
 // It reads the issue's articles as the page's text (issue_text.h). Built only by the web build;
-// its page side is web/host_library.js.
+// its page side is host_library.js beside it.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -24,20 +24,19 @@
 
 #include "formats/archive_format.h"
 #include "platform/dos/key_buffer.h"
-#include "platform/dos/terminal_keyboard.h"
 #include "platform/graphics/kit_state.h"
-#include "platform/hosts/audio_pull.h"
-#include "platform/hosts/browser_screen.h"
-#include "platform/hosts/deep_link.h"
-#include "platform/hosts/issue_text.h"
-#include "platform/hosts/make_host.h"
-#include "platform/hosts/page_input.h"
-#include "platform/hosts/place_watch.h"
-#include "platform/hosts/present.h"
-#include "platform/hosts/view_offset_watch.h"
+#include "platform/hosts/observers/browser_screen.h"
+#include "platform/hosts/observers/deep_link.h"
+#include "platform/hosts/observers/issue_text.h"
+#include "platform/hosts/observers/place_watch.h"
+#include "platform/hosts/observers/view_offset_watch.h"
+#include "platform/hosts/output/audio_pull.h"
+#include "platform/hosts/output/present.h"
+#include "platform/hosts/web/page_input.h"
+#include "platform/hosts/web/web_host.h"
 
 extern "C" {
-// web/host_library.js
+// host_library.js
 // The frame, and, when the pointer is not to be drawn, the pixels of its box without it
 // (patch: patch_width x patch_height at left, top; null when there is none).
 void qh_show(const std::uint8_t* rgba, int width, int height, const std::uint8_t* patch, int left,
@@ -545,15 +544,7 @@ class WebHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_host(HostSettings settings, std::string& error) {
-  if (settings.headless) {
-    error = "the web page has no headless host";
-    return nullptr;
-  }
-  // The text screen is the page's text panel; the set-up menu reads its keys from the page.
-  use_terminal_keyboard(false);
-  return std::make_unique<WebHost>();
-}
+std::unique_ptr<Host> make_web_host() { return std::make_unique<WebHost>(); }
 
 }  // namespace machine
 

@@ -11,7 +11,7 @@ PREFIX     ?= /usr/local
 # make fuzz: seconds for each fuzzer (all run side by side).
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve edition install deb clean
+.PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve edition install deb format check-format clean
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -119,6 +119,15 @@ serve: web
 edition: build
 	rm -rf $(BUILD)/edition
 	$(BUILD)/quintral-dat edition $(BUILD)/issue/quintra2.dat $(BUILD)/edition
+
+# The C++ of the tree in its style (.clang-format): make format formats every file in place,
+# make check-format lists what it would change and fails when anything would
+# (scripts/check-format.sh).
+format: deps
+	@scripts/check-format.sh --apply
+
+check-format: deps
+	@scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB)

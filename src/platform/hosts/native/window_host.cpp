@@ -39,6 +39,7 @@ struct ScancodePlace {
   SDL_Scancode scancode;
   const char* code;
 };
+// clang-format off
 constexpr ScancodePlace scancode_places[] = {
     {SDL_SCANCODE_A, "KeyA"}, {SDL_SCANCODE_B, "KeyB"}, {SDL_SCANCODE_C, "KeyC"}, {SDL_SCANCODE_D, "KeyD"},
     {SDL_SCANCODE_E, "KeyE"}, {SDL_SCANCODE_F, "KeyF"}, {SDL_SCANCODE_G, "KeyG"}, {SDL_SCANCODE_H, "KeyH"},
@@ -74,6 +75,7 @@ constexpr ScancodePlace scancode_places[] = {
     {SDL_SCANCODE_KP_1, "Numpad1"}, {SDL_SCANCODE_KP_2, "Numpad2"}, {SDL_SCANCODE_KP_3, "Numpad3"},
     {SDL_SCANCODE_KP_0, "Numpad0"}, {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
 };
+// clang-format on
 
 const PcKey* pc_key_at(SDL_Scancode scancode) {
   for (const ScancodePlace& p : scancode_places)

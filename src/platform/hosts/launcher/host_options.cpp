@@ -31,7 +31,8 @@ void take_machine(HostOptions& o, const std::string& settings) {
 void take_open(HostOptions& o, const std::string& place) {
   o.open = parse_place(place);
   o.open_text = place;
-  if (!o.open) throw BadOption{"option '--open' needs a place S, S/A or S/A/L, not '" + place + "'"};
+  if (!o.open)
+    throw BadOption{"option '--open' needs a place S, S/A or S/A/L, not '" + place + "'"};
 }
 
 void take_scale(HostOptions& o, const std::string& n) {
@@ -76,7 +77,8 @@ constexpr HostOption host_options[] = {
      take_scale},
     {"--fullscreen", "", "window: start in full screen (Alt+Enter switches)",
      [](HostOptions& o, const std::string&) { o.fullscreen = true; }},
-    {"--help", "", "show this help and end", [](HostOptions& o, const std::string&) { o.help = true; }},
+    {"--help", "", "show this help and end",
+     [](HostOptions& o, const std::string&) { o.help = true; }},
     {"--version", "", "show the version and end",
      [](HostOptions& o, const std::string&) { o.version = true; }},
 };
@@ -107,7 +109,8 @@ void read_option(HostOptions& o, int argc, char** argv, int& i, std::string_view
     if (have_value) throw BadOption{"option '" + name + "' takes no value"};
   } else {
     if (!have_value) {
-      if (i + 1 >= argc || argv[i + 1] == nullptr) throw BadOption{"option '" + name + "' needs a value"};
+      if (i + 1 >= argc || argv[i + 1] == nullptr)
+        throw BadOption{"option '" + name + "' needs a value"};
       value = argv[++i];
     }
     if (value.empty()) throw BadOption{"option '" + name + "' needs a value"};
@@ -157,9 +160,11 @@ std::string host_options_usage() {
       at = end + 1;
     }
   };
-  for (const HostOption& option : host_options)
-    line(option.value.empty() ? std::string(option.name) : std::string(option.name) + " " + std::string(option.value),
-         option.help);
+  for (const HostOption& option : host_options) {
+    std::string words(option.name);
+    if (!option.value.empty()) words += " " + std::string(option.value);
+    line(words, option.help);
+  }
   line("--", "the words after it are all the program's");
   return text;
 }

@@ -27,7 +27,8 @@ class PrivateFolder {
 
   // Goes back to the folder the run started in and removes the private folder with the files
   // in it, never following a link nor going into a folder or a mount; a folder that cannot be
-  // removed is reported (report_failure, machine/run_end.h). Once; the destructor does it when leave() was not called.
+  // removed is reported (report_failure, machine/run_end.h). Once; the destructor does it when
+  // leave() was not called.
   void leave();
   const std::string& path() const { return path_; }
 

@@ -141,7 +141,8 @@ struct Surroundings {
 std::optional<int> prepare_run(Surroundings& around, machine::HostOptions& options,
                                const machine::InputScript& script) {
   try {
-    around.issue = machine::find_issue(options.issue, machine::installed_issue_places(machine::running_executable()));
+    around.issue = machine::find_issue(
+        options.issue, machine::installed_issue_places(machine::running_executable()));
     // No output of the run is ever the issue.
     around.issue_only_read.emplace(around.issue.fd(), "it is the issue, which is only read");
     anchor_paths(options);
@@ -263,7 +264,8 @@ std::string host_options_problem(int argc, char** argv) {
 int platform_run(int argc, char** argv, void (*program)()) {
   machine::HostOptions options;
   machine::InputScript script;
-  if (const std::optional<int> status = read_command_line(argc, argv, options, script)) return *status;
+  if (const std::optional<int> status = read_command_line(argc, argv, options, script))
+    return *status;
   // Signals are caught from here on, so that the private folder goes with the run however it
   // ends.
   Surroundings around;

@@ -18,7 +18,7 @@ ISSUE      ?= content
 ISSUE_DIR   = $(abspath $(ISSUE))
 
 .PHONY: run test tour soak screenshots bench deps build build-asan build-fuzz fuzz web serve windows edition install deb \
-        clean issue check-content preview
+        format check-format clean issue check-content preview
 
 run: build
 	@if [ -f $(BUILD)/issue/quintra2.dat ]; then cd $(BUILD)/issue && ../quintral; \
@@ -160,6 +160,15 @@ ARTICLE ?=
 preview: build
 	@test -n "$(ARTICLE)" || { echo "make preview: give the article, ARTICLE=S/A (section S, article A)"; exit 2; }
 	cd $(BUILD)/issue && ../quintral --open $(ARTICLE)
+
+# The C++ of the tree in its style (.clang-format): make format formats every file in place,
+# make check-format lists what it would change and fails when anything would
+# (scripts/check-format.sh).
+format: deps
+	@scripts/check-format.sh --apply
+
+check-format: deps
+	@scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB) $(BUILD_WINDOWS)

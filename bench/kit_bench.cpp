@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/graphics/kit_state.h"
+#include "platform/hosts/output/present.h"
 #include "platform/machine.h"
-#include "platform/hosts/present.h"
 #include "platform/svga.h"
 
 namespace {

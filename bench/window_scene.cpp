@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/hosts/run.h"
+#include "platform/hosts/launcher/run.h"
 #include "platform/svga.h"
 
 namespace {

@@ -9,8 +9,8 @@
 # the room of its longest matching path, so a file can be a room apart from its folder's. A room
 # declared with BELOW is checked: every #include "..." of its sources must name a file of its own
 # room or of a room it names, and anything else fails the build (check_rooms.cmake). A room
-# without BELOW is only a place others may include (the platform's rooms, until they are
-# declared room by room). With LIBRARY the target links the libraries of the rooms below.
+# without BELOW is only a place others may include (a file the build writes, say). With LIBRARY
+# the target links the libraries of the rooms below.
 #
 # quintral_room_rules(FILE) writes the rules for the check; quintral_room_check(SOURCE_DIR) adds
 # the check as a step of the build that every room's library waits for.

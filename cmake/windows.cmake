@@ -111,7 +111,7 @@ if(QUINTRAL_WINDOWS_READER)
   target_link_libraries(quintral_window_icon PRIVATE quintral_platform_api)
   target_include_directories(quintral_window_icon PRIVATE ${native}/packaging)
   target_compile_definitions(quintral_window_icon PRIVATE QUINTRAL_WINDOW_ICON)
-  target_link_libraries(quintral_platform PRIVATE quintral_window_icon)
+  target_link_libraries(quintral_native_hosts PRIVATE quintral_window_icon)
 
   # A program of the window subsystem (WIN32: -mwindows): no console window opens beside it
   # from the Start menu or Explorer. Started from a console it has none of its own: the platform

@@ -1,6 +1,6 @@
 // The icon the reader's window carries: the desktop icon's picture, built in at 64x64 by
 // make_icon from the logo. A build without the pictures has none.
-#include "platform/hosts/window_host.h"
+#include "platform/hosts/native/window_host.h"
 
 namespace machine {
 

@@ -26,7 +26,7 @@ case "${1:-}" in
       libopenmpt-dev python3 python3-pil python3-html5lib sox
       fonts-dejavu-core
       desktop-file-utils dpkg-dev lintian
-      clang libclang-rt-14-dev
+      clang libclang-rt-14-dev clang-format
       xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev
     )
     ;;

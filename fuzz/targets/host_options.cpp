@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_machine.h"
-#include "platform/hosts/run.h"
+#include "platform/hosts/launcher/run.h"
 
 using namespace fuzz_support;
 

@@ -9,8 +9,8 @@
 
 #include "fuzz_machine.h"
 #include "platform/dos.h"
-#include "platform/hosts/headless_host.h"
-#include "platform/hosts/input_script.h"
+#include "platform/hosts/native/headless_host.h"
+#include "platform/hosts/native/input_script.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 

@@ -4,9 +4,9 @@
 // interface picture.
 //
 // The program draws by these; the hosts that watch the screen and move the reader by its own
-// keys and clicks (platform/hosts/browser_screen.h), the deep links, the soak, the tour and the
-// tests aim by them; the web page's scripts read them from screen_layout.js, which the build
-// writes from this file (cmake/screen_layout.cmake). So every constant here is one line
+// keys and clicks (platform/hosts/observers/browser_screen.h), the deep links, the soak, the
+// tour and the tests aim by them; the web page's scripts read them from screen_layout.js, which
+// the build writes from this file (cmake/screen_layout.cmake). So every constant here is one line
 // "inline constexpr int name = value;", its value an integer or a sum, difference, product or
 // quotient of integers and of the names above it; the build refuses any other constexpr line.
 #pragma once

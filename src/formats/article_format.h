@@ -35,8 +35,8 @@
 // text the character the article's author typed (an accent, a box-drawing line); 127, which the
 // issue's faces draw as an empty box, is the PC's house, U+2302.
 //
-// The web page's text (platform/hosts/issue_text.h): each entry's bytes, found as the reader
-// finds an entry, go to read_article, and then each stored line gives line_text (its
+// The web page's text (platform/hosts/observers/issue_text.h): each entry's bytes, found as the
+// reader finds an entry, go to read_article, and then each stored line gives line_text (its
 // characters), line_faces (the face of each) and linked_runs (its link words with the link
 // records they lead to).
 #pragma once

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/dos.h"
-#include "platform/hosts/interrupts.h"
+#include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
 
 namespace machine {
@@ -237,7 +237,7 @@ void music_dropped() {
 }
 
 void time_moved() {
-  if (interrupt_pending()) check_interrupts();
+  if (current_host != nullptr && current_host->interrupt_pending()) check_interrupts();
   const double t = now();
   keyboard_time_moved(t);
   const long long k = retrace_index(t);
@@ -266,13 +266,20 @@ Host& host() {
 }
 void set_host(Host* h) { current_host = h; }
 
+bool Host::interrupt_pending() { return os::interrupt_pending(); }
+bool Host::take_interrupt(int& signal_number) { return os::take_interrupt(signal_number); }
+int Host::interrupt_wake_fd() { return os::interrupt_wake_fd(); }
+
+bool music_heard() { return current_host == nullptr || current_host->music_heard(); }
+int interrupt_wake_fd() { return current_host != nullptr ? current_host->interrupt_wake_fd() : -1; }
+
 void request_close() { close_pending = true; }
 bool close_requested() { return close_pending; }
 bool ended_by_close() { return handler_ran_for_close; }
 
 void check_interrupts() {
   int signal_number = 0;
-  if (!take_interrupt(signal_number)) return;
+  if (current_host == nullptr || !current_host->take_interrupt(signal_number)) return;
   // With a handler set the signal is a close: the handler runs where time moves next. Once it
   // runs it is no longer set, so a second signal ends the run at once.
   if (break_handler != nullptr) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "browser/scrolling.h"
-#include "platform/hosts/view_offset_watch.h"
+#include "platform/hosts/observers/view_offset_watch.h"
 #include "viewer_fixture.h"
 
 namespace {

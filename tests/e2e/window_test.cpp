@@ -28,7 +28,7 @@
 
 #include "browser/screen_layout.h"
 #include "issue_texts.inc"
-#include "platform/hosts/present.h"
+#include "platform/hosts/output/present.h"
 #include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browser/screen_layout.h"
-#include "platform/hosts/deep_link.h"
+#include "platform/hosts/observers/deep_link.h"
 
 namespace {
 

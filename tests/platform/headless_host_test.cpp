@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/hosts/headless_host.h"
 #include "platform/dos/key_buffer.h"
+#include "platform/hosts/native/headless_host.h"
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "png_read.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/hosts/input_script.h"
+#include "platform/hosts/native/input_script.h"
 #include "support/run_program.h"
 
 namespace {

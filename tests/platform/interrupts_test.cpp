@@ -6,8 +6,8 @@
 #include <csignal>
 
 #include "platform/dos.h"
-#include "platform/hosts/interrupts.h"
 #include "platform/machine.h"
+#include "platform/os/interrupts.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -23,7 +23,7 @@ void shutdown_that_waits() {
 
 TEST(Interrupts, WithoutABreakHandlerTheRunEndsWhereTimeMovesNext) {
   testing_support::MachineFixture machine;
-  const machine::InterruptSignals signals;
+  const os::InterruptSignals signals;
   machine::time_moved();  // nothing arrived: nothing happens
   std::raise(SIGINT);
   try {
@@ -37,7 +37,7 @@ TEST(Interrupts, WithoutABreakHandlerTheRunEndsWhereTimeMovesNext) {
 
 TEST(Interrupts, WithABreakHandlerTheFirstIsACloseAndTheSecondEndsTheRunAtOnce) {
   testing_support::MachineFixture machine;
-  const machine::InterruptSignals signals;
+  const os::InterruptSignals signals;
   handler_runs = 0;
   dos_set_break_handler(shutdown_that_waits);
   std::raise(SIGHUP);
@@ -58,9 +58,9 @@ TEST(Interrupts, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &saved);
   {
-    const machine::InterruptSignals signals;
+    const os::InterruptSignals signals;
     std::raise(SIGINT);
-    EXPECT_FALSE(machine::interrupt_pending());
+    EXPECT_FALSE(os::interrupt_pending());
     machine::time_moved();
   }
   struct sigaction after {};

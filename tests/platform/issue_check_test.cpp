@@ -15,7 +15,7 @@
 
 #include "browser/table_of_contents.h"
 #include "common/state.h"
-#include "platform/hosts/issue_check.h"
+#include "platform/hosts/launcher/issue_check.h"
 #include "support/run_program.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/issue_place.h"
-#include "platform/hosts/private_folder.h"
+#include "platform/hosts/launcher/issue_place.h"
+#include "platform/hosts/launcher/private_folder.h"
 #include "platform/machine.h"
 #include "support/files.h"
 #include "support/run_program.h"

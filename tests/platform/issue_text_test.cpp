@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive.h"
-#include "platform/hosts/issue_text.h"
+#include "platform/hosts/observers/issue_text.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/dos.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/dos/terminal_keyboard.h"
-#include "platform/hosts/page_input.h"
+#include "platform/hosts/web/page_input.h"
 #include "platform/machine.h"
-#include "platform/svga.h"
 #include "platform/mouse_reads.h"
+#include "platform/svga.h"
 #include "support/virtual_host.h"
 
 namespace {

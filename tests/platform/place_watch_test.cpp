@@ -8,7 +8,7 @@
 #include <string>
 
 #include "browser/screen_layout.h"
-#include "platform/hosts/place_watch.h"
+#include "platform/hosts/observers/place_watch.h"
 #include "platform/png_read.h"
 
 namespace {

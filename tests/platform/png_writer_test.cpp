@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hosts/native/png_writer.h"
 #include "platform/machine.h"
-#include "platform/hosts/png_writer.h"
 #include "png_read.h"
 #include "support/run_program.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/present.h"
+#include "platform/hosts/output/present.h"
 #include "platform/machine.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/svga.h"
-#include "platform/hosts/host_options.h"
+#include "platform/hosts/launcher/host_options.h"
+#include "platform/hosts/launcher/run.h"
 #include "platform/machine.h"
-#include "platform/hosts/run.h"
+#include "platform/svga.h"
 #include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"

@@ -5,7 +5,7 @@
 
 #include <X11/Xlib.h>
 
-#include "platform/hosts/x_errors.h"
+#include "platform/hosts/native/x_errors.h"
 #include "support/x_display.h"
 
 namespace {

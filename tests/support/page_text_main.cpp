@@ -1,11 +1,11 @@
-// quintral-page-text ARCHIVE: the web page's text of the issue (platform/hosts/issue_text.h), as
+// quintral-page-text ARCHIVE: the web page's text of the issue (platform/hosts/observers/issue_text.h), as
 // the page reads it, on standard output; for the tests of an issue built from another folder.
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
-#include "platform/hosts/issue_text.h"
+#include "platform/hosts/observers/issue_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browser/screen_layout.h"
-#include "platform/hosts/input_script.h"
-#include "platform/hosts/png_writer.h"
+#include "platform/hosts/native/input_script.h"
+#include "platform/hosts/native/png_writer.h"
 #include "soak_check.h"
 #include "soak_run.h"
 #include "soak_script.h"

@@ -146,9 +146,10 @@ Bytes icon_png(const pcx::Picture& title) {
   return out;
 }
 
-bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& music,
-                  std::string& error) {
-  XmpContext xmp;
+namespace {
+
+// The module loaded and playing in xmp; false with the reason when it cannot be.
+bool start_player(XmpContext& xmp, const Bytes& module, std::string& error) {
   if (xmp.context == nullptr) {
     error = "the music player cannot start";
     return false;
@@ -165,8 +166,11 @@ bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& mus
   }
   xmp.playing = true;
   xmp_set_player(xmp.context, XMP_PLAYER_VOLUME, engine_volume);
+  return true;
+}
 
-  VorbisEncoder encoder;
+// The encoder started with the tags; false with the reason when it cannot be.
+bool start_encoder(VorbisEncoder& encoder, const MusicTags& tags, std::string& error) {
   if (vorbis_encode_init_vbr(&encoder.info, channels, mixing_rate, vorbis_quality) != 0) {
     error = "the Vorbis encoder cannot start";
     return false;
@@ -182,16 +186,23 @@ bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& mus
   // A fixed serial number: the same module gives the same file.
   ogg_stream_init(&encoder.stream, 0x51324544);
   encoder.started = true;
+  return true;
+}
 
-  music = RenderedMusic{};
+// The stream's headers, the first pages of the file.
+void write_headers(VorbisEncoder& encoder, Bytes& ogg) {
   ogg_packet identification, comments, codebooks;
   vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comments, &codebooks);
   ogg_stream_packetin(&encoder.stream, &identification);
   ogg_stream_packetin(&encoder.stream, &comments);
   ogg_stream_packetin(&encoder.stream, &codebooks);
   for (ogg_page page; ogg_stream_flush(&encoder.stream, &page) != 0;)
-    VorbisEncoder::append_page(music.ogg, page);
+    VorbisEncoder::append_page(ogg, page);
+}
 
+// Plays the module through once into the encoder, fading it out as it goes round again; the
+// frames encoded (music.cut_short when it went on past the longest render).
+long encode_play(XmpContext& xmp, VorbisEncoder& encoder, RenderedMusic& music) {
   const long longest_frames = static_cast<long>(longest_render_seconds * mixing_rate);
   const long fade_frames = static_cast<long>(loop_fade_seconds * mixing_rate);
   long frames = 0;
@@ -226,6 +237,20 @@ bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& mus
     encoder.drain(music.ogg);
     frames += count;
   }
+  return frames;
+}
+
+}  // namespace
+
+bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& music,
+                  std::string& error) {
+  XmpContext xmp;
+  if (!start_player(xmp, module, error)) return false;
+  VorbisEncoder encoder;
+  if (!start_encoder(encoder, tags, error)) return false;
+  music = RenderedMusic{};
+  write_headers(encoder, music.ogg);
+  const long frames = encode_play(xmp, encoder, music);
   vorbis_analysis_wrote(&encoder.dsp, 0);
   encoder.drain(music.ogg);
   for (ogg_page page; ogg_stream_flush(&encoder.stream, &page) != 0;)

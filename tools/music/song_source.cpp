@@ -120,6 +120,8 @@ class Parser {
   std::string quoted(std::string_view rest);
   int integer(std::string_view word, int low, int high, std::string_view what);
   void instrument(const std::vector<std::string_view>& w);
+  void phrase(std::string_view text);                  // phrase NAME: TOKENS
+  void pattern(const std::vector<std::string_view>& w);  // pattern NAME
   void tokens(std::string_view text, std::vector<Token>& out);
   Token token(std::string_view word);
   void effect(std::string_view text, Token& t);
@@ -218,30 +220,9 @@ void Parser::statement(std::string_view text) {
   } else if (head == "instrument") {
     instrument(w);
   } else if (head == "phrase") {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) fail("a phrase needs ':' before its tokens");
-    const std::vector<std::string_view> name = words(text.substr(0, colon));
-    if (name.size() != 2) fail("write: phrase NAME: TOKENS");
-    if (!is_name(name[1])) fail("'" + std::string(name[1]) + "' is not a name (lower-case letters, digits, '_')");
-    if (phrases_.count(name[1]) != 0) fail("phrase '" + std::string(name[1]) + "' is defined twice");
-    std::vector<Token> body;
-    tokens(text.substr(colon + 1), body);
-    int length = 0;
-    for (const Token& t : body) length += t.rows;
-    if (length > rows) fail("the phrase is longer than a pattern (64 rows)");
-    phrases_.emplace(std::string(name[1]), std::move(body));
+    phrase(text);
   } else if (head == "pattern") {
-    if (w.size() != 2) fail("write: pattern NAME");
-    if (!is_name(w[1])) fail("'" + std::string(w[1]) + "' is not a name (lower-case letters, digits, '_')");
-    if (!have_pans_) fail("pans must come before the first pattern");
-    if (pattern_index_.count(w[1]) != 0) fail("pattern '" + std::string(w[1]) + "' is defined twice");
-    PatternDef p;
-    p.name = std::string(w[1]);
-    p.line = line_;
-    p.instrument.fill(-1);
-    pattern_index_.emplace(p.name, static_cast<int>(patterns_.size()));
-    current_pattern_ = static_cast<int>(patterns_.size());
-    patterns_.push_back(std::move(p));
+    pattern(w);
   } else if (head == "order") {
     if (w.size() < 2) fail("order names at least one pattern");
     for (std::size_t i = 1; i < w.size(); ++i) {
@@ -251,6 +232,35 @@ void Parser::statement(std::string_view text) {
   } else {
     fail("unknown statement '" + std::string(head) + "'");
   }
+}
+
+void Parser::phrase(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) fail("a phrase needs ':' before its tokens");
+  const std::vector<std::string_view> name = words(text.substr(0, colon));
+  if (name.size() != 2) fail("write: phrase NAME: TOKENS");
+  if (!is_name(name[1])) fail("'" + std::string(name[1]) + "' is not a name (lower-case letters, digits, '_')");
+  if (phrases_.count(name[1]) != 0) fail("phrase '" + std::string(name[1]) + "' is defined twice");
+  std::vector<Token> body;
+  tokens(text.substr(colon + 1), body);
+  int length = 0;
+  for (const Token& t : body) length += t.rows;
+  if (length > rows) fail("the phrase is longer than a pattern (64 rows)");
+  phrases_.emplace(std::string(name[1]), std::move(body));
+}
+
+void Parser::pattern(const std::vector<std::string_view>& w) {
+  if (w.size() != 2) fail("write: pattern NAME");
+  if (!is_name(w[1])) fail("'" + std::string(w[1]) + "' is not a name (lower-case letters, digits, '_')");
+  if (!have_pans_) fail("pans must come before the first pattern");
+  if (pattern_index_.count(w[1]) != 0) fail("pattern '" + std::string(w[1]) + "' is defined twice");
+  PatternDef p;
+  p.name = std::string(w[1]);
+  p.line = line_;
+  p.instrument.fill(-1);
+  pattern_index_.emplace(p.name, static_cast<int>(patterns_.size()));
+  current_pattern_ = static_cast<int>(patterns_.size());
+  patterns_.push_back(std::move(p));
 }
 
 std::string Parser::quoted(std::string_view rest) {

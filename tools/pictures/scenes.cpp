@@ -124,11 +124,11 @@ void bevel(Canvas& c, int x0, int y0, int x1, int y1, Rgb face, bool sunken = fa
   bevel_box(c, x0, y0, x1, y1, face, mix(face, hex(0xFFFFFF), 0.45), mix(face, hex(0x000000), 0.6), sunken);
 }
 
-Canvas skin(const Fonts& f) {
-  Canvas c(320, 200);
+// The player's frame: the desktop behind it, its body of brushed metal in a brass rim, and its
+// title bar.
+void skin_frame(Canvas& c, const Fonts& f, int x0, int y0, int x1, int y1) {
   // A desktop behind the player.
   vertical_gradient(c, 0, 0, 319, 199, hex(0x2C4C5C), hex(0x101C24));
-  const int x0 = 22, y0 = 12, x1 = 297, y1 = 176;
   fill_rect(c, x0 + 4, y0 + 4, x1 + 4, y1 + 4, hex(0x000000), 0.45);
   // Body: brushed dark metal.
   Random rnd(7);
@@ -142,12 +142,15 @@ Canvas skin(const Fonts& f) {
   bevel_box(c, x0, y0, x1, y1, hex(0x000000), hex(0xF0D080), hex(0x3A2008), false);
   bevel_box(c, x0 + 1, y0 + 1, x1 - 1, y1 - 1, hex(0x000000), hex(0xC89838), hex(0x5A3810), false);
   for (int y = y0 + 2; y < y1 - 1; ++y) c.blend(x0 + 2, y, hex(0xB08030), 0.0);
-    // Title bar.
+  // Title bar.
   vertical_gradient(c, x0 + 3, y0 + 3, x1 - 3, y0 + 12, hex(0xF8E098), hex(0x9C6C20));
   draw_text(c, *f.serif_bold, 8, x0 + 8, y0 + 11, "BRASS  \u2022  a skin for QPlay", hex(0x3A2008));
   for (int k = 0; k < 3; ++k) bevel(c, x1 - 34 + 10 * k, y0 + 4, x1 - 27 + 10 * k, y0 + 11, hex(0xC89838));
+}
+
+// The display, (dx0, dy0)-(dx1, dy1): time, title, format, spectrum analyser.
+void skin_display(Canvas& c, const Fonts& f, int dx0, int dy0, int dx1, int dy1) {
   // Display: time, title, format, spectrum analyser.
-  const int dx0 = x0 + 8, dy0 = y0 + 18, dx1 = x1 - 8, dy1 = y0 + 78;
   bevel_box(c, dx0 - 2, dy0 - 2, dx1 + 2, dy1 + 2, hex(0xC89838), hex(0xF8E098), hex(0x5A3810), false);
   for (int y = dy0; y <= dy1; ++y)
     for (int x = dx0; x <= dx1; ++x) {
@@ -176,8 +179,11 @@ Canvas skin(const Fonts& f) {
     }
     fill_rect(c, bx, top - 3, bx + 6, top - 3, hex(0xFFFFFF), 0.8);
   }
+}
+
+// The seek bar at row sy and the volume and balance under it.
+void skin_sliders(Canvas& c, const Fonts& f, int dx0, int dx1, int sy) {
   // Seek bar and volume.
-  const int sy = y0 + 88;
   fill_rect(c, dx0, sy, dx1, sy + 5, hex(0x101014));
   horizontal_gradient(c, dx0 + 1, sy + 1, dx0 + 150, sy + 4, hex(0x8C5C18), hex(0xF8D070));
   bevel(c, dx0 + 146, sy - 2, dx0 + 158, sy + 7, hex(0xD8B050));
@@ -189,7 +195,10 @@ Canvas skin(const Fonts& f) {
   fill_rect(c, dx0 + 150, sy + 13, dx0 + 200, sy + 16, hex(0x101014));
   bevel(c, dx0 + 172, sy + 9, dx0 + 178, sy + 20, hex(0xD8B050));
   draw_text(c, *f.sans_bold, 7, dx1 - 36, sy + 18, "EQ  PL", hex(0xF8D070));
-  // Transport buttons.
+}
+
+// The transport buttons along the bottom of the body.
+void skin_buttons(Canvas& c, const Fonts& f, int x0, int y1) {
   const int by0 = y1 - 40, by1 = y1 - 14;
   const char* const labels[6] = {"prev", "play", "pause", "stop", "next", "eject"};
   for (int k = 0; k < 6; ++k) {
@@ -209,6 +218,16 @@ Canvas skin(const Fonts& f) {
     }
     draw_text_centred(c, *f.sans, 7, cx, by1 + 9, labels[k], hex(0xE8C878));
   }
+}
+
+Canvas skin(const Fonts& f) {
+  Canvas c(320, 200);
+  const int x0 = 22, y0 = 12, x1 = 297, y1 = 176;
+  skin_frame(c, f, x0, y0, x1, y1);
+  const int dx0 = x0 + 8, dy0 = y0 + 18, dx1 = x1 - 8, dy1 = y0 + 78;
+  skin_display(c, f, dx0, dy0, dx1, dy1);
+  skin_sliders(c, f, dx0, dx1, y0 + 88);
+  skin_buttons(c, f, x0, y1);
   caption(c, f, "\"Brass\": an old radio in brass and dark wood, with a green dial");
   return c;
 }

@@ -96,61 +96,77 @@ std::string megabytes(long kb) {
   return text;
 }
 
-// One run of the reader in folder: work/ its current folder, the script beside it, its shots in
-// shots/, its private working folder made in tmp/.
-RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::path& folder,
-                    const std::string& script_name) {
-  const fs::path work = folder / "work";
-  const fs::path temporary = fs::absolute(folder / "tmp");
-  fs::create_directories(work);
-  fs::create_directories(temporary);
-  fs::copy_file(setup.reader.archive, work / archive_format::issue_file_name);
-  const fs::path script_path = fs::absolute(folder / script_name);
-  if (std::string why; !os::write_file(script_path.string(), script, why))
-    throw std::runtime_error("cannot write " + script_path.string() + ": " + why);
+// The folders of one run in folder: work/ the reader's current folder, with the issue; tmp/,
+// where it makes its private working folder; the script beside them.
+struct RunFolders {
+  fs::path work, temporary, script;
+};
 
-  // The trace goes to a pipe on descriptor 3, read as the run goes on.
-  std::vector<std::string> args{setup.reader.binary, "--headless", "--script", script_path.string(),
+RunFolders lay_out(const RunSetup& setup, const std::string& script, const fs::path& folder,
+                   const std::string& script_name) {
+  RunFolders f{folder / "work", fs::absolute(folder / "tmp"), fs::absolute(folder / script_name)};
+  fs::create_directories(f.work);
+  fs::create_directories(f.temporary);
+  fs::copy_file(setup.reader.archive, f.work / archive_format::issue_file_name);
+  if (std::string why; !os::write_file(f.script.string(), script, why))
+    throw std::runtime_error("cannot write " + f.script.string() + ": " + why);
+  return f;
+}
+
+// The reader running: its process and the pipes of its standard output (0), standard error (1)
+// and trace (2), and when it started.
+struct Reader {
+  pid_t pid = -1;
+  int pipes[3][2] = {};
+  std::chrono::steady_clock::time_point started;
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  }
+};
+
+// Starts the reader headless on the script, its shots in shots/; the trace goes to a pipe on
+// descriptor 3, read as the run goes on.
+Reader start_reader(const RunSetup& setup, const fs::path& folder, const RunFolders& f) {
+  std::vector<std::string> args{setup.reader.binary, "--headless", "--script", f.script.string(),
                                 "--trace", "/dev/fd/3", "--shots",
                                 fs::absolute(folder / "shots").string(), "--machine",
                                 "xms-handles=" + std::to_string(setup.xms_handles)};
   if (!setup.sound) args.emplace_back("NOSOUND");
-  std::vector<std::string> env = environment(setup.sound, temporary);
+  std::vector<std::string> env = environment(setup.sound, f.temporary);
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  // 0: standard output, 1: standard error, 2: the trace.
-  int pipes[3][2];
-  for (auto& p : pipes)
+  Reader reader;
+  for (auto& p : reader.pipes)
     if (pipe2(p, O_CLOEXEC) != 0)
       throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
+  reader.started = std::chrono::steady_clock::now();
+  reader.pid = fork();
+  if (reader.pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (reader.pid == 0) {
     const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     // dup2 clears close-on-exec on the copies.
-    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(pipes[0][1], 1) < 0 ||
-        dup2(pipes[1][1], 2) < 0 || dup2(pipes[2][1], 3) < 0 || chdir(work.c_str()) != 0)
+    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(reader.pipes[0][1], 1) < 0 ||
+        dup2(reader.pipes[1][1], 2) < 0 || dup2(reader.pipes[2][1], 3) < 0 || chdir(f.work.c_str()) != 0)
       _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  for (auto& p : pipes) close(p[1]);
+  for (auto& p : reader.pipes) close(p[1]);
+  return reader;
+}
 
-  RunOutcome outcome;
-  outcome.tally = TraceTally(setup.xms_handles);
-  for (const Reached& r : reached) outcome.tally.also_count(r.call);
+// Reads what the reader wrote as it runs, until it has closed every pipe: its output and errors
+// kept, the trace's lines tallied as they come; its memory sampled, the progress shown, and a
+// reader whose virtual clock stands still killed.
+void follow(const RunSetup& setup, const Reader& reader, RunOutcome& outcome) {
   std::string* into[2] = {&outcome.out, &outcome.err};
   bool open_pipe[3] = {true, true, true};
   std::string pending;  // a trace line not yet complete
   std::vector<char> buffer(1 << 16);
-  auto seconds = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  };
   double next_sample = 0, next_progress = setup.progress_every_ms;
   double clock_seen = -1, clock_moved_at = 0;  // the trace's last time, and when it last moved
   while (open_pipe[0] || open_pipe[1] || open_pipe[2]) {
@@ -159,16 +175,16 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
     int which[3];
     for (int i = 0; i < 3; ++i)
       if (open_pipe[i]) {
-        fds[n] = {pipes[i][0], POLLIN, 0};
+        fds[n] = {reader.pipes[i][0], POLLIN, 0};
         which[n++] = i;
       }
-    const int timeout_ms = static_cast<int>(std::max(0.0, (next_sample - seconds()) * 1000));
+    const int timeout_ms = static_cast<int>(std::max(0.0, (next_sample - reader.seconds()) * 1000));
     if (poll(fds, n, timeout_ms) < 0 && errno != EINTR)
       throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
     for (nfds_t k = 0; k < n; ++k) {
       if (fds[k].revents == 0) continue;
       const int i = which[k];
-      const ssize_t got = read(pipes[i][0], buffer.data(), buffer.size());
+      const ssize_t got = read(reader.pipes[i][0], buffer.data(), buffer.size());
       if (got <= 0) {
         if (got < 0 && errno == EINTR) continue;
         open_pipe[i] = false;
@@ -186,40 +202,55 @@ RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::
     }
     if (outcome.tally.last_ms() != clock_seen) {
       clock_seen = outcome.tally.last_ms();
-      clock_moved_at = seconds();
-    } else if (!outcome.hung && seconds() - clock_moved_at > setup.hang_after_s) {
+      clock_moved_at = reader.seconds();
+    } else if (!outcome.hung && reader.seconds() - clock_moved_at > setup.hang_after_s) {
       // Its virtual clock stands still: the reader loops without waiting or polling.
       outcome.hung = true;
-      kill(pid, SIGKILL);
+      kill(reader.pid, SIGKILL);
     }
-    if (seconds() >= next_sample) {
-      next_sample = seconds() + setup.sample_every_s;
-      const long rss = vm_rss_kb(pid);
+    if (reader.seconds() >= next_sample) {
+      next_sample = reader.seconds() + setup.sample_every_s;
+      const long rss = vm_rss_kb(reader.pid);
       if (rss > 0) {
-        outcome.memory.push_back({outcome.tally.last_ms(), seconds(), rss});
+        outcome.memory.push_back({outcome.tally.last_ms(), reader.seconds(), rss});
         if (setup.progress && outcome.tally.last_ms() >= next_progress) {
           next_progress += setup.progress_every_ms;
-          setup.progress(outcome.tally.last_ms(), seconds(), rss, outcome.tally.held());
+          setup.progress(outcome.tally.last_ms(), reader.seconds(), rss, outcome.tally.held());
         }
       }
     }
   }
   if (!pending.empty()) outcome.tally.take(pending);
-  for (auto& p : pipes) close(p[0]);
+}
 
+// The reader's end: how it ended, and the files it left in its folder and its working folder.
+void gather_end(Reader& reader, const fs::path& folder, const RunFolders& f, RunOutcome& outcome) {
+  for (auto& p : reader.pipes) close(p[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(reader.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  outcome.real_s = seconds();
+  outcome.real_s = reader.seconds();
   outcome.exited = WIFEXITED(status);
   outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  for (const auto& e : fs::directory_iterator(work))
+  for (const auto& e : fs::directory_iterator(f.work))
     if (e.path().filename() != archive_format::issue_file_name)
       outcome.files_left.push_back(e.path().filename().string());
   // The private working folder goes with the run, and every working file with it.
-  for (const auto& e : fs::recursive_directory_iterator(temporary))
+  for (const auto& e : fs::recursive_directory_iterator(f.temporary))
     outcome.files_left.push_back(fs::relative(e.path(), folder).string());
+}
+
+// One run of the reader in folder, with the script.
+RunOutcome run_once(const RunSetup& setup, const std::string& script, const fs::path& folder,
+                    const std::string& script_name) {
+  const RunFolders folders = lay_out(setup, script, folder, script_name);
+  Reader reader = start_reader(setup, folder, folders);
+  RunOutcome outcome;
+  outcome.tally = TraceTally(setup.xms_handles);
+  for (const Reached& r : reached) outcome.tally.also_count(r.call);
+  follow(setup, reader, outcome);
+  gather_end(reader, folder, folders, outcome);
   return outcome;
 }
 

@@ -268,168 +268,154 @@ class Generator {
   // --- The kinds of input ---
   void act(Kind kind) {
     switch (kind) {
-      case Kind::section_key:
-        key(std::string(1, static_cast<char>('0' + uniform(1, 7))), gap());
-        break;
-      case Kind::help_key:
-        key("F1", gap());
-        break;
-      case Kind::music_key:
-        music_key();
-        break;
-      case Kind::scroll_keys:
-        for (int n = uniform(1, 10); n > 0; --n) key(one_of(scroll_key_names), uniform(10, 200));
-        break;
-      case Kind::scroll_hold:
-        hold_key(one_of(scroll_key_names), uniform(100, 4000));
-        break;
-      case Kind::reader_key_hold: {
-        // Repeats of a key that opens, switches or turns something.
-        static constexpr std::array<const char*, 14> keys = {
-            "1", "2", "3", "4", "5", "6", "7", "F1", "Enter", "+", "-", "F2", "F3", "F10"};
-        const std::string name = one_of(keys);
-        if (name == "F2" || name == "F3") quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
-        hold_key(name, uniform(100, 3000));
-        break;
-      }
-      case Kind::chord: {
-        // Both buttons down, let go in either order: the right one let go last is a right click.
-        wait_for_quiet();
-        const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
-        move(x, y);
-        press("left");
-        note_left(x, y);
-        wait(uniform(0, 300));
-        press("right");
-        wait(uniform(0, 1000));
-        const bool left_first = chance(50);
-        release(left_first ? "left" : "right");
-        wait(uniform(0, 500));
-        release(left_first ? "right" : "left");
-        note_left(x, y);
-        answer();
-        break;
-      }
-      case Kind::list_keys:
-        for (int n = uniform(1, 5); n > 0; --n) key(chance(50) ? "Up" : "Down", uniform(20, 300));
-        if (chance(60)) key("Enter", gap());
-        break;
-      case Kind::escape:
-        wait_for_quiet();
-        // Now and then held: the first Esc may show the list, the next the dialog, which lets
-        // the rest go by.
-        if (chance(15)) {
-          line("keydown Esc");
-          wait(uniform(300, 1500));
-          line("keyup Esc");
-        } else {
-          key("Esc", 0);
-        }
-        answer();
-        break;
-      case Kind::other_keys:
-        for (int n = uniform(1, 4); n > 0; --n) key(one_of(other_key_names()), uniform(10, 300));
-        break;
-      case Kind::other_hold:
-        hold_key(one_of(other_key_names()), uniform(100, 2000));
-        break;
-      case Kind::moves:
-        for (int n = uniform(1, 6); n > 0; --n) {
-          const auto [x, y] = anywhere();
-          move(x, y);
-          wait(uniform(10, 200));
-        }
-        break;
-      case Kind::menu_click: {
-        // The bands and the row under them, which is none.
-        const auto [x, y] = left_place(menu_left, 0, screen_right, menu_bottom + 1);
-        click("left", x, y);
-        wait(gap());
-        break;
-      }
-      case Kind::list_click: {
-        const auto [x, y] = left_place(list_clear_left, article_area_top, 420, article_area_bottom);
-        click("left", x, y);
-        wait(gap());
-        break;
-      }
-      case Kind::bar_click: {
-        // The arrows, the track, and the dead ends beside them; rows 469, 470 and 479 are none.
-        static constexpr std::array<std::array<int, 2>, 5> spans = {{{up_arrow_left, up_arrow_right},
-                                                                     {track_left, track_right},
-                                                                     {down_arrow_left, down_arrow_right},
-                                                                     {bottom_bar_left, track_left - 1},
-                                                                     {track_right + 1, down_arrow_left - 1}}};
-        const auto& span = one_of(spans);
-        click("left", uniform(span[0], span[1]), uniform(bottom_bar_top, bottom_bar_bottom));
-        wait(gap());
-        break;
-      }
-      case Kind::bar_hold:
-        hold_left(chance(50) ? uniform(up_arrow_left, up_arrow_right) : uniform(down_arrow_left, down_arrow_right),
-                  uniform(bar_click_top, bar_click_bottom),
-                  uniform(100, 3000), 0);
-        break;
-      case Kind::track_drag:
-        track_drag();
-        break;
-      case Kind::music_click: {
-        const auto [x, y] = left_place(music_buttons_left, music_buttons_top, music_buttons_right, music_buttons_bottom);
-        click("left", x, y);
-        wait(gap());
-        break;
-      }
-      case Kind::volume_hold:
-        hold_left(uniform(volume_left, music_buttons_right), uniform(music_buttons_top, music_buttons_bottom),
-                  uniform(100, 2000), 0);
-        break;
-      case Kind::area_click: {
-        const auto [x, y] = left_place(0, article_area_top, screen_w - 1, article_area_bottom);
-        click("left", x, y);
-        wait(gap());
-        break;
-      }
+      case Kind::section_key: return type_section_key();
+      case Kind::help_key: return key("F1", gap());
+      case Kind::music_key: return music_key();
+      case Kind::scroll_keys: return tap_scroll_keys();
+      case Kind::scroll_hold: return hold_key(one_of(scroll_key_names), uniform(100, 4000));
+      case Kind::reader_key_hold: return hold_reader_key();
+      case Kind::chord: return chord();
+      case Kind::list_keys: return walk_the_list();
+      case Kind::escape: return escape();
+      case Kind::other_keys: return tap_other_keys();
+      case Kind::other_hold: return hold_key(one_of(other_key_names()), uniform(100, 2000));
+      case Kind::moves: return move_about();
+      case Kind::menu_click: return click_menu();
+      case Kind::list_click: return click_list();
+      case Kind::bar_click: return click_bar();
+      case Kind::bar_hold: return hold_bar_arrow();
+      case Kind::track_drag: return track_drag();
+      case Kind::music_click: return click_music_button();
+      case Kind::volume_hold: return hold_volume();
+      case Kind::area_click: return click_area();
       // Half of them show pictures, which are fewer.
-      case Kind::link_click:
-        link_click(chance(50));
-        break;
-      case Kind::right_click: {
-        wait_for_quiet();
-        const auto [x, y] = anywhere();
-        click("right", x, y);
-        answer();
-        break;
-      }
-      case Kind::right_hold: {
-        wait_for_quiet();
-        const auto [x, y] = anywhere();
-        move(x, y);
-        press("right");
-        wait(uniform(50, 1500));
-        release("right");
-        answer();
-        break;
-      }
-      case Kind::left_hold: {
-        const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
-        hold_left(x, y, uniform(50, 2000), uniform(0, 4));
-        break;
-      }
-      case Kind::screen_click: {
-        const auto [x, y] = anywhere();
-        if (near_yes_button(x, y)) break;
-        click("left", x, y);
-        wait(gap());
-        break;
-      }
-      case Kind::burst:
-        burst();
-        break;
+      case Kind::link_click: return link_click(chance(50));
+      case Kind::right_click: return right_click();
+      case Kind::right_hold: return hold_right();
+      case Kind::left_hold: return hold_left_anywhere();
+      case Kind::screen_click: return click_screen();
+      case Kind::burst: return burst();
       // A reader reading, now and then for minutes.
-      case Kind::pause:
-        wait(chance(1) ? uniform(60000, 300000) : uniform(2000, 30000));
-        break;
+      case Kind::pause: return wait(chance(1) ? uniform(60000, 300000) : uniform(2000, 30000));
     }
+  }
+
+  // --- Keys ---
+  void type_section_key() { key(std::string(1, static_cast<char>('0' + uniform(1, 7))), gap()); }
+  void tap_scroll_keys() {
+    for (int n = uniform(1, 10); n > 0; --n) key(one_of(scroll_key_names), uniform(10, 200));
+  }
+  // Repeats of a key that opens, switches or turns something.
+  void hold_reader_key() {
+    static constexpr std::array<const char*, 14> keys = {
+        "1", "2", "3", "4", "5", "6", "7", "F1", "Enter", "+", "-", "F2", "F3", "F10"};
+    const std::string name = one_of(keys);
+    if (name == "F2" || name == "F3") quiet_at_ = std::max(quiet_at_, now_ + song_switch_ms);
+    hold_key(name, uniform(100, 3000));
+  }
+  void walk_the_list() {
+    for (int n = uniform(1, 5); n > 0; --n) key(chance(50) ? "Up" : "Down", uniform(20, 300));
+    if (chance(60)) key("Enter", gap());
+  }
+  void escape() {
+    wait_for_quiet();
+    // Now and then held: the first Esc may show the list, the next the dialog, which lets
+    // the rest go by.
+    if (chance(15)) {
+      line("keydown Esc");
+      wait(uniform(300, 1500));
+      line("keyup Esc");
+    } else {
+      key("Esc", 0);
+    }
+    answer();
+  }
+  void tap_other_keys() {
+    for (int n = uniform(1, 4); n > 0; --n) key(one_of(other_key_names()), uniform(10, 300));
+  }
+
+  // --- The pointer and its buttons ---
+  // Both buttons down, let go in either order: the right one let go last is a right click.
+  void chord() {
+    wait_for_quiet();
+    const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
+    move(x, y);
+    press("left");
+    note_left(x, y);
+    wait(uniform(0, 300));
+    press("right");
+    wait(uniform(0, 1000));
+    const bool left_first = chance(50);
+    release(left_first ? "left" : "right");
+    wait(uniform(0, 500));
+    release(left_first ? "right" : "left");
+    note_left(x, y);
+    answer();
+  }
+  void move_about() {
+    for (int n = uniform(1, 6); n > 0; --n) {
+      const auto [x, y] = anywhere();
+      move(x, y);
+      wait(uniform(10, 200));
+    }
+  }
+  // A left click somewhere in the rectangle, then a gap.
+  void click_in(int x1, int y1, int x2, int y2) {
+    const auto [x, y] = left_place(x1, y1, x2, y2);
+    click("left", x, y);
+    wait(gap());
+  }
+  // The bands and the row under them, which is none.
+  void click_menu() { click_in(menu_left, 0, screen_right, menu_bottom + 1); }
+  void click_list() { click_in(list_clear_left, article_area_top, 420, article_area_bottom); }
+  // The arrows, the track, and the dead ends beside them; rows 469, 470 and 479 are none.
+  void click_bar() {
+    static constexpr std::array<std::array<int, 2>, 5> spans = {{{up_arrow_left, up_arrow_right},
+                                                                 {track_left, track_right},
+                                                                 {down_arrow_left, down_arrow_right},
+                                                                 {bottom_bar_left, track_left - 1},
+                                                                 {track_right + 1, down_arrow_left - 1}}};
+    const auto& span = one_of(spans);
+    click("left", uniform(span[0], span[1]), uniform(bottom_bar_top, bottom_bar_bottom));
+    wait(gap());
+  }
+  void hold_bar_arrow() {
+    hold_left(chance(50) ? uniform(up_arrow_left, up_arrow_right) : uniform(down_arrow_left, down_arrow_right),
+              uniform(bar_click_top, bar_click_bottom),
+              uniform(100, 3000), 0);
+  }
+  void click_music_button() {
+    click_in(music_buttons_left, music_buttons_top, music_buttons_right, music_buttons_bottom);
+  }
+  void hold_volume() {
+    hold_left(uniform(volume_left, music_buttons_right), uniform(music_buttons_top, music_buttons_bottom),
+              uniform(100, 2000), 0);
+  }
+  void click_area() { click_in(0, article_area_top, screen_w - 1, article_area_bottom); }
+  void right_click() {
+    wait_for_quiet();
+    const auto [x, y] = anywhere();
+    click("right", x, y);
+    answer();
+  }
+  void hold_right() {
+    wait_for_quiet();
+    const auto [x, y] = anywhere();
+    move(x, y);
+    press("right");
+    wait(uniform(50, 1500));
+    release("right");
+    answer();
+  }
+  void hold_left_anywhere() {
+    const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
+    hold_left(x, y, uniform(50, 2000), uniform(0, 4));
+  }
+  void click_screen() {
+    const auto [x, y] = anywhere();
+    if (near_yes_button(x, y)) return;
+    click("left", x, y);
+    wait(gap());
   }
 
   // Inputs at one instant, more keys than the keyboard's buffer holds now and then, and clicks

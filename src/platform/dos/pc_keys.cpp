@@ -17,6 +17,7 @@ constexpr PcKey keypad(std::string_view code, char digit, std::string_view curso
   return {code, Kind::keypad, digit, digit, cursor};
 }
 
+// clang-format off
 constexpr PcKey keys[] = {
     letter("KeyA", 'a'), letter("KeyB", 'b'), letter("KeyC", 'c'), letter("KeyD", 'd'),
     letter("KeyE", 'e'), letter("KeyF", 'f'), letter("KeyG", 'g'), letter("KeyH", 'h'),
@@ -52,6 +53,7 @@ constexpr PcKey keys[] = {
     keypad("Numpad1", '1', "End"),  keypad("Numpad2", '2', "Down"),  keypad("Numpad3", '3', "PgDn"),
     keypad("Numpad0", '0', "Ins"),  keypad("NumpadDecimal", '.', "Del"),
 };
+// clang-format on
 
 }  // namespace
 

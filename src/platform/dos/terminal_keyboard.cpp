@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/hosts/interrupts.h"
 #include "platform/machine.h"
 
 namespace machine {
@@ -24,7 +23,7 @@ void restore_terminal() {
 
 // Raw mode on a terminal: keys arrive one at a time and are not echoed. Put back at exit, and by
 // the run when it ends after Ctrl+C, Ctrl+\, SIGTERM or SIGHUP (those are the run's own, see
-// hosts/interrupts.h).
+// os/interrupts.h).
 void enter_raw_mode() {
   if (raw || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios t = saved;
@@ -40,8 +39,9 @@ void enter_raw_mode() {
   }
 }
 
-// The next byte of standard input, or -1 at its end. While it waits, a signal wakes it: the
-// machine then ends the run (or closes it through the break handler) with the terminal put back.
+// The next byte of standard input, or -1 at its end. While it waits, a signal wakes it (the
+// host's wake, Host::interrupt_wake_fd): the machine then ends the run (or closes it through the
+// break handler) with the terminal put back.
 int read_byte() {
   unsigned char c = 0;
   for (;;) {

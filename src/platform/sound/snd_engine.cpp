@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/hosts/host_options.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "platform/sound/sound_drv_format.h"
@@ -288,7 +287,7 @@ void snd_start_music() {
   xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
   // Music that nobody hears (the headless host without a WAV file) is mixed the cheapest way:
   // the rows move with the ticks whatever the samples sound like.
-  if (machine::headless_run() && machine::audio_out_path().empty())
+  if (!machine::music_heard())
     xmp_set_player(e.context, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
 }
 

@@ -1,7 +1,7 @@
 // The screen's picture in the box the page's style sheet gives it (page.css sizes every box
 // before any script runs, so that nothing moves once the page is shown): its size follows the
-// window host's rule, the one scaling policy of the reader (hosts/present.cpp, picture_area), by
-// the same small formula: the largest area of the 4:3 shape that fits the box, in whole pixels,
+// window host's rule, the one scaling policy of the reader (hosts/output/present.cpp,
+// picture_area), by the same small formula: the largest area of the 4:3 shape that fits the box, in whole pixels,
 // at whatever scale that is. It is drawn sharp as there: the frame is scaled up by the next whole
 // number of device pixels, with no smoothing, and the browser scales that down smoothly to the
 // screen's size. 320x200 fills the same 4:3 area. After a touch the picture shown leaves out the reader's pointer (the
@@ -11,8 +11,8 @@
 var QuintralLayout = (function () {
   var frameWidth = QuintralScreen.screen_right + 1, frameHeight = QuintralScreen.screen_bottom + 1;
 
-  // Where a space of width x height pixels shows the picture: picture_area of hosts/present.cpp,
-  // the whole height at 4:3 (its width rounded), or in a space narrower than that the whole width.
+  // Where a space of width x height pixels shows the picture: picture_area of
+  // hosts/output/present.cpp, the whole height at 4:3 (its width rounded), or in a space narrower than that the whole width.
   function pictureArea(width, height) {
     width = Math.floor(width);
     height = Math.floor(height);

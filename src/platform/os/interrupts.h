@@ -1,0 +1,48 @@
+// The signals that end a process by default, during a run: Ctrl+C and Ctrl+\ in the terminal, a
+// kill, a closed terminal (SIGINT, SIGQUIT, SIGTERM, SIGHUP), and every other that would end it
+// with its private folder left behind: SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ (a
+// file-size limit: the write that passes it then fails and says so), SIGXCPU, SIGPOLL, SIGPWR,
+// SIGSTKFLT and the real-time signals. The handler only counts the signal and wakes a pipe; the
+// machine hears it through its host (Host::take_interrupt, machine/host.h) and acts on it where
+// time moves (check_interrupts, machine/run_end.h). The faults of the process itself (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) are crashes, left to the system (the next
+// start removes the folder); SIGKILL and SIGSTOP cannot be caught. A closed pipe (SIGPIPE) is not
+// a signal of the run at all: it is ignored, so that a write to it fails and the writer says so.
+// The POSIX form; the launcher catches them for the length of a run (hosts/launcher/run.cpp).
+#pragma once
+
+#include <csignal>
+
+namespace os {
+
+// Catches those signals and ignores SIGPIPE for as long as it lives, then puts back what was
+// there before. A signal that was ignored when the run began (a reader started in the
+// background by a script, under nohup) stays ignored. Signals that arrived before it are
+// forgotten.
+class InterruptSignals {
+ public:
+  InterruptSignals();
+  ~InterruptSignals();
+  InterruptSignals(const InterruptSignals&) = delete;
+  InterruptSignals& operator=(const InterruptSignals&) = delete;
+
+ private:
+  static constexpr int most = 64;  // room for every signal number the system has
+  int count_ = 0;
+  int signals_[most] = {};
+  struct sigaction saved_[most] = {};
+  bool installed_[most] = {};
+  struct sigaction saved_pipe_ = {};
+  bool pipe_ignored_ = false;
+};
+
+// True when a signal arrived that take_interrupt has not handed out yet. Cheap: one load.
+bool interrupt_pending();
+// Hands out the signals that arrived since the last call: false when none did; otherwise true
+// with the number of the last one.
+bool take_interrupt(int& signal_number);
+// Becomes readable when a signal arrives, so that a wait on other input (the terminal's keys)
+// wakes at once; -1 while no signals are caught. take_interrupt empties it.
+int interrupt_wake_fd();
+
+}  // namespace os

@@ -105,7 +105,12 @@ function(quintral_room_check source_dir)
     COMMENT "Checking that every room includes only the rooms below it"
     VERBATIM)
   add_custom_target(quintral_rooms_check DEPENDS ${stamp})
+  # A build may leave a room's library out (the Windows build without the platform's port): its
+  # files are still checked.
   foreach(library IN LISTS libraries)
+    if(NOT TARGET ${library})
+      continue()
+    endif()
     get_target_property(type ${library} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
       add_dependencies(${library} quintral_rooms_check)

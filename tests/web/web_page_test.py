@@ -106,6 +106,12 @@ def typed(keys):
     """Keys the page types for the reader by itself (for an address that waited)."""
     return ('typed', keys)
 
+def at_frame(*names):
+    """Keys pressed together the moment the reader's next frame is shown (given by the page's
+    on-screen keys from within the host's own call that shows it): the reader takes them all
+    before its next retrace, so that a screen they pass is drawn but never shown by itself."""
+    return ('at_frame',) + names
+
 def host_click(x, y):
     """A left click that the host gives the reader by itself at the pixel (x, y) (for a
     picture link's button of the text)."""
@@ -211,6 +217,8 @@ def script_lines(actions, page):
         elif kind == 'pinch':
             # The first finger moves the pointer; the two then are the page's.
             lines.append('move %d %d' % page.picture_point(*page.place(action[1], action[3])))
+        elif kind == 'at_frame':
+            lines += ['key ' + name for name in action[1:]]
         elif kind in ('history', 'address', 'typed'):
             for name in action[-1]:
                 lines += ['key ' + name, 'wait 500']
@@ -554,6 +562,20 @@ class Page:
             self.eval('history.go(%d)' % action[1])
         elif kind == 'address':
             self.eval('location.hash = %s' % json.dumps(action[1]))
+        elif kind == 'at_frame':
+            # A frame of the same picture, made by the pointer left out and drawn again.
+            keys = [[KEYS[name][1], KEYS[name][0]] for name in action[1:]]
+            self.eval('''(keys => new Promise(done => {
+              const layout = quintral.layout, host = quintral.host;
+              layout.show = function () {
+                delete layout.show;
+                layout.show.apply(layout, arguments);
+                for (const [code, key] of keys) { host.screenKey(code, key, true); host.screenKey(code, key, false); }
+                done();
+              };
+              host.pointerDrawn(false);
+              host.pointerDrawn(true);
+            }))(%s)''' % json.dumps(keys))
         elif kind == 'bar':
             index = self.eval('[...document.querySelectorAll("#keybar .key")].findIndex(k => k.textContent === %s)'
                               % json.dumps(action[1]))
@@ -1166,7 +1188,8 @@ def link_run(run, browser, url):
     """#3/2, the page started by a key: the intro skipped by the page itself, then the article
     opened by its keys; the keys are the reader's only while its screen has the focus; each
     place read has its history entry, Back and Forward go there; an address waits for the quit
-    question's answer; addresses that name nothing; read again."""
+    question's answer; addresses that name nothing; a list passed by keys taken at once; read
+    again."""
     print('an address, the page started by a key; the focus; the history')
     page = Page(browser, url + '?nosound&trace#3/2', 1400, 1000)
     page.wait_for('window.quintral', 30, 'the page')
@@ -1223,7 +1246,10 @@ def link_run(run, browser, url):
         ('n: the help, then the address followed', [key('n'), typed(['2', 'Enter'])], {'address': '#2/1'}),
         ('an address that names nothing: the reader stays', [address('#99/99', [])], {'address': '#2/1', 'check': stays}),
         ('nor does this one', [address('#abc', [])], {'address': '#2/1', 'check': stays}),
-        ('left through the list and the quit question', LEAVE, {'ended': True}),
+        # The list that Esc shows lives less than a retrace: only the question over it is shown.
+        ('Esc and Esc at once, the moment a frame is shown: the quit question over the list, which '
+         'the address names', [at_frame('Esc', 'Esc')], {'address': '#2'}),
+        ('left through the list and the quit question', [key('y')], {'ended': True}),
     ]
     lead = (['wait 1500'] + script_lines(SKIP_INTRO, page) +
             ['wait 4000', 'key 3', 'wait 2000', 'key Down', 'wait 2000', 'key Enter'])

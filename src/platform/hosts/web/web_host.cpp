@@ -149,6 +149,11 @@ class WebHost : public Host {
     if (d.changed && now() - presented_at_ >= retrace_period()) {
       d.changed = false;
       show(d);
+    } else if (d.changed) {
+      // A picture drawn within a retrace of the last one waits for the next retrace, and the
+      // program may draw over it before then (keys taken at once: Esc and Esc go from an
+      // article through its list to the quit question). Where it is, it tells already.
+      screen_shown(d);
     }
     sleep_until(wake_by(next_change()));
     take_input();
@@ -389,7 +394,8 @@ class WebHost : public Host {
     set_music_row_signals(on);
   }
 
-  // What the shown screen tells: the view for the page, the place reached, a follow that waited.
+  // What the screen tells, shown or waiting for its retrace: the view for the page, the place
+  // reached, a follow that waited.
   void screen_shown(const Display& display) {
     const ReaderView view = reader_view(display, mouse_handling_active());
     if (typed_section_ && in_browser(view)) {

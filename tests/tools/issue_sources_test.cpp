@@ -45,6 +45,24 @@ TEST(IssueSources, TheFixturePassesAndItsLinksBecomeRecordsAfterTheirLines) {
     EXPECT_NE(entry(c, name), "<none>") << name;
 }
 
+// The issue's words as CMake reads them (issue_words.cmake, for the page, the package and the
+// desktop entry): a quote, a backslash and a dollar escaped, a semicolon as it stands (escaped,
+// it would reach the page as "\;", and every HTML entity ends in one).
+TEST(IssueSources, TheWordsReachCMakeAsTheSourcesHaveThem) {
+  FixtureIssue fixture("words");
+  fixture.write("issue.txt",
+                "name \"Fish & Chips; ${X} \\o/\"\nnumber \"7\"\ndescription \"tests\"\ntagline \"a line\"\n"
+                "intro \"tune.song\"\nsong_1 \"tune.song\"\nsong_2 \"tune.song\"\n");
+  issue::Findings findings;
+  const issue::Checked c = fixture.check(findings);
+  ASSERT_FALSE(findings.has_errors()) << described(findings);
+  const std::string words = issue::words_cmake(c.issue, c.words, "toc", "sections");
+  for (const char* expected : {"set(ISSUE_NAME \"Fish & Chips; \\${X} \\\\o/\")\n",
+                               "set(ISSUE_NAME_HTML \"Fish &amp; Chips; \\${X} \\\\o/\")\n",
+                               "set(ISSUE_TITLE_HTML \"Fish &amp; Chips; \\${X} \\\\o/ issue 7\")\n"})
+    EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
+}
+
 TEST(IssueSources, TextIsTakenAsEditorsWriteIt) {
   // A byte-order mark, CR LF line ends, a tab to the next multiple of 8, a last line without a
   // line end; a title with accents (one of them a combining accent) in code page 437.

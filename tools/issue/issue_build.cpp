@@ -372,10 +372,12 @@ bool drawn_picture(const std::string& name, const pictures::Words& words, const 
   return true;
 }
 
+// A quoted argument of CMake that reads as the text: a quote, a backslash and a dollar escaped
+// (a semicolon stands as it is: in a quoted argument "\;" would stay two characters).
 std::string cmake_string(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
-    if (c == '"' || c == '\\' || c == '$' || c == ';') out += '\\';
+    if (c == '"' || c == '\\' || c == '$') out += '\\';
     out += c;
   }
   return out + "\"";

@@ -211,10 +211,49 @@ void warn_unused_music(const Issue& issue, Findings& findings) {
   }
 }
 
+// A finding of the music and the pieces of music (issue.music's indices) that find it.
+struct MusicFinding {
+  Finding finding;
+  std::vector<std::size_t> choices;
+};
+
+bool same_finding(const Finding& a, const Finding& b) {
+  return a.file == b.file && a.line == b.line && a.column == b.column && a.message == b.message &&
+         a.warning == b.warning;
+}
+
+// " (named by intro and song_1: lines 5 and 6 of issue.txt)".
+std::string named_by(const Issue& issue, const std::vector<std::size_t>& choices) {
+  std::vector<std::string> keys, lines;
+  for (const std::size_t i : choices) {
+    keys.push_back(issue.music[i].key);
+    lines.push_back(std::to_string(issue.music[i].line));
+  }
+  return " (named by " + join_names(keys) + ": lines " + join_names(lines) + " of " + issue.shown("issue.txt") + ")";
+}
+
+// Each piece of music issue.txt names, checked and made into its entry. A file named more than
+// once (the intro and a song the same file) is checked for each naming, and what the namings
+// find alike (the file's faults, what a module's conversion cannot keep) is said once, naming
+// each line of issue.txt that names it.
 void check_music(Checked& c, Findings& findings) {
-  for (const MusicChoice& m : c.issue.music) {
+  std::vector<MusicFinding> found;
+  for (std::size_t i = 0; i < c.issue.music.size(); ++i) {
+    const MusicChoice& m = c.issue.music[i];
     if (m.file.empty()) continue;  // reported with issue.txt
-    check_music_choice(c, m, findings);
+    Findings of_choice;
+    check_music_choice(c, m, of_choice);
+    for (Finding& f : of_choice.list) {
+      const auto same = std::find_if(found.begin(), found.end(), [&](const MusicFinding& earlier) {
+        return same_finding(earlier.finding, f) && earlier.choices.back() != i;
+      });
+      if (same != found.end()) same->choices.push_back(i);
+      else found.push_back({std::move(f), {i}});
+    }
+  }
+  for (MusicFinding& f : found) {
+    if (f.choices.size() > 1) f.finding.message += named_by(c.issue, f.choices);
+    findings.list.push_back(std::move(f.finding));
   }
   warn_unused_music(c.issue, findings);
 }

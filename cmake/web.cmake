@@ -69,12 +69,20 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/cmake/web_contents.cmake ${CMAKE_SOURCE_DIR}/cmake/content_lines.cmake
   COMMENT "Writing the page's table of contents")
 set(page_files)
-foreach(file index.html page.css page.js layout.js audio.js audio_worklet.js address.js keys.js text.js
-             quintral.webmanifest)
+foreach(file page.css page.js layout.js audio.js audio_worklet.js address.js keys.js text.js)
   add_custom_command(
     OUTPUT ${site}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${page_sources}/${file} ${site}/${file}
     DEPENDS ${page_sources}/${file})
+  list(APPEND page_files ${site}/${file})
+endforeach()
+# The page's files that name the issue, in its words (cmake/web_words.cmake).
+foreach(file index.html quintral.webmanifest)
+  add_custom_command(
+    OUTPUT ${site}/${file}
+    COMMAND ${CMAKE_COMMAND} -DWORDS=${issue_words} -DIN=${page_sources}/${file} -DOUT=${site}/${file}
+            -P ${CMAKE_SOURCE_DIR}/cmake/web_words.cmake
+    DEPENDS ${page_sources}/${file} ${CMAKE_SOURCE_DIR}/cmake/web_words.cmake ${issue_words})
   list(APPEND page_files ${site}/${file})
 endforeach()
 # The browser screen's places, written from the program's header (src/CMakeLists.txt).

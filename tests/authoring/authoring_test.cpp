@@ -148,8 +148,14 @@ TEST(Authoring, SourcesThatAreNoPlainFilesAreSaidAtOnceInLinesOfTheirOwn) {
   for (std::size_t at = checked.err.find("not a plain file"); at != std::string::npos;
        at = checked.err.find("not a plain file", at + 1))
     ++unread;
-  // The song is named three times in issue.txt (the intro and both songs), each said.
-  EXPECT_EQ(unread, 6u) << said(checked);
+  // The song is named three times in issue.txt (the intro and both songs): said once, with the
+  // three lines.
+  EXPECT_EQ(unread, 4u) << said(checked);
+  EXPECT_NE(checked.err.find((folder / "music" / "tune.song").string() +
+                             ": not a plain file (named by intro, song_1 and song_2: lines 10, 11 and 12 of " +
+                             (folder / "issue.txt").string() + ")\n"),
+            std::string::npos)
+      << said(checked);
 }
 
 TEST(Authoring, TheTemplateIsReadThroughByTheTour) {

@@ -4,7 +4,10 @@
 // file:line[:column]; a missing article or song names the table's line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/article_format.h"
@@ -43,6 +46,24 @@ TEST(IssueSources, TheFixturePassesAndItsLinksBecomeRecordsAfterTheirLines) {
   EXPECT_EQ(c.issue.song_titles[2], "Tune (Someone)      ");
   for (const char* name : {"HEAD.FNT", "PIC.PCX", "Q2INTRO.GDM", "8BITFTW.GDM", "SBOMB.GDM", "WRITEFOR.US!"})
     EXPECT_NE(entry(c, name), "<none>") << name;
+}
+
+// The issue's words as CMake reads them (issue_words.cmake, for the page, the package and the
+// desktop entry): a quote, a backslash and a dollar escaped, a semicolon as it stands (escaped,
+// it would reach the page as "\;", and every HTML entity ends in one).
+TEST(IssueSources, TheWordsReachCMakeAsTheSourcesHaveThem) {
+  FixtureIssue fixture("words");
+  fixture.write("issue.txt",
+                "name \"Fish & Chips; ${X} \\o/\"\nnumber \"7\"\ndescription \"tests\"\ntagline \"a line\"\n"
+                "intro \"tune.song\"\nsong_1 \"tune.song\"\nsong_2 \"tune.song\"\n");
+  issue::Findings findings;
+  const issue::Checked c = fixture.check(findings);
+  ASSERT_FALSE(findings.has_errors()) << described(findings);
+  const std::string words = issue::words_cmake(c.issue, c.words, "toc", "sections");
+  for (const char* expected : {"set(ISSUE_NAME \"Fish & Chips; \\${X} \\\\o/\")\n",
+                               "set(ISSUE_NAME_HTML \"Fish &amp; Chips; \\${X} \\\\o/\")\n",
+                               "set(ISSUE_TITLE_HTML \"Fish &amp; Chips; \\${X} \\\\o/ issue 7\")\n"})
+    EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
 }
 
 TEST(IssueSources, TextIsTakenAsEditorsWriteIt) {
@@ -180,6 +201,69 @@ TEST(IssueSources, SongFaultsAndWhatIsNotShippedAreSaid) {
   EXPECT_TRUE(has_finding(findings, fixture, "music/spare.song", 0, 0, "not named in issue.txt", true));
   EXPECT_TRUE(has_finding(findings, fixture, "articles/stray.txt", 0, 0, "not named by the table", true));
   EXPECT_TRUE(has_finding(findings, fixture, "pictures/other.png", 0, 0, "no article links it", true));
+}
+
+// A file issue.txt names more than once (the fixture's intro and songs are one song source, on
+// lines 5, 6 and 7): each fault of the file is said once, naming each line that names it; a
+// missing file is a fault of each line that names it.
+TEST(IssueSources, AFileNamedMoreThanOnceIsSaidOnceWithTheLinesThatNameIt) {
+  struct Named {
+    const char* what;
+    const char* song;                // the text of music/tune.song (nullptr: a folder there)
+    bool by_all_three;               // or by the intro and song 1 only
+    std::vector<std::pair<int, std::string>> faults;  // music/tune.song's, by line, each said once
+  };
+  const std::string bogus = "title \"Tune\"\npans 8\ninstrument beep square\nbogus 3\n";
+  const std::vector<Named> cases = {
+      {"a song's fault", bogus.c_str(), true, {{4, "unknown statement 'bogus'"}}},
+      {"a song's fault, named twice", bogus.c_str(), false, {{4, "unknown statement 'bogus'"}}},
+      {"bytes that are not UTF-8", "title \"T\xFFne\"\n", true,
+       {{1, "the byte 0xFF is not UTF-8"}, {1, "a character other than printable ASCII"}}},
+      {"a folder", nullptr, true, {{0, "a folder, not a file"}}},
+  };
+  for (const Named& n : cases) {
+    FixtureIssue fixture("named-twice");
+    const std::string song = testing_support::file_text(fixture.root() / "music" / "tune.song");
+    if (!n.by_all_three) {
+      fixture.write("music/other.song", song);
+      std::string issue_txt = testing_support::file_text(fixture.root() / "issue.txt");
+      issue_txt.replace(issue_txt.find("song_2 \"tune.song\""), 18, "song_2 \"other.song\"");
+      fixture.write("issue.txt", issue_txt);
+    }
+    if (n.song != nullptr) {
+      fixture.write("music/tune.song", n.song);
+    } else {
+      fixture.remove("music/tune.song");
+      std::filesystem::create_directory(fixture.root() / "music" / "tune.song");
+    }
+    issue::Findings findings;
+    fixture.check(findings);
+    const std::string named_by = std::string(n.by_all_three ? " (named by intro, song_1 and song_2: lines 5, 6 and 7 of "
+                                                            : " (named by intro and song_1: lines 5 and 6 of ") +
+                                 fixture.shown("issue.txt") + ")";
+    std::vector<std::pair<int, std::string>> said;
+    for (const issue::Finding& f : findings.list)
+      if (f.file == fixture.shown("music/tune.song")) said.emplace_back(f.line, f.message);
+    EXPECT_EQ(said.size(), n.faults.size()) << n.what << "\n" << described(findings);
+    for (const auto& [line, message] : n.faults) {
+      EXPECT_NE(std::find_if(said.begin(), said.end(),
+                             [&](const auto& f) {
+                               return f.first == line && f.second.starts_with(message) && f.second.ends_with(named_by);
+                             }),
+                said.end())
+          << n.what << ": " << line << ": " << message << named_by << "\n" << described(findings);
+    }
+  }
+
+  // A missing file: each line that names it is wrong.
+  FixtureIssue fixture("named-twice");
+  fixture.remove("music/tune.song");
+  issue::Findings findings;
+  fixture.check(findings);
+  EXPECT_EQ(findings.list.size(), 3u) << described(findings);
+  for (const auto& [line, key] : {std::pair{5, "intro"}, std::pair{6, "song_1"}, std::pair{7, "song_2"}})
+    EXPECT_TRUE(has_finding(findings, fixture, "issue.txt", line, 0, std::string(key) + " \"tune.song\": no file"))
+        << described(findings);
 }
 
 TEST(IssueSources, EveryProblemOfTheFolderInOneRun) {

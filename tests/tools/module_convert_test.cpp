@@ -4,7 +4,7 @@
 // same length, the same loudness envelope (10 ms windows within 1.5 dB wherever the original is
 // above -40 dB), the same pitch (within 3 cents) and the same spectrum (third-octave bands within 2 dB wherever the original is
 // within 30 dB of its strongest band). What GDM cannot hold is said, one line per module, and
-// the build says it for a module of music/.
+// the build says it for a module of music/, once for a module issue.txt names twice.
 #include <gtest/gtest.h>
 
 #include <xmp.h>
@@ -435,6 +435,15 @@ TEST(ModuleConvert, WhatGdmCannotHoldIsSaidOnceAModule) {
     if (f.file == fixture.shown("music/song.xm") && f.message.find("without what GDM cannot hold") != std::string::npos)
       ++lines;
   EXPECT_EQ(lines, 1) << testing_support::described(findings);
+  // The module the intro and song 2 both name: said once, with both lines.
+  int of_tune = 0;
+  for (const issue::Finding& f : findings.list)
+    if (f.file == fixture.shown("music/tune.mod") && f.message.find("without what GDM cannot hold") != std::string::npos) {
+      ++of_tune;
+      EXPECT_TRUE(f.message.ends_with(" (named by intro and song_2: lines 4 and 6 of " + fixture.shown("issue.txt") + ")"))
+          << f.message;
+    }
+  EXPECT_EQ(of_tune, 1) << testing_support::described(findings);
   EXPECT_TRUE(testing_support::has_finding(findings, fixture, "music/song.xm", 0, 0, "no musician", true));
   EXPECT_EQ(c.words.musicians, "Moddy");
   // The modules are the reader's entries, the musician in the module's own field.

@@ -91,92 +91,171 @@ void add_song_fault(const std::string& shown, const std::string& what, Findings&
   findings.error(shown, line, 0, message);
 }
 
-void check_music(Checked& c, Findings& findings) {
-  const Issue& issue = c.issue;
-  for (const MusicChoice& m : issue.music) {
-    if (m.file.empty()) continue;  // reported with issue.txt
-    const std::string from = issue.shown("issue.txt");
-    const fs::path path = music_path(issue, m);
-    const std::string extension = extension_of(m.file);
-    if (extension != ".song" && extension != ".mod" && extension != ".s3m" && extension != ".xm") {
-      findings.error(from, m.line, m.column,
-                     std::string(m.key) + " \"" + m.file +
-                         "\": not music the build takes (a song source .song, or a module .mod, .s3m or .xm)");
-      continue;
-    }
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-      findings.error(from, m.line, m.column,
-                     std::string(m.key) + " \"" + m.file + "\": no file " + issue.shown("music/" + m.file));
-      continue;
-    }
-    const std::string shown = issue.shown("music/" + path.filename().string());
-    gdm::Module module;
-    if (extension == ".song") {
-      const SourceFile file = read_source(path, shown, findings);
-      if (!file.read) continue;
-      try {
-        module = music::parse_song(song_text(file), shown);
-      } catch (const music::SourceError& e) {
-        add_song_fault(shown, e.what(), findings);
-        continue;
-      } catch (const std::exception& e) {
-        findings.error(shown, 0, 0, e.what());
-        continue;
-      }
-      if (!m.musician.empty()) module.musician = m.musician;
-    } else {
-      const TrackerFormat format = extension == ".mod" ? TrackerFormat::mod
-                                   : extension == ".s3m" ? TrackerFormat::s3m
-                                                         : TrackerFormat::xm;
-      std::vector<std::uint8_t> bytes;
-      std::string why;
-      if (!read_source_file(path, max_module_bytes, bytes, why)) {
-        findings.error(shown, 0, 0,
-                       why.rfind("larger than", 0) == 0 ? why + ": not a module for the reader" : "cannot be read: " + why);
-        continue;
-      }
-      ConvertedModule converted;
-      std::string error;
-      if (!convert_module(bytes, format, converted, error)) {
-        findings.error(shown, 0, 0, error);
-        continue;
-      }
-      module = std::move(converted.module);
-      module.musician = m.musician;
-      if (module.title.empty()) module.title = path.stem().string().substr(0, 31);
-      if (!converted.lost.empty()) {
-        std::string lost;
-        for (const std::string& l : converted.lost) lost += (lost.empty() ? "" : "; ") + l;
-        findings.warn(shown, 0, 0, std::string("made into the reader's module format (GDM) without what GDM cannot "
-                                               "hold: ") + lost);
-      }
-      if (m.musician.empty())
-        findings.warn(shown, 0, 0,
-                      std::string("no musician: a ") + format_name(format) +
-                          " module has no field for one, so name it in issue.txt after the file (" + m.key + " \"" +
-                          m.file + "\" \"Name\")");
-    }
-    if (std::string(m.key) == "intro" && module.orders.size() < 2)
-      findings.warn(shown, 0, 0,
-                    "the intro's module has one order: the intro moves it to its second order when the logo "
-                    "appears (the shipped intro's layout is in content/music/q2intro.song)");
-    try {
-      c.entries[m.entry] = gdm::write_gdm(module);
-    } catch (const gdm::WriteError& e) {
-      findings.error(shown, 0, 0, std::string("cannot be written as a module: ") + e.what());
-    }
+bool is_music_extension(const std::string& extension) {
+  return extension == ".song" || extension == ".mod" || extension == ".s3m" || extension == ".xm";
+}
+
+// Whether the choice names music the build takes and a file that is there; if not, the error at
+// issue.txt's line.
+bool music_file_named(const Issue& issue, const MusicChoice& m, const fs::path& path, const std::string& extension,
+                      Findings& findings) {
+  const std::string from = issue.shown("issue.txt");
+  if (!is_music_extension(extension)) {
+    findings.error(from, m.line, m.column,
+                   std::string(m.key) + " \"" + m.file +
+                       "\": not music the build takes (a song source .song, or a module .mod, .s3m or .xm)");
+    return false;
   }
-  // Modules and songs in music/ that nothing plays.
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    findings.error(from, m.line, m.column,
+                   std::string(m.key) + " \"" + m.file + "\": no file " + issue.shown("music/" + m.file));
+    return false;
+  }
+  return true;
+}
+
+// A song source made into a module, the choice's musician in place of the song's own when it
+// names one; false when the song cannot be read (said).
+bool song_module(const fs::path& path, const std::string& shown, const MusicChoice& m, Findings& findings,
+                 gdm::Module& module) {
+  const SourceFile file = read_source(path, shown, findings);
+  if (!file.read) return false;
+  try {
+    module = music::parse_song(song_text(file), shown);
+  } catch (const music::SourceError& e) {
+    add_song_fault(shown, e.what(), findings);
+    return false;
+  } catch (const std::exception& e) {
+    findings.error(shown, 0, 0, e.what());
+    return false;
+  }
+  if (!m.musician.empty()) module.musician = m.musician;
+  return true;
+}
+
+// A tracker module converted, with the choice's musician; what the conversion cannot keep and a
+// musician not named are warnings; false when it cannot be read or converted (said).
+bool tracker_module(const fs::path& path, const std::string& shown, const std::string& extension,
+                    const MusicChoice& m, Findings& findings, gdm::Module& module) {
+  const TrackerFormat format = extension == ".mod" ? TrackerFormat::mod
+                               : extension == ".s3m" ? TrackerFormat::s3m
+                                                     : TrackerFormat::xm;
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!read_source_file(path, max_module_bytes, bytes, why)) {
+    findings.error(shown, 0, 0,
+                   why.rfind("larger than", 0) == 0 ? why + ": not a module for the reader" : "cannot be read: " + why);
+    return false;
+  }
+  ConvertedModule converted;
+  std::string error;
+  if (!convert_module(bytes, format, converted, error)) {
+    findings.error(shown, 0, 0, error);
+    return false;
+  }
+  module = std::move(converted.module);
+  module.musician = m.musician;
+  if (module.title.empty()) module.title = path.stem().string().substr(0, 31);
+  if (!converted.lost.empty()) {
+    std::string lost;
+    for (const std::string& l : converted.lost) lost += (lost.empty() ? "" : "; ") + l;
+    findings.warn(shown, 0, 0, std::string("made into the reader's module format (GDM) without what GDM cannot "
+                                           "hold: ") + lost);
+  }
+  if (m.musician.empty())
+    findings.warn(shown, 0, 0,
+                  std::string("no musician: a ") + format_name(format) +
+                      " module has no field for one, so name it in issue.txt after the file (" + m.key + " \"" +
+                      m.file + "\" \"Name\")");
+  return true;
+}
+
+// The module as the choice's entry of the archive; an intro of one order is a warning.
+void add_module_entry(Checked& c, const MusicChoice& m, const std::string& shown, const gdm::Module& module,
+                      Findings& findings) {
+  if (std::string(m.key) == "intro" && module.orders.size() < 2)
+    findings.warn(shown, 0, 0,
+                  "the intro's module has one order: the intro moves it to its second order when the logo "
+                  "appears (the shipped intro's layout is in content/music/q2intro.song)");
+  try {
+    c.entries[m.entry] = gdm::write_gdm(module);
+  } catch (const gdm::WriteError& e) {
+    findings.error(shown, 0, 0, std::string("cannot be written as a module: ") + e.what());
+  }
+}
+
+// One piece of music issue.txt names: its file read (a song source or a tracker module) and made
+// into its entry.
+void check_music_choice(Checked& c, const MusicChoice& m, Findings& findings) {
+  const Issue& issue = c.issue;
+  const fs::path path = music_path(issue, m);
+  const std::string extension = extension_of(m.file);
+  if (!music_file_named(issue, m, path, extension, findings)) return;
+  const std::string shown = issue.shown("music/" + path.filename().string());
+  gdm::Module module;
+  const bool made = extension == ".song" ? song_module(path, shown, m, findings, module)
+                                         : tracker_module(path, shown, extension, m, findings, module);
+  if (made) add_module_entry(c, m, shown, module, findings);
+}
+
+// Modules and songs in music/ that nothing plays.
+void warn_unused_music(const Issue& issue, Findings& findings) {
   std::error_code ec;
   for (fs::directory_iterator it(issue.path("music"), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const std::string ext = extension_of(name);
-    if (ext != ".song" && ext != ".mod" && ext != ".s3m" && ext != ".xm") continue;
+    if (!is_music_extension(extension_of(name))) continue;
     const bool used = std::any_of(issue.music.begin(), issue.music.end(),
                                   [&](const MusicChoice& m) { return ascii::to_lower(m.file) == ascii::to_lower(name); });
     if (!used) findings.warn(issue.shown("music/" + name), 0, 0, "not named in issue.txt: it is not shipped");
   }
+}
+
+// A finding of the music and the pieces of music (issue.music's indices) that find it.
+struct MusicFinding {
+  Finding finding;
+  std::vector<std::size_t> choices;
+};
+
+bool same_finding(const Finding& a, const Finding& b) {
+  return a.file == b.file && a.line == b.line && a.column == b.column && a.message == b.message &&
+         a.warning == b.warning;
+}
+
+// " (named by intro and song_1: lines 5 and 6 of issue.txt)".
+std::string named_by(const Issue& issue, const std::vector<std::size_t>& choices) {
+  std::vector<std::string> keys, lines;
+  for (const std::size_t i : choices) {
+    keys.push_back(issue.music[i].key);
+    lines.push_back(std::to_string(issue.music[i].line));
+  }
+  return " (named by " + join_names(keys) + ": lines " + join_names(lines) + " of " + issue.shown("issue.txt") + ")";
+}
+
+// Each piece of music issue.txt names, checked and made into its entry. A file named more than
+// once (the intro and a song the same file) is checked for each naming, and what the namings
+// find alike (the file's faults, what a module's conversion cannot keep) is said once, naming
+// each line of issue.txt that names it.
+void check_music(Checked& c, Findings& findings) {
+  std::vector<MusicFinding> found;
+  for (std::size_t i = 0; i < c.issue.music.size(); ++i) {
+    const MusicChoice& m = c.issue.music[i];
+    if (m.file.empty()) continue;  // reported with issue.txt
+    Findings of_choice;
+    check_music_choice(c, m, of_choice);
+    for (Finding& f : of_choice.list) {
+      const auto same = std::find_if(found.begin(), found.end(), [&](const MusicFinding& earlier) {
+        return same_finding(earlier.finding, f) && earlier.choices.back() != i;
+      });
+      if (same != found.end()) same->choices.push_back(i);
+      else found.push_back({std::move(f), {i}});
+    }
+  }
+  for (MusicFinding& f : found) {
+    if (f.choices.size() > 1) f.finding.message += named_by(c.issue, f.choices);
+    findings.list.push_back(std::move(f.finding));
+  }
+  warn_unused_music(c.issue, findings);
 }
 
 // The title font with the titles' letters beyond ASCII, and each title measured in it.
@@ -332,10 +411,12 @@ bool drawn_picture(const std::string& name, const pictures::Words& words, const 
   return true;
 }
 
+// A quoted argument of CMake that reads as the text: a quote, a backslash and a dollar escaped
+// (a semicolon stands as it is: in a quoted argument "\;" would stay two characters).
 std::string cmake_string(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
-    if (c == '"' || c == '\\' || c == '$' || c == ';') out += '\\';
+    if (c == '"' || c == '\\' || c == '$') out += '\\';
     out += c;
   }
   return out + "\"";

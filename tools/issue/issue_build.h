@@ -5,7 +5,8 @@
 // the issue's files, the table of contents (a missing article at the table's line), the titles
 // (drawn in the title font, which the build renders with the titles' letters beyond ASCII), the
 // articles and their links, the pictures, the music (a missing module at issue.txt's line, a
-// song source's faults, what a tracker module's conversion cannot keep). The build makes the
+// song source's faults, what a tracker module's conversion cannot keep; each once for a file
+// issue.txt names more than once, with the lines that name it). The build makes the
 // entries only when the check finds no error: the check's own (the title font, the articles,
 // the pictures from files, the modules), then the pictures the tools draw and the sound driver.
 #pragma once

@@ -123,28 +123,20 @@ void read_issue_file(Issue& issue, Findings& findings) {
   }
 }
 
-void read_toc(Issue& issue, Findings& findings) {
-  const SourceFile file = read_source(issue.path("toc.txt"), issue.shown("toc.txt"), findings);
-  if (!file.read) return;
-  const std::vector<const SourceLine*> lines = data_lines(file);
-  if (lines.size() != 15) {
-    findings.error(file.shown, last_line(file), 0,
-                   "the table of contents has " + std::to_string(lines.size()) +
-                       " lines; it needs 15 (the counts, 7 title lines, 7 lines of entry names)");
-    return;
-  }
+// The counts line: one count of 1..11 for each section, into issue.counts; false when it does
+// not hold them (said).
+bool read_counts(Issue& issue, const SourceFile& file, const SourceLine& counts, Findings& findings) {
   std::vector<Item> items;
   std::string why;
   std::size_t at = 0;
-  const SourceLine& counts = *lines[0];
   if (!split_items(counts, false, items, why, at)) {
     findings.error(file.shown, counts.number, counts.column(at), "the counts line is malformed: " + why);
-    return;
+    return false;
   }
   if (items.size() != section_count) {
     findings.error(file.shown, counts.number, 0,
                    "the counts line has " + std::to_string(items.size()) + " items; it needs one per section, 7");
-    return;
+    return false;
   }
   bool ok = true;
   for (int s = 1; s <= section_count; ++s) {
@@ -167,79 +159,125 @@ void read_toc(Issue& issue, Findings& findings) {
     }
     issue.counts[static_cast<std::size_t>(s)] = value;
   }
-  if (!ok) return;
+  return ok;
+}
 
-  std::map<std::string, int> seen_entries;  // lower case -> line
-  std::vector<TocArticle> articles;
-  for (int s = 1; s <= section_count; ++s) {
-    const int want = issue.counts[static_cast<std::size_t>(s)];
-    for (int kind = 0; kind < 2; ++kind) {  // 0 titles, 1 entry names
-      const SourceLine& line = *lines[static_cast<std::size_t>(s + (kind == 0 ? 0 : 7))];
-      const std::string what = kind == 0 ? "title" : "entry name";
-      if (!split_items(line, false, items, why, at)) {
-        findings.error(file.shown, line.number, line.column(at), "the " + what + " line is malformed: " + why);
-        ok = false;
-        continue;
-      }
-      if (static_cast<int>(items.size()) != want) {
-        findings.error(file.shown, line.number, 0,
-                       "section " + std::to_string(s) + " has " + std::to_string(want) + " articles but this line holds " +
-                           std::to_string(items.size()) + " " + what + "s");
-        ok = false;
-      }
-      for (std::size_t a = 0; a < items.size(); ++a) {
-        const Item& item = items[a];
-        const int column = line.column(item.first);
-        if (!item.quoted) {
-          findings.error(file.shown, line.number, column, what + " " + to_utf8(item.text) + " is not in double quotes");
-          ok = false;
-        }
-        if (kind == 0) {
-          TocArticle article;
-          article.section = s;
-          article.number = static_cast<int>(a) + 1;
-          article.title_line = line.number;
-          article.title_column = column;
-          article.title = title_bytes(line, item.text_first, item.text_end, file.shown, findings);
-          if (item.text.empty()) {
-            findings.error(file.shown, line.number, column, "an empty title");
-            ok = false;
-          } else if (item.text.size() > max_title_chars) {
-            findings.error(file.shown, line.number, column,
-                           "the title " + quoted(to_utf8(item.text)) + " is " + std::to_string(item.text.size()) +
-                               " characters; a list row holds about 50");
-            ok = false;
-          }
-          articles.push_back(std::move(article));
-        } else {
-          const std::string entry = ascii_text(line, item.text_first, item.text_end, file.shown,
-                                               "an entry name holds", findings);
-          if (!is_dos_name(entry)) {
-            findings.error(file.shown, line.number, column,
-                           "the entry name " + quoted(to_utf8(item.text)) +
-                               " is not a DOS file name (up to 8 characters, a point, up to 3)");
-            ok = false;
-          }
-          const auto [where, fresh] = seen_entries.emplace(ascii::to_lower(entry), line.number);
-          if (!fresh) {
-            findings.error(file.shown, line.number, column,
-                           "the entry name " + quoted(entry) + " is already used on line " +
-                               std::to_string(where->second));
-            ok = false;
-          }
-          // The entries follow the titles of the same section in the same order.
-          std::size_t index = 0;
-          for (int earlier = 1; earlier < s; ++earlier) index += static_cast<std::size_t>(issue.counts[static_cast<std::size_t>(earlier)]);
-          index += a;
-          if (index < articles.size() && articles[index].section == s) {
-            articles[index].entry = entry;
-            articles[index].entry_line = line.number;
-            articles[index].entry_column = column;
-          }
-        }
-      }
+// The title of article a + 1 of section s, at its column of the title line; false when it is
+// empty or too long (said).
+bool read_title(const SourceFile& file, const SourceLine& line, const Item& item, int s, std::size_t a,
+                std::vector<TocArticle>& articles, Findings& findings) {
+  const int column = line.column(item.first);
+  bool ok = true;
+  TocArticle article;
+  article.section = s;
+  article.number = static_cast<int>(a) + 1;
+  article.title_line = line.number;
+  article.title_column = column;
+  article.title = title_bytes(line, item.text_first, item.text_end, file.shown, findings);
+  if (item.text.empty()) {
+    findings.error(file.shown, line.number, column, "an empty title");
+    ok = false;
+  } else if (item.text.size() > max_title_chars) {
+    findings.error(file.shown, line.number, column,
+                   "the title " + quoted(to_utf8(item.text)) + " is " + std::to_string(item.text.size()) +
+                       " characters; a list row holds about 50");
+    ok = false;
+  }
+  articles.push_back(std::move(article));
+  return ok;
+}
+
+// The entry name of article a + 1 of section s, given to the article of that title; false when
+// it is not a DOS name or is used twice (said).
+bool read_entry(const Issue& issue, const SourceFile& file, const SourceLine& line, const Item& item, int s,
+                std::size_t a, std::map<std::string, int>& seen_entries, std::vector<TocArticle>& articles,
+                Findings& findings) {
+  const int column = line.column(item.first);
+  bool ok = true;
+  const std::string entry = ascii_text(line, item.text_first, item.text_end, file.shown,
+                                       "an entry name holds", findings);
+  if (!is_dos_name(entry)) {
+    findings.error(file.shown, line.number, column,
+                   "the entry name " + quoted(to_utf8(item.text)) +
+                       " is not a DOS file name (up to 8 characters, a point, up to 3)");
+    ok = false;
+  }
+  const auto [where, fresh] = seen_entries.emplace(ascii::to_lower(entry), line.number);
+  if (!fresh) {
+    findings.error(file.shown, line.number, column,
+                   "the entry name " + quoted(entry) + " is already used on line " +
+                       std::to_string(where->second));
+    ok = false;
+  }
+  // The entries follow the titles of the same section in the same order.
+  std::size_t index = 0;
+  for (int earlier = 1; earlier < s; ++earlier) index += static_cast<std::size_t>(issue.counts[static_cast<std::size_t>(earlier)]);
+  index += a;
+  if (index < articles.size() && articles[index].section == s) {
+    articles[index].entry = entry;
+    articles[index].entry_line = line.number;
+    articles[index].entry_column = column;
+  }
+  return ok;
+}
+
+// The titles (kind 0) or the entry names (kind 1) of section s, from its line of the table;
+// false when the line or one of them is wrong (said).
+bool read_section_line(const Issue& issue, const SourceFile& file, const SourceLine& line, int s, int kind,
+                       std::map<std::string, int>& seen_entries, std::vector<TocArticle>& articles,
+                       Findings& findings) {
+  const int want = issue.counts[static_cast<std::size_t>(s)];
+  const std::string what = kind == 0 ? "title" : "entry name";
+  std::vector<Item> items;
+  std::string why;
+  std::size_t at = 0;
+  if (!split_items(line, false, items, why, at)) {
+    findings.error(file.shown, line.number, line.column(at), "the " + what + " line is malformed: " + why);
+    return false;
+  }
+  bool ok = true;
+  if (static_cast<int>(items.size()) != want) {
+    findings.error(file.shown, line.number, 0,
+                   "section " + std::to_string(s) + " has " + std::to_string(want) + " articles but this line holds " +
+                       std::to_string(items.size()) + " " + what + "s");
+    ok = false;
+  }
+  for (std::size_t a = 0; a < items.size(); ++a) {
+    const Item& item = items[a];
+    if (!item.quoted) {
+      findings.error(file.shown, line.number, line.column(item.first),
+                     what + " " + to_utf8(item.text) + " is not in double quotes");
+      ok = false;
+    }
+    if (kind == 0) {
+      if (!read_title(file, line, item, s, a, articles, findings)) ok = false;
+    } else {
+      if (!read_entry(issue, file, line, item, s, a, seen_entries, articles, findings)) ok = false;
     }
   }
+  return ok;
+}
+
+void read_toc(Issue& issue, Findings& findings) {
+  const SourceFile file = read_source(issue.path("toc.txt"), issue.shown("toc.txt"), findings);
+  if (!file.read) return;
+  const std::vector<const SourceLine*> lines = data_lines(file);
+  if (lines.size() != 15) {
+    findings.error(file.shown, last_line(file), 0,
+                   "the table of contents has " + std::to_string(lines.size()) +
+                       " lines; it needs 15 (the counts, 7 title lines, 7 lines of entry names)");
+    return;
+  }
+  if (!read_counts(issue, file, *lines[0], findings)) return;
+
+  bool ok = true;
+  std::map<std::string, int> seen_entries;  // lower case -> line
+  std::vector<TocArticle> articles;
+  for (int s = 1; s <= section_count; ++s)
+    for (int kind = 0; kind < 2; ++kind) {  // 0 titles, 1 entry names
+      const SourceLine& line = *lines[static_cast<std::size_t>(s + (kind == 0 ? 0 : 7))];
+      if (!read_section_line(issue, file, line, s, kind, seen_entries, articles, findings)) ok = false;
+    }
   issue.articles = std::move(articles);
   issue.toc_ok = ok;
 }

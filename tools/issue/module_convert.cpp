@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace issue {
 namespace {
@@ -127,6 +128,16 @@ struct Effect {
   std::uint8_t fx = 0, param = 0;
 };
 
+Effect gdm_effect(std::uint8_t fx, std::uint8_t param) { return Effect{Effect::effect, fx, param}; }
+
+// The effects of libxmp's that GDM lacks and the conversion leaves out, in the words it says so.
+constexpr std::pair<std::uint8_t, const char*> lost_effects[] = {
+    {xfx::global_volume_slide, "global volume slides"},
+    {xfx::pan_slide, "pan slides"},
+    {xfx::pan_slide_no_memory, "pan slides"},
+    {xfx::envelope_position, "envelope positions (Lxx)"},
+};
+
 class Converter {
  public:
   Converter(const xmp_module& mod, const Rules& rules) : mod_(mod), rules_(rules) {}
@@ -143,6 +154,35 @@ class Converter {
   std::uint8_t remember(std::uint8_t p, std::uint8_t& own, ChannelState& st, bool shared = true) const;
   std::uint8_t volume_slide_param(std::uint8_t p) const;
   Effect porta(bool up, std::uint8_t p, ChannelState& st);
+  // The conversions of the effects GDM has, one for each of libxmp's effects (convert_effect's
+  // table): from the effect's type, its value and the channel's memories.
+  using EffectStep = Effect (Converter::*)(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect arpeggio(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect s3m_arpeggio(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect porta_up(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect porta_down(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect tone_porta(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect vibrato(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect fine_vibrato(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect slide_with_volume_slide(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect tremolo(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect set_pan(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect offset(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect volume_slide(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect volume_column_slide(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect jump(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect set_volume(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect pattern_break(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect extended(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect speed(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect s3m_speed(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect s3m_bpm(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect global_volume(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect multi_retrig(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect tremor(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect extra_fine_porta(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect surround(std::uint8_t type, std::uint8_t p, ChannelState& st);
+  Effect key_off(std::uint8_t type, std::uint8_t p, ChannelState& st);
   int order_index(int original) const;
 
   const xmp_module& mod_;
@@ -319,143 +359,215 @@ Effect Converter::porta(bool up, std::uint8_t p, ChannelState& st) {
   return {Effect::effect, up ? gdm::fx::porta_up : gdm::fx::porta_down, p};
 }
 
-Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState& st) {
+Effect Converter::arpeggio(std::uint8_t, std::uint8_t p, ChannelState&) {
   const int h = p >> 4, l = p & 0x0F;
-  auto effect = [](std::uint8_t fx, std::uint8_t param) { return Effect{Effect::effect, fx, param}; };
-  switch (type) {
-    case xfx::arpeggio:
-      if (p == 0) return {};
-      if (rules_.backward_arpeggio && h != l) {
-        // Its ticks are counted down from the speed: at a multiple of 3 that is the arpeggio
-        // with its two notes the other way round.
-        if (speed_ % 3 == 0) return effect(gdm::fx::arpeggio, static_cast<std::uint8_t>(l << 4 | h));
-        lost_.add("FastTracker 2's backward arpeggio at speeds that are not a multiple of 3");
-      }
-      return effect(gdm::fx::arpeggio, p);
-    case xfx::s3m_arpeggio:
-      p = remember(p, st.arpeggio, st);
-      return p == 0 ? Effect{} : effect(gdm::fx::arpeggio, p);
-    case xfx::porta_up:
-      return porta(true, p, st);
-    case xfx::porta_down:
-      return porta(false, p, st);
-    case xfx::tone_porta:
-      if (rules_.linear) lost_.add("linear frequency slides (played as Amiga slides)");
-      if (rules_.shared_memory && p != 0) st.shared = p;
-      return effect(gdm::fx::tone_porta, p);
-    case xfx::vibrato:
-      if (rules_.shared_memory && p != 0) st.shared = p;
-      if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
-      return effect(gdm::fx::vibrato, p);
-    case xfx::fine_vibrato:
-      if (rules_.shared_memory && p != 0) st.shared = p;
-      return effect(0x14, p);
-    case xfx::tone_volume_slide:
-    case xfx::vibrato_volume_slide: {
-      p = remember(p, st.volume_slide, st);
-      const std::uint8_t fx = type == xfx::tone_volume_slide ? 0x05 : 0x06;
-      if (type == xfx::vibrato_volume_slide && rules_.protracker)
-        lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
-      if (p == 0) return effect(type == xfx::tone_volume_slide ? gdm::fx::tone_porta : gdm::fx::vibrato, 0);
-      std::uint8_t v = volume_slide_param(p);
-      // GDM's combined effects slide one way; a fine slide becomes the plain one.
-      if ((v & 0x0F) == 0x0F && (v >> 4) != 0) v = static_cast<std::uint8_t>(v & 0xF0);
-      else if ((v >> 4) == 0x0F && (v & 0x0F) != 0) v = static_cast<std::uint8_t>(v & 0x0F);
-      return effect(fx, v);
-    }
-    case xfx::tremolo:
-      p = remember(p, st.tremolo, st);
-      if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
-      return effect(gdm::fx::tremolo, p);
-    case xfx::set_pan:
-      if (rules_.protracker) return {};  // ProTracker's players do nothing with it
-      return effect(0x1E, static_cast<std::uint8_t>(0x80 | (p >> 4)));
-    case xfx::offset:
-      p = remember(p, st.offset, st);
-      return p == 0 ? Effect{} : effect(0x09, p);
-    case xfx::volume_slide:
-      p = remember(p, st.volume_slide, st);
-      if (p == 0) return {};
-      if (rules_.fast_slides) lost_.add("Scream Tracker 3.00's fast volume slides");
-      return effect(gdm::fx::volume_slide, volume_slide_param(p));
-    case xfx::volume_slide_2:  // the XM volume column's slides: one way, no memory
-      if (p == 0) return {};
-      return effect(gdm::fx::volume_slide, h != 0 ? static_cast<std::uint8_t>(h << 4) : static_cast<std::uint8_t>(l));
-    case xfx::jump:
-      return effect(gdm::fx::position_jump, static_cast<std::uint8_t>(std::max(0, order_index(p))));
-    case xfx::set_volume:
-      return {Effect::volume, 0, static_cast<std::uint8_t>(std::min<int>(p, 64))};
-    case xfx::pattern_break: {
-      const int row = 10 * h + l;
-      if (row >= gdm::rows_per_pattern) {
-        lost_.add("pattern breaks to rows past 63");
-        return effect(gdm::fx::pattern_break, 0);
-      }
-      return effect(gdm::fx::pattern_break, static_cast<std::uint8_t>((row / 10) << 4 | (row % 10)));
-    }
-    case xfx::extended:
-      switch (h) {
-        case ex::filter:
-          return {};  // the Amiga's filter: nothing a mixer plays
-        case ex::fine_porta_up:
-          p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_up, st));
-          return (p & 0x0F) == 0 ? Effect{} : effect(gdm::fx::extended, static_cast<std::uint8_t>(0x10 | (p & 0x0F)));
-        case ex::fine_porta_down:
-          p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_down, st));
-          return (p & 0x0F) == 0 ? Effect{} : effect(gdm::fx::extended, static_cast<std::uint8_t>(0x20 | (p & 0x0F)));
-        case ex::fine_volume_up:
-          p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_volume_up, st));
-          return (p & 0x0F) == 0 ? Effect{} : effect(gdm::fx::extended, static_cast<std::uint8_t>(0xA0 | (p & 0x0F)));
-        case ex::fine_volume_down:
-          p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_volume_down, st));
-          return (p & 0x0F) == 0 ? Effect{} : effect(gdm::fx::extended, static_cast<std::uint8_t>(0xB0 | (p & 0x0F)));
-        case ex::set_pan:  // GDM's extended 8 is an extra fine slide: its pan is the special effect
-          return effect(0x1E, static_cast<std::uint8_t>(0x80 | l));
-        case ex::retrig:  // GDM's extended 9 is an extra fine slide: its retrigger is effect 12
-          return l == 0 ? Effect{} : effect(0x12, static_cast<std::uint8_t>(l));
-        default:  // glissando, waveforms, finetune, pattern loop, cut, delay, pattern delay, funk
-          return effect(gdm::fx::extended, p);
-      }
-    case xfx::speed:
-      if (p == 0) return {};
-      if (rules_.speed_only || p < 0x20) return effect(gdm::fx::set_speed, p);
-      return effect(gdm::fx::set_bpm, p);
-    case xfx::s3m_speed:
-      return p == 0 ? Effect{} : effect(gdm::fx::set_speed, p);
-    case xfx::s3m_bpm:
-      return p < 0x20 ? Effect{} : effect(gdm::fx::set_bpm, p);
-    case xfx::global_volume:
-      global_volume_ = std::min<int>(p, 64);
-      return effect(gdm::fx::global_volume, static_cast<std::uint8_t>(global_volume_));
-    case xfx::multi_retrig:
-      p = remember(p, st.retrig, st);
-      return p == 0 ? Effect{} : effect(0x12, p);
-    case xfx::tremor:
-      p = remember(p, st.tremor, st);
-      return p == 0 ? Effect{} : effect(0x08, p);
-    case xfx::extra_fine_porta:
-      if ((h == 1 || h == 2) && l != 0)
-        return effect(gdm::fx::extended, static_cast<std::uint8_t>((h == 1 ? 0x80 : 0x90) | l));
-      return {};
-    case xfx::surround:
-      return effect(0x1E, 0x01);
-    case xfx::key_off:
-      lost_.add("key offs at a tick (made note cuts)");
-      return effect(gdm::fx::extended, static_cast<std::uint8_t>(0xC0 | std::min<int>(p, 15)));
-    case xfx::global_volume_slide:
-      lost_.add("global volume slides");
-      return {};
-    case xfx::pan_slide:
-    case xfx::pan_slide_no_memory:
-      lost_.add("pan slides");
-      return {};
-    case xfx::envelope_position:
-      lost_.add("envelope positions (Lxx)");
-      return {};
-    default:
-      lost_.add("libxmp's effect " + hex2(type));
-      return {};
+  if (p == 0) return {};
+  if (rules_.backward_arpeggio && h != l) {
+    // Its ticks are counted down from the speed: at a multiple of 3 that is the arpeggio
+    // with its two notes the other way round.
+    if (speed_ % 3 == 0) return gdm_effect(gdm::fx::arpeggio, static_cast<std::uint8_t>(l << 4 | h));
+    lost_.add("FastTracker 2's backward arpeggio at speeds that are not a multiple of 3");
   }
+  return gdm_effect(gdm::fx::arpeggio, p);
+}
+
+Effect Converter::s3m_arpeggio(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.arpeggio, st);
+  return p == 0 ? Effect{} : gdm_effect(gdm::fx::arpeggio, p);
+}
+
+Effect Converter::porta_up(std::uint8_t, std::uint8_t p, ChannelState& st) { return porta(true, p, st); }
+
+Effect Converter::porta_down(std::uint8_t, std::uint8_t p, ChannelState& st) { return porta(false, p, st); }
+
+Effect Converter::tone_porta(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  if (rules_.linear) lost_.add("linear frequency slides (played as Amiga slides)");
+  if (rules_.shared_memory && p != 0) st.shared = p;
+  return gdm_effect(gdm::fx::tone_porta, p);
+}
+
+Effect Converter::vibrato(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  if (rules_.shared_memory && p != 0) st.shared = p;
+  if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
+  return gdm_effect(gdm::fx::vibrato, p);
+}
+
+Effect Converter::fine_vibrato(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  if (rules_.shared_memory && p != 0) st.shared = p;
+  return gdm_effect(0x14, p);
+}
+
+// A tone portamento or a vibrato with a volume slide.
+Effect Converter::slide_with_volume_slide(std::uint8_t type, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.volume_slide, st);
+  const std::uint8_t fx = type == xfx::tone_volume_slide ? 0x05 : 0x06;
+  if (type == xfx::vibrato_volume_slide && rules_.protracker)
+    lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
+  if (p == 0) return gdm_effect(type == xfx::tone_volume_slide ? gdm::fx::tone_porta : gdm::fx::vibrato, 0);
+  std::uint8_t v = volume_slide_param(p);
+  // GDM's combined effects slide one way; a fine slide becomes the plain one.
+  if ((v & 0x0F) == 0x0F && (v >> 4) != 0) v = static_cast<std::uint8_t>(v & 0xF0);
+  else if ((v >> 4) == 0x0F && (v & 0x0F) != 0) v = static_cast<std::uint8_t>(v & 0x0F);
+  return gdm_effect(fx, v);
+}
+
+Effect Converter::tremolo(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.tremolo, st);
+  if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
+  return gdm_effect(gdm::fx::tremolo, p);
+}
+
+Effect Converter::set_pan(std::uint8_t, std::uint8_t p, ChannelState&) {
+  if (rules_.protracker) return {};  // ProTracker's players do nothing with it
+  return gdm_effect(0x1E, static_cast<std::uint8_t>(0x80 | (p >> 4)));
+}
+
+Effect Converter::offset(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.offset, st);
+  return p == 0 ? Effect{} : gdm_effect(0x09, p);
+}
+
+Effect Converter::volume_slide(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.volume_slide, st);
+  if (p == 0) return {};
+  if (rules_.fast_slides) lost_.add("Scream Tracker 3.00's fast volume slides");
+  return gdm_effect(gdm::fx::volume_slide, volume_slide_param(p));
+}
+
+// The XM volume column's slides: one way, no memory.
+Effect Converter::volume_column_slide(std::uint8_t, std::uint8_t p, ChannelState&) {
+  const int h = p >> 4, l = p & 0x0F;
+  if (p == 0) return {};
+  return gdm_effect(gdm::fx::volume_slide, h != 0 ? static_cast<std::uint8_t>(h << 4) : static_cast<std::uint8_t>(l));
+}
+
+Effect Converter::jump(std::uint8_t, std::uint8_t p, ChannelState&) {
+  return gdm_effect(gdm::fx::position_jump, static_cast<std::uint8_t>(std::max(0, order_index(p))));
+}
+
+Effect Converter::set_volume(std::uint8_t, std::uint8_t p, ChannelState&) {
+  return {Effect::volume, 0, static_cast<std::uint8_t>(std::min<int>(p, 64))};
+}
+
+Effect Converter::pattern_break(std::uint8_t, std::uint8_t p, ChannelState&) {
+  const int h = p >> 4, l = p & 0x0F;
+  const int row = 10 * h + l;
+  if (row >= gdm::rows_per_pattern) {
+    lost_.add("pattern breaks to rows past 63");
+    return gdm_effect(gdm::fx::pattern_break, 0);
+  }
+  return gdm_effect(gdm::fx::pattern_break, static_cast<std::uint8_t>((row / 10) << 4 | (row % 10)));
+}
+
+Effect Converter::extended(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  const int h = p >> 4, l = p & 0x0F;
+  switch (h) {
+    case ex::filter:
+      return {};  // the Amiga's filter: nothing a mixer plays
+    case ex::fine_porta_up:
+      p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_up, st));
+      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0x10 | (p & 0x0F)));
+    case ex::fine_porta_down:
+      p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_down, st));
+      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0x20 | (p & 0x0F)));
+    case ex::fine_volume_up:
+      p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_volume_up, st));
+      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xA0 | (p & 0x0F)));
+    case ex::fine_volume_down:
+      p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_volume_down, st));
+      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xB0 | (p & 0x0F)));
+    case ex::set_pan:  // GDM's extended 8 is an extra fine slide: its pan is the special effect
+      return gdm_effect(0x1E, static_cast<std::uint8_t>(0x80 | l));
+    case ex::retrig:  // GDM's extended 9 is an extra fine slide: its retrigger is effect 12
+      return l == 0 ? Effect{} : gdm_effect(0x12, static_cast<std::uint8_t>(l));
+    default:  // glissando, waveforms, finetune, pattern loop, cut, delay, pattern delay, funk
+      return gdm_effect(gdm::fx::extended, p);
+  }
+}
+
+Effect Converter::speed(std::uint8_t, std::uint8_t p, ChannelState&) {
+  if (p == 0) return {};
+  if (rules_.speed_only || p < 0x20) return gdm_effect(gdm::fx::set_speed, p);
+  return gdm_effect(gdm::fx::set_bpm, p);
+}
+
+Effect Converter::s3m_speed(std::uint8_t, std::uint8_t p, ChannelState&) {
+  return p == 0 ? Effect{} : gdm_effect(gdm::fx::set_speed, p);
+}
+
+Effect Converter::s3m_bpm(std::uint8_t, std::uint8_t p, ChannelState&) {
+  return p < 0x20 ? Effect{} : gdm_effect(gdm::fx::set_bpm, p);
+}
+
+Effect Converter::global_volume(std::uint8_t, std::uint8_t p, ChannelState&) {
+  global_volume_ = std::min<int>(p, 64);
+  return gdm_effect(gdm::fx::global_volume, static_cast<std::uint8_t>(global_volume_));
+}
+
+Effect Converter::multi_retrig(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.retrig, st);
+  return p == 0 ? Effect{} : gdm_effect(0x12, p);
+}
+
+Effect Converter::tremor(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  p = remember(p, st.tremor, st);
+  return p == 0 ? Effect{} : gdm_effect(0x08, p);
+}
+
+Effect Converter::extra_fine_porta(std::uint8_t, std::uint8_t p, ChannelState&) {
+  const int h = p >> 4, l = p & 0x0F;
+  if ((h == 1 || h == 2) && l != 0)
+    return gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>((h == 1 ? 0x80 : 0x90) | l));
+  return {};
+}
+
+Effect Converter::surround(std::uint8_t, std::uint8_t, ChannelState&) { return gdm_effect(0x1E, 0x01); }
+
+Effect Converter::key_off(std::uint8_t, std::uint8_t p, ChannelState&) {
+  lost_.add("key offs at a tick (made note cuts)");
+  return gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xC0 | std::min<int>(p, 15)));
+}
+
+// One of libxmp's effects as GDM has it: by its conversion in the table, or left out and said.
+Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState& st) {
+  static constexpr std::pair<std::uint8_t, EffectStep> steps[] = {
+      {xfx::arpeggio, &Converter::arpeggio},
+      {xfx::s3m_arpeggio, &Converter::s3m_arpeggio},
+      {xfx::porta_up, &Converter::porta_up},
+      {xfx::porta_down, &Converter::porta_down},
+      {xfx::tone_porta, &Converter::tone_porta},
+      {xfx::vibrato, &Converter::vibrato},
+      {xfx::fine_vibrato, &Converter::fine_vibrato},
+      {xfx::tone_volume_slide, &Converter::slide_with_volume_slide},
+      {xfx::vibrato_volume_slide, &Converter::slide_with_volume_slide},
+      {xfx::tremolo, &Converter::tremolo},
+      {xfx::set_pan, &Converter::set_pan},
+      {xfx::offset, &Converter::offset},
+      {xfx::volume_slide, &Converter::volume_slide},
+      {xfx::volume_slide_2, &Converter::volume_column_slide},
+      {xfx::jump, &Converter::jump},
+      {xfx::set_volume, &Converter::set_volume},
+      {xfx::pattern_break, &Converter::pattern_break},
+      {xfx::extended, &Converter::extended},
+      {xfx::speed, &Converter::speed},
+      {xfx::s3m_speed, &Converter::s3m_speed},
+      {xfx::s3m_bpm, &Converter::s3m_bpm},
+      {xfx::global_volume, &Converter::global_volume},
+      {xfx::multi_retrig, &Converter::multi_retrig},
+      {xfx::tremor, &Converter::tremor},
+      {xfx::extra_fine_porta, &Converter::extra_fine_porta},
+      {xfx::surround, &Converter::surround},
+      {xfx::key_off, &Converter::key_off},
+  };
+  for (const auto& [effect, step] : steps)
+    if (effect == type) return (this->*step)(type, p, st);
+  for (const auto& [effect, words] : lost_effects)
+    if (effect == type) {
+      lost_.add(words);
+      return {};
+    }
+  lost_.add("libxmp's effect " + hex2(type));
+  return {};
 }
 
 int Converter::order_index(int original) const {

@@ -129,7 +129,9 @@ TrialEnd run_apart(std::string (*trial)(), double seconds) {
       break;
     }
     pollfd p{answer[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     char bytes[512];
     const ssize_t got = ::read(answer[0], bytes, sizeof bytes);
     if (got == 0) break;
@@ -147,7 +149,7 @@ TrialEnd run_apart(std::string (*trial)(), double seconds) {
     end.answer = said.substr(mark.size());
   } else if (!in_time) {
     char text[48];
-    std::snprintf(text, sizeof text, "no answer within %.0f s", seconds);
+    std::snprintf(text, sizeof text, "no answer within %g s", seconds);
     end.crash = text;
   } else if (WIFSIGNALED(status)) {
     end.crash = strsignal(WTERMSIG(status));

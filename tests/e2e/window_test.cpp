@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -44,6 +45,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testing_support::Background;
 using testing_support::file_text;
 using testing_support::TraceCall;
@@ -734,6 +736,52 @@ TEST(RealWindow, StartedFromTheDesktopEntryAnErrorIsShownInAMessageBox) {
   EXPECT_EQ(program.wait(30), 3) << "the headless run waited (for a message box?)";
   EXPECT_EQ(file_text(files + "/err.txt"), line);
   EXPECT_EQ(client.find_window(), 0u);
+}
+
+// A Wayland-only desktop (a headless Weston, no X display): SDL's Wayland driver crashes as it
+// starts on some compositors (Debian's SDL 2.26 on this one). The reader starts it apart first:
+// whatever SDL does, no segmentation fault reaches the person; where the driver cannot serve,
+// one line names it and how to choose another.
+TEST(RealWindow, OnAWaylandOnlyDesktopTheVideoDriversCrashIsOneLineNeverTheReaders) {
+  if (!testing_support::on_path("weston")) GTEST_SKIP() << "weston is not installed: a Wayland desktop was not tried";
+  // The session's runtime folder, short enough for the socket's address (108 bytes at most).
+  struct Runtime {
+    std::string path = (fs::temp_directory_path() / "quintral-wayland-XXXXXX").string();
+    Runtime() {
+      if (::mkdtemp(path.data()) == nullptr) path.clear();
+    }
+    ~Runtime() {
+      std::error_code ignored;
+      if (!path.empty()) fs::remove_all(path, ignored);
+    }
+  } made;
+  ASSERT_FALSE(made.path.empty()) << "no runtime folder";
+  const std::string& runtime = made.path;
+  const std::string dir = testing_support::make_scratch_directory("window-wayland");
+  const std::string files = testing_support::make_scratch_directory("window-wayland-files");
+  testing_support::copy_issue(dir);
+  Background weston({"weston", "--backend=headless-backend.so", "--socket=wayland-quintral", "--idle-time=0"}, runtime,
+                    {"XDG_RUNTIME_DIR=" + runtime, "DISPLAY=", "WAYLAND_DISPLAY="}, files + "/weston-out.txt",
+                    files + "/weston-err.txt");
+  const auto start = Clock::now();
+  while (weston.running() && !fs::exists(runtime + "/wayland-quintral") && seconds_since(start) < 20) sleep_for(0.05);
+  if (!fs::exists(runtime + "/wayland-quintral"))
+    GTEST_SKIP() << "weston could not start (" << file_text(files + "/weston-err.txt") << "): a Wayland desktop was not tried";
+  testing_support::Launch launch;
+  launch.arguments = {"NOSOUND"};
+  launch.directory = dir;
+  launch.environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-quintral", "DISPLAY=",
+                        "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"};
+  testing_support::RunningProgram reader(launch);
+  // Where SDL serves, the reader reads on in its window until the test ends it.
+  const testing_support::ProgramResult result = reader.finish(10);
+  EXPECT_EQ(result.signal, result.killed ? SIGKILL : 0) << "the reader ended by a signal: " << result.err;
+  if (result.killed) return;
+  EXPECT_EQ(result.status, 3);
+  const std::string line = "quintral: cannot open a window: the wayland video driver ";
+  EXPECT_EQ(result.err.rfind(line, 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with("; SDL_VIDEODRIVER=x11 chooses another; try --headless\n")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 }  // namespace

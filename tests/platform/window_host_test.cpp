@@ -130,6 +130,9 @@ TEST_F(Window, OpensResizableAtTheFirstGraphicsModeAndHidesInTextMode) {
   EXPECT_EQ(height, 480);
   EXPECT_EQ(SDL_GetWindowFlags(w) & (SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE),
             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  // The name a sound server's mixer shows for the reader and its music.
+  for (const char* hint : {SDL_HINT_APP_NAME, SDL_HINT_AUDIO_DEVICE_STREAM_NAME})
+    EXPECT_STREQ(SDL_GetHint(hint), "Quintral") << hint;
   machine::set_video_mode(machine::VideoMode::vga640x480);
   machine::idle();
   SDL_GetWindowSize(w, &width, &height);

@@ -38,6 +38,12 @@ bool asks_for_headless(int argc, char** argv) {
   return false;
 }
 
+// The one decision, for every platform: a run of a window's host whose standard error may reach
+// no one (os/desktop.h says when) shows the lines that end it on the screen too.
+bool errors_go_on_screen(int argc, char** argv) {
+  return os::standard_error_unseen() && !asks_for_headless(argc, argv);
+}
+
 // The paths of the host options are where the user started the reader, also once the run
 // works in a folder of its own.
 void anchor_paths(machine::HostOptions& o) {
@@ -295,7 +301,7 @@ std::string host_options_problem(int argc, char** argv) {
 }
 
 int platform_run(int argc, char** argv, void (*program)()) {
-  errors_on_screen = os::standard_error_unseen() && !asks_for_headless(argc, argv);
+  errors_on_screen = errors_go_on_screen(argc, argv);
   machine::HostOptions options;
   machine::InputScript script;
   if (const std::optional<int> status = read_command_line(argc, argv, options, script))

@@ -929,5 +929,7 @@ void show_error_box(const std::string& line) {
 // D-Bus, which SDL's X11 video opens for the screen saver and input methods, keeps an allocation
 // of its own until the process ends: the leak checker of a sanitizer build is told so.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// What is known is not reported: standard error stays the reader's own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 

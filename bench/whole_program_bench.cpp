@@ -10,6 +10,9 @@
 //     together by the reader) on the bottom bar's track after 25 s of waiting, to the frame that
 //     shows the jump; and the bar's down arrow held for 5 s, in steps a second (the steps counted
 //     in the run's trace), which should be the same with and without music;
+//   - in the reader, without and with music: a close asked for as the close button asks, to the
+//     window gone from the screen, and to the end of the run (the music's fade, the shutdown);
+//     and with music, a SIGTERM while it waits in an article, the same two times;
 //   - a headless tour against its virtual duration, and its peak resident memory;
 //   - the window host's anonymous memory at its peak over a whole run of the reader.
 //
@@ -17,6 +20,8 @@
 //   --tour FILE   the headless tour's input script (default: bench/tours/intro.txt)
 //   --words ...   the program's command-line words for the tour (default: none)
 //   --runs N      timed headless runs, the fastest counts (default: 5)
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -258,6 +264,54 @@ int step_downs(const std::string& trace) {
   return count;
 }
 
+// A close of the reader's window w (close() asks for it, as the close button or a signal does):
+// the time to the window gone from the screen, and to the end of the run (what comes after the
+// window: the music's fade, with music, and the shutdown).
+void close_figures(XClient& client, Background& reader, const std::function<void()>& close, bool music,
+                   Figure& gone, Figure& ended) {
+  const WindowId w = client.find_window();
+  if (w == 0 || !reader.running()) {
+    gone.note = ended.note = "the window was not there to close";
+    return;
+  }
+  close();
+  const auto asked = Clock::now();
+  while (client.find_window() != 0 && seconds_since(asked) < 10.0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (client.find_window() == 0) gone.value = seconds_since(asked) * 1000.0;
+  else gone.note = "the window was still there after 10 s";
+  const int status = reader.wait(60);
+  if (status == 0) ended.value = seconds_since(asked) * 1000.0, ended.note = music ? "the music's fade and the shutdown" : "the shutdown";
+  else ended.note = "the run ended with status " + std::to_string(status);
+}
+
+// The reader with music waiting in an article (opened as --open opens it, past the intro): a
+// SIGTERM, as a logout or a service manager's stop sends it.
+void signal_figures(const Paths& paths, const VirtualX& x, XClient& client, std::vector<Figure>& figures) {
+  Figure gone{"window: SIGTERM, to the window gone (music playing)", {}, "ms", 100, false, {}};
+  Figure ended{"window: SIGTERM, to the end of the run (music playing)", {}, "ms", 0, false, {}};
+  const std::string dir = issue_folder(paths, "reader-signal");
+  std::vector<std::string> environment = x.reader_environment();
+  environment.push_back("BLASTER=T6");
+  Background reader({paths.reader, "--scale", std::to_string(scale), "--open", "1/1", "--trace", dir + "/trace.txt"},
+                    dir, environment, dir + "/out.txt", dir + "/err.txt");
+  if (client.wait_for_window(reader, 20) == 0) {
+    gone.note = ended.note = "the window did not appear (see " + dir + "/err.txt)";
+  } else {
+    // The interface drawn once the intro is over; the article opened after it.
+    const auto start = Clock::now();
+    auto drawn = [&] {
+      std::ifstream in(dir + "/trace.txt");
+      for (std::string line; std::getline(in, line);)
+        if (line.find("\"quin2ms1.pcx\"") != std::string::npos) return true;
+      return false;
+    };
+    while (reader.running() && !drawn() && seconds_since(start) < 60) sleep_for(0.1);
+    sleep_for(2.0);
+    close_figures(client, reader, [&] { ::kill(reader.pid(), SIGTERM); }, true, gone, ended);
+  }
+  figures.insert(figures.end(), {gone, ended});
+}
+
 // The reader in the window: its processor use while it holds the intro's first line and while
 // it waits for input after the intro (once there is something that waits), and its anonymous
 // memory at the peak of the whole run.
@@ -269,8 +323,10 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   Figure anon{"window: the reader's anonymous memory (" + kind + ")", {}, "MB", 40, false, {}};
   Figure click{"window: an instant click after 25 s idle, to its frame (" + kind + ")", {}, "ms", retrace_ms, false, {}};
   Figure arrow{"window: the bar's down arrow held 5 s (" + kind + ")", {}, "steps/s", 0, true, {}};
+  Figure closed{"window: a close, to the window gone (" + kind + ")", {}, "ms", 100, false, {}};
+  Figure ended{"window: a close, to the end of the run (" + kind + ")", {}, "ms", 0, false, {}};
   auto done = [&] {
-    figures.insert(figures.end(), {held, waiting, anon, click});
+    figures.insert(figures.end(), {held, waiting, anon, click, closed, ended});
     arrow_rate = arrow;
   };
   const std::string dir = issue_folder(paths, music ? "reader-music" : "reader-quiet");
@@ -289,6 +345,11 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   };
   double held_seconds = 0;
   auto finish = [&] {
+    if (reader.running()) {
+      close_figures(client, reader, [&] { client.close(client.find_window()); }, music, closed, ended);
+    } else {
+      closed.note = ended.note = "not reached: the reader ended";
+    }
     const int status = reader.wait(30);
     if (status != 0) anon.note = "the run ended with status " + std::to_string(status);
     if (peak_kb > 0) anon.value = static_cast<double>(peak_kb) / 1024.0;
@@ -387,7 +448,6 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   client.button(1, false);
   held_seconds = seconds_since(pressed);
   sampling_sleep(0.5);
-  client.close(w);
   finish();
 }
 
@@ -433,6 +493,7 @@ int main(int argc, char** argv) {
       Figure quiet_arrow, music_arrow;
       reader_figures(paths, x, client, false, figures, quiet_arrow);
       reader_figures(paths, x, client, true, figures, music_arrow);
+      signal_figures(paths, x, client, figures);
       // The held arrow's pace is the loop's own, music or not: the two rates side by side, and
       // how far apart they are.
       Figure apart{"window: the held arrow's rate, music against NOSOUND", {}, "% apart", 10, false, {}};

@@ -1,11 +1,17 @@
 // make_man_page: the reader's manual page, quintral.6, made from the README so that the two
 // never disagree.
-//   make_man_page README.md VERSION SUMMARY OUTPUT.6 HEADING[=TITLE]...
+//   make_man_page [--date=YYYY-MM-DD] [--see-also=PAGE(N),...] README.md VERSION SUMMARY OUTPUT.6
+//                 HEADING[=TITLE]...
 // SUMMARY written @FILE is the first line of that file (the issue's words, made by the build).
 // The page is NAME (quintral and the summary), SYNOPSIS (the code span that opens the section
 // "Command line"), DESCRIPTION (the README's opening paragraph), then each README section named,
 // in that order, under its heading in capitals or the TITLE given; sections given the same
-// title in a row share it. A section is its text up to the next heading of any level.
+// title in a row share it; last SEE ALSO with the pages given. A section is its text up to the
+// next heading of any level. The date is the page's (the changelog's latest entry).
+//
+// The page is for an installed reader, read with man: a sentence that links to a file of the
+// source tree is left out, and every text line is at most 80 bytes long (mandoc -Tlint finds
+// nothing to say).
 //
 // The README's Markdown, as far as these sections use it: paragraphs; tables, each row a tagged
 // paragraph (the first cell the tag, the second the text, further cells added as "(header:
@@ -153,6 +159,28 @@ std::vector<std::string> table_cells(std::string_view row) {
   return cells;
 }
 
+// The paragraph without its sentences that link to a file of the source tree ("See
+// [docs/x.md](docs/x.md)."): the installed page has no source tree beside it.
+std::string without_source_links(const std::string& paragraph) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < paragraph.size()) {
+    std::size_t end = paragraph.find(". ", start);
+    end = end == std::string::npos ? paragraph.size() : end + 2;
+    const std::string sentence = paragraph.substr(start, end - start);
+    bool links_a_file = false;
+    for (std::size_t at = sentence.find("]("); at != std::string::npos; at = sentence.find("](", at + 2)) {
+      const std::string_view target = std::string_view(sentence).substr(at + 2);
+      if (!target.starts_with("#") && !target.starts_with("http://") && !target.starts_with("https://"))
+        links_a_file = true;
+    }
+    if (!links_a_file) kept += sentence;
+    start = end;
+  }
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  return kept;
+}
+
 // --- The page ---------------------------------------------------------------------------------
 
 // One README section's text as roff.
@@ -199,6 +227,8 @@ std::string section_text(const Section& section, bool opens_command_line) {
       paragraph += (paragraph.empty() ? "" : " ") + lines[i];
     left_out_command = paragraph.starts_with("`make ");
     if (left_out_command) continue;
+    paragraph = without_source_links(paragraph);
+    if (paragraph.empty()) continue;
     // The synopsis opens the command line's section; the page shows it under SYNOPSIS.
     if (opens_command_line && paragraph.starts_with("`")) {
       paragraph.erase(0, paragraph.find('`', 1) + 1);
@@ -242,10 +272,43 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::string man_page(const Readme& readme, const std::string& version, const std::string& summary,
-                     const std::vector<std::string>& wanted) {
+// The page's text lines broken at spaces to at most 80 bytes (filled text reads the same), but
+// in the blocks shown as they are; a piece that would begin with a dot or a quote is guarded.
+std::string short_lines(const std::string& page) {
+  constexpr std::size_t widest = 80;
+  std::istringstream in(page);
+  std::string out;
+  bool as_is = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == ".nf") as_is = true;
+    if (line == ".fi") as_is = false;
+    while (!as_is && !line.starts_with(".") && line.size() > widest) {
+      std::size_t cut = line.rfind(' ', widest);
+      if (cut == std::string::npos || cut == 0) cut = line.find(' ', widest);
+      if (cut == std::string::npos) break;
+      out += line.substr(0, cut) + "\n";
+      line.erase(0, cut + 1);
+      if (line.starts_with(".") || line.starts_with("'")) line.insert(0, "\\&");
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// A paragraph's break right after a heading says nothing: it goes.
+std::string without_breaks_after_headings(const std::string& page) {
+  std::istringstream in(page);
+  std::string out, last;
+  for (std::string line; std::getline(in, line); last = line)
+    if (!(line == ".PP" && last.starts_with(".SH "))) out += line + "\n";
+  return out;
+}
+
+std::string man_page(const Readme& readme, const std::string& version, const std::string& date,
+                     const std::string& summary, const std::vector<std::string>& wanted,
+                     const std::vector<std::string>& see_also) {
   std::ostringstream out;
-  out << ".TH QUINTRAL 6 \"\" \"quintral " << version << "\" \"Games\"\n"
+  out << ".TH QUINTRAL 6 \"" << date << "\" \"quintral " << version << "\" \"Games\"\n"
       << ".SH NAME\nquintral \\- " << inline_text(summary) << "\n"
       << ".SH SYNOPSIS\n" << synopsis(readme) << "\n"
       << ".SH DESCRIPTION\n" << inline_text(readme.opening) << "\n";
@@ -258,14 +321,39 @@ std::string man_page(const Readme& readme, const std::string& version, const std
     title = next;
     out << section_text(find_section(readme, heading), heading == "Command line");
   }
-  return out.str();
+  if (!see_also.empty()) {
+    out << ".SH \"SEE ALSO\"\n";
+    for (std::size_t i = 0; i < see_also.size(); ++i) {
+      const std::string& page = see_also[i];
+      const std::size_t open = page.find('(');
+      out << ".BR " << page.substr(0, open) << " " << page.substr(open) << (i + 1 < see_also.size() ? "," : "") << "\n";
+    }
+  }
+  return short_lines(without_breaks_after_headings(out.str()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string date;
+  std::vector<std::string> see_also;
+  while (argc > 1 && std::string_view(argv[1]).starts_with("--")) {
+    const std::string option = argv[1];
+    if (option.starts_with("--date=")) {
+      date = option.substr(7);
+    } else if (option.starts_with("--see-also=")) {
+      std::istringstream pages(option.substr(11));
+      for (std::string page; std::getline(pages, page, ',');)
+        if (page.find('(') != std::string::npos) see_also.push_back(page);
+    } else {
+      break;
+    }
+    --argc;
+    ++argv;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: make_man_page README.md VERSION SUMMARY OUTPUT.6 HEADING[=TITLE]...\n");
+    std::fprintf(stderr, "usage: make_man_page [--date=YYYY-MM-DD] [--see-also=PAGE(N),...] README.md VERSION "
+                         "SUMMARY OUTPUT.6 HEADING[=TITLE]...\n");
     return 2;
   }
   try {
@@ -275,7 +363,8 @@ int main(int argc, char** argv) {
       std::ifstream in(summary.substr(1));
       if (!std::getline(in, summary)) throw std::runtime_error("cannot read " + std::string(argv[3] + 1));
     }
-    const std::string page = man_page(readme, argv[2], summary, std::vector<std::string>(argv + 5, argv + argc));
+    const std::string page =
+        man_page(readme, argv[2], date, summary, std::vector<std::string>(argv + 5, argv + argc), see_also);
     std::string why;
     if (!os::write_file(argv[4], page, why)) throw std::runtime_error(std::string("cannot write ") + argv[4] + ": " + why);
   } catch (const std::exception& error) {

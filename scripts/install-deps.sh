@@ -25,9 +25,9 @@ case "${1:-}" in
       libgtest-dev libgmock-dev libbenchmark-dev
       libopenmpt-dev python3 python3-pil python3-html5lib sox
       fonts-dejavu-core
-      desktop-file-utils dpkg-dev lintian
+      desktop-file-utils dpkg-dev lintian appstream mandoc
       clang libclang-rt-14-dev clang-format
-      xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev
+      xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev libxss-dev weston
     )
     ;;
   *) echo "usage: install-deps.sh [--web | --browser | --npm | --windows]" >&2; exit 2 ;;

@@ -47,6 +47,7 @@ os::OutputFile trace_file;
 
 std::string failed_call;
 bool text_line_empty = true;
+std::string last_text_line_said;
 bool failure_reported = false;
 
 long long retrace_index(double t) {
@@ -299,7 +300,11 @@ void run_time_failure(std::string_view operation, std::string_view file, std::st
 void note_failed_call(std::string why) { failed_call = std::move(why); }
 const std::string& failed_call_note() { return failed_call; }
 bool last_text_line_empty() { return text_line_empty; }
-void note_text_line(std::string_view line) { text_line_empty = line.empty(); }
+void note_text_line(std::string_view line) {
+  text_line_empty = line.empty();
+  last_text_line_said = line;
+}
+const std::string& last_text_line() { return last_text_line_said; }
 
 void report_failure(const std::string& what) {
   failure_reported = true;
@@ -327,6 +332,7 @@ void reset(const Profile& p, std::vector<std::string> command_words) {
   news_given = acting_on_news = false;
   failed_call.clear();
   text_line_empty = true;
+  last_text_line_said.clear();
   failure_reported = false;
   reset_kit();
   reset_xms();

@@ -1,9 +1,11 @@
 // `cmake --install --strip` of this build (as `make install` does it) into a staging folder
-// (DESTDIR): the reader in bin/, stripped, its issue in share/quintral/, the desktop entry and the
-// icons where desktops look, the manual page and the copyright; the installed reader, started
+// (DESTDIR): the reader in bin/, stripped, its issue in share/quintral/, the desktop entry, the
+// icons and the AppStream metainfo where desktops and software centres look, the manual page
+// (mandoc's lint finds nothing in it) and the copyright; the installed reader, started
 // from another folder, finds its issue beside itself wherever the install was put; then the XDG
 // data folders, in their order. And the Debian package of this build (as `make deb` makes it):
-// lintian passes it, and unpacked anywhere its reader finds its own issue.
+// lintian passes it, its reader is in /usr/games as its section games says, and unpacked anywhere
+// its reader finds its own issue.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -82,13 +84,14 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   const std::string entry = file_text(desktop);
   EXPECT_NE(entry.find("\nExec=quintral\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=quintral\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nCategories=Game;\n"), std::string::npos) << entry;
   const std::string validator = QUINTRAL_DESKTOP_FILE_VALIDATE;
   if (!validator.empty()) {
     const auto checked = run_tool(validator, {desktop}, base);
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
     EXPECT_EQ(checked.out + checked.err, "");
   }
-  for (int size : {32, 48, 64, 128}) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const auto icon = testing_support::read_png(prefix + "/share/icons/hicolor/" + name + "/apps/quintral.png");
@@ -108,6 +111,39 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
     std::string in_roff = "\\fB";
     for (const char c : option) in_roff += c == '-' ? "\\-" : std::string(1, c);
     EXPECT_NE(manual.find(in_roff), std::string::npos);
+  }
+  // Its sections for a desktop's user, and nothing of the source tree; mandoc's lint finds nothing.
+  for (const char* section : {"\n.SH ENVIRONMENT\n", "\n.SH FILES\n", "\n.SH \"SEE ALSO\"\n"})
+    EXPECT_NE(manual.find(section), std::string::npos) << section;
+  for (const char* source : {"src/", "tools/", "tests/", "packaging/", "README"})
+    EXPECT_EQ(manual.find(source), std::string::npos) << source;
+  const std::string mandoc = QUINTRAL_MANDOC;
+  if (!mandoc.empty()) {
+    std::ofstream(base + "/quintral.6", std::ios::binary) << manual;
+    const auto linted = run_tool(mandoc, {"-Tlint", base + "/quintral.6"}, base);
+    EXPECT_EQ(linted.status, 0) << linted.out << linted.err;
+    EXPECT_EQ(linted.out + linted.err, "");
+  }
+
+  // What software centres show: the one id, the desktop entry it launches, the screenshots of
+  // docs/screenshots, a valid file (checked without the network: the screenshots' address is the
+  // project's, published apart).
+  const std::string metainfo = prefix + "/share/metainfo/org.quintral.Reader.metainfo.xml";
+  const std::string component = file_text(metainfo);
+  EXPECT_NE(component.find("<id>org.quintral.Reader</id>"), std::string::npos);
+  EXPECT_NE(component.find("<launchable type=\"desktop-id\">quintral.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(component.find("<category>Game</category>"), std::string::npos);
+  EXPECT_NE(component.find("<release version=\"" QUINTRAL_VERSION "\" date=\""), std::string::npos);
+  for (const char* unfilled : {"@ISSUE_", "@QUINTRAL_"}) EXPECT_EQ(component.find(unfilled), std::string::npos) << unfilled;
+  for (std::size_t at = component.find("screenshots/"); at != std::string::npos;
+       at = component.find("screenshots/", at + 1)) {
+    const std::string name = component.substr(at + 12, component.find('<', at) - at - 12);
+    EXPECT_TRUE(fs::exists(std::string(QUINTRAL_SOURCE_DIR) + "/docs/screenshots/" + name)) << name;
+  }
+  const std::string appstreamcli = QUINTRAL_APPSTREAMCLI;
+  if (!appstreamcli.empty()) {
+    const auto validated = run_tool(appstreamcli, {"validate", "--no-net", "--no-color", metainfo}, base);
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
   }
   EXPECT_EQ(file_text(prefix + "/share/doc/quintral/copyright").rfind("Format: https://www.debian.org/doc/", 0), 0u);
 
@@ -226,7 +262,14 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   const std::string root = base + "/root";
   const auto unpacked = run_tool(QUINTRAL_DPKG_DEB, {"-x", package, root}, base);
   ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-  const std::string reader = root + "/usr/bin/quintral";
+  // The programs of the section games are in /usr/games; what shows the reader is there.
+  const auto section = run_tool(QUINTRAL_DPKG_DEB, {"--field", package, "Section"}, base);
+  EXPECT_EQ(section.out, "games\n");
+  EXPECT_FALSE(fs::exists(root + "/usr/bin"));
+  for (const char* file : {"/usr/share/applications/quintral.desktop", "/usr/share/metainfo/org.quintral.Reader.metainfo.xml",
+                           "/usr/share/icons/hicolor/256x256/apps/quintral.png", "/usr/share/man/man6/quintral.6.gz"})
+    EXPECT_TRUE(fs::exists(root + file)) << file;
+  const std::string reader = root + "/usr/games/quintral";
   EXPECT_EQ(testing_support::unstripped_sections(reader), std::vector<std::string>{});
   EXPECT_EQ(file_text(root + "/usr/share/quintral/quintra2.dat"), file_text(testing_support::shipped_archive_path()));
   // The changelog's latest entry is this version.

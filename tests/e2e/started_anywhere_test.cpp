@@ -388,16 +388,37 @@ TEST(StartedAnywhere, AWorkingFileThatCannotBeWrittenNamesTheWorkingFolder) {
   EXPECT_TRUE(everything_in(p.start).empty());
 }
 
-// Outside text in a line of the run time, the TMPDIR or a path the user typed, shows every byte
-// outside printable ASCII as \xNN: an escape sequence in it reaches no terminal.
-TEST(StartedAnywhere, ThePathsItQuotesAreShownEscaped) {
+// A TMPDIR that cannot be used (it names no folder, or a file) is one line, and the run works in
+// the session's runtime folder instead, else in the system's temporary folder; it ends as usual
+// and leaves nothing there. Outside text in a line of the run time, the TMPDIR or a path the
+// user typed, shows every byte outside printable ASCII as \xNN: an escape sequence in it reaches
+// no terminal.
+TEST(StartedAnywhere, AnUnusableTmpdirIsOneLineAndThePathsItQuotesAreShownEscaped) {
   const Place p = make_place("escaped");
-  const std::string odd_tmp = p.base + "/no\x1B[31m-such";
-  auto result = testing_support::run_program({"--headless", "--issue", p.issue, "NOSOUND"}, p.start, {"TMPDIR=" + odd_tmp});
-  EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "quintral: cannot make a private working folder in " + p.base +
-                            "/no\\x1B[31m-such: No such file or directory\n");
-  result = testing_support::run_program(
+  const std::string odd_tmp = p.base + "/no\x1B[31m-such", runtime = p.base + "/runtime";
+  fs::create_directories(runtime);
+  std::ofstream(p.base + "/a-file") << "x";
+  const std::string script = whole_run_script("escaped");
+  struct Case {
+    std::string tmpdir, runtime, shown, used;
+  };
+  const Case cases[] = {
+      {odd_tmp, runtime, p.base + "/no\\x1B[31m-such: No such file or directory", runtime},
+      {p.base + "/a-file", runtime, p.base + "/a-file: Not a directory", runtime},
+      {odd_tmp, "", p.base + "/no\\x1B[31m-such: No such file or directory", "/tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir + " " + c.runtime);
+    const auto result = testing_support::run_program({"--headless", "--issue", p.issue, "--script", script, "NOSOUND"},
+                                                     p.start, {"TMPDIR=" + c.tmpdir, "XDG_RUNTIME_DIR=" + c.runtime});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "quintral: cannot make the working folder in " + c.shown + "; it is made in " + c.used +
+                              " instead\n");
+    EXPECT_EQ(result.out, report + caption);
+    EXPECT_TRUE(everything_in(runtime).empty());
+    EXPECT_TRUE(everything_in(p.start).empty());
+  }
+  auto result = testing_support::run_program(
       {"--headless", "--issue", p.issue, "--trace", p.base + "/caf\xC3\xA9\x9B/trace.txt", "NOSOUND"}, p.start,
       {"TMPDIR=" + p.tmp});
   EXPECT_EQ(result.status, 3);

@@ -2,7 +2,9 @@
 // virtual X server of the test's own with a window manager on it (openbox), real key and mouse
 // events sent to its window (xdotool), the window's pictures read back and compared with the
 // headless host's shots of the same steps, scaled as the window scales them (present.h).
-// Without a virtual X server or the window manager the tests say so and are skipped.
+// Without a virtual X server or the window manager the tests say so and are skipped. And what
+// the desktop sees of the reader besides: a signal heard at once while the music plays, an error
+// in a message box when the reader was started from the desktop's menu.
 //
 // A run is a table of steps. Each step's input is written in the input-script language: the
 // headless run reads it as its script, and in the window every line is sent as real events.
@@ -15,11 +17,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -32,11 +39,13 @@
 #include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "support/scoped_environment.h"
 #include "support/trace.h"
 #include "support/x_display.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using testing_support::Background;
 using testing_support::file_text;
 using testing_support::TraceCall;
@@ -619,6 +628,160 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
       << "the arrow held stepped " << rate << " times a second, the headless reader " << headless_rate;
   EXPECT_LT(rate, headless_rate * 1.1)
       << "the arrow held stepped " << rate << " times a second, the headless reader " << headless_rate;
+}
+
+// --- Signals and errors --------------------------------------------------------------------------
+
+struct EndingSignal {
+  const char* name;
+  int signal;
+};
+void PrintTo(const EndingSignal& c, std::ostream* out) { *out << c.name; }
+
+// How many times the text stands in the file.
+std::size_t count_in(const std::string& path, const std::string& text) {
+  const std::string all = file_text(path);
+  std::size_t n = 0;
+  for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+  return n;
+}
+
+class RealWindowSignal : public ::testing::TestWithParam<EndingSignal> {};
+
+// The reader waits for input in an article while its music plays (SDL's dummy audio driver pulls
+// it in real time, as a sound card would): a signal of a logout, a service manager's stop or
+// Ctrl+C takes the window off the screen at once, and the run ends through its shutdown as a quit
+// would. The rows of the music wake the window's wait many times a second; the signal must be
+// heard there as well, not at the next input. The limit is a hang's, not a measure of the time
+// (make bench measures it beside its goal).
+TEST_P(RealWindowSignal, WhileTheMusicPlaysTheSignalTakesTheWindowAwayAtOnceAndEndsTheRun) {
+  const EndingSignal& c = GetParam();
+  Desktop desktop;
+  if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
+  XClient& client = *desktop.client;
+  const std::string dir = testing_support::make_scratch_directory(std::string("window-signal-") + c.name);
+  const std::string files = testing_support::make_scratch_directory(std::string("window-signal-files-") + c.name);
+  testing_support::copy_issue(dir);
+  std::vector<std::string> environment = desktop.x.reader_environment();
+  environment.push_back("BLASTER=T6");
+  const std::string trace = files + "/trace.txt";
+  Background program({QUINTRAL_BINARY, "--open", "1/1", "--trace", trace}, dir, environment, files + "/out.txt",
+                     files + "/err.txt");
+  const WindowId id = client.wait_for_window(program, 30);
+  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
+  // Past the intro and its song, the interface drawn, the article opened and the reader's song
+  // playing.
+  const auto start = Clock::now();
+  while (program.running() && count_in(trace, "\"quin2ms1.pcx\"") == 0 && seconds_since(start) < 60) sleep_for(0.1);
+  ASSERT_GT(count_in(trace, "\"quin2ms1.pcx\""), 0u) << "the interface was never drawn";
+  sleep_for(2.0);
+  ASSERT_EQ(count_in(trace, " snd_start_music\n"), 2u) << "the reader's song was not started";
+  ASSERT_EQ(count_in(trace, " snd_stop_music\n"), 1u) << "the reader's song was stopped";
+
+  ASSERT_EQ(::kill(program.pid(), c.signal), 0);
+  const auto sent = Clock::now();
+  while (client.find_window() != 0 && seconds_since(sent) < 10) sleep_for(0.005);
+  const double gone = seconds_since(sent);
+  EXPECT_EQ(client.find_window(), 0u) << "the window stayed on the screen after the signal";
+  const int status = program.wait(60);
+  EXPECT_EQ(status, 0) << "standard error: " << file_text(files + "/err.txt");
+  EXPECT_EQ(file_text(files + "/err.txt"), "");
+  EXPECT_TRUE(file_text(files + "/out.txt").ends_with(std::string(issue_caption) + "\n"));
+  EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});
+  std::printf("[ measured ] the window left the screen %.0f ms after the signal, the run ended %.0f ms after it\n",
+              gone * 1000.0, seconds_since(sent) * 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RealWindowSignal,
+                         ::testing::Values(EndingSignal{"term", SIGTERM}, EndingSignal{"ctrl_c", SIGINT},
+                                           EndingSignal{"hangup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<EndingSignal>& p) { return std::string(p.param.name); });
+
+// Started as the desktop entry starts it (its Exec line found on the PATH, from the home folder,
+// standard error a file no one reads), a reader whose issue is damaged says so in a message box
+// as well as on standard error, and ends once the person has closed it, with its status. The
+// headless host shows none.
+TEST(RealWindow, StartedFromTheDesktopEntryAnErrorIsShownInAMessageBox) {
+  Desktop desktop;
+  if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
+  XClient& client = *desktop.client;
+  const std::string entry = file_text(std::string(QUINTRAL_BUILD_DIR) + "/packaging/quintral.desktop");
+  const std::size_t exec = entry.find("\nExec=");
+  ASSERT_NE(exec, std::string::npos) << entry;
+  const std::string command = entry.substr(exec + 6, entry.find('\n', exec + 1) - exec - 6);
+  ASSERT_EQ(command, "quintral") << "the test runs the entry's command as one word";
+
+  const std::string home = testing_support::make_scratch_directory("window-error-box");
+  const std::string files = testing_support::make_scratch_directory("window-error-box-files");
+  std::ofstream(home + "/quintra2.dat");  // empty: damaged
+  // The command is looked for on the PATH, where the build's reader comes first.
+  const char* path = std::getenv("PATH");
+  testing_support::ScopedEnvironment on_path;
+  on_path.set("PATH", std::string(QUINTRAL_BUILD_DIR) + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  std::vector<std::string> environment = desktop.x.reader_environment();
+  environment.insert(environment.end(), {"SDL_VIDEODRIVER=", "HOME=" + home});
+  const std::string line = "quintral: quintra2.dat: too short to hold a directory (0 bytes)\n";
+  {
+    Background program({command}, home, environment, files + "/out.txt", files + "/err.txt");
+    const WindowId box = client.wait_for_window(program, 30);
+    ASSERT_NE(box, 0u) << "no message box; standard error: " << file_text(files + "/err.txt");
+    EXPECT_EQ(file_text(files + "/err.txt"), line);
+    sleep_for(0.3);
+    EXPECT_TRUE(program.running()) << "the reader did not wait for the box to be read";
+    client.close(box);
+    EXPECT_EQ(program.wait(30), 3);
+  }
+  std::vector<std::string> headless = {command, "--headless"};
+  Background program(headless, home, environment, files + "/out.txt", files + "/err.txt");
+  EXPECT_EQ(program.wait(30), 3) << "the headless run waited (for a message box?)";
+  EXPECT_EQ(file_text(files + "/err.txt"), line);
+  EXPECT_EQ(client.find_window(), 0u);
+}
+
+// A Wayland-only desktop (a headless Weston, no X display): SDL's Wayland driver crashes as it
+// starts on some compositors (Debian's SDL 2.26 on this one). The reader starts it apart first:
+// whatever SDL does, no segmentation fault reaches the person; where the driver cannot serve,
+// one line names it and how to choose another.
+TEST(RealWindow, OnAWaylandOnlyDesktopTheVideoDriversCrashIsOneLineNeverTheReaders) {
+  if (!testing_support::on_path("weston")) GTEST_SKIP() << "weston is not installed: a Wayland desktop was not tried";
+  // The session's runtime folder, short enough for the socket's address (108 bytes at most).
+  struct Runtime {
+    std::string path = (fs::temp_directory_path() / "quintral-wayland-XXXXXX").string();
+    Runtime() {
+      if (::mkdtemp(path.data()) == nullptr) path.clear();
+    }
+    ~Runtime() {
+      std::error_code ignored;
+      if (!path.empty()) fs::remove_all(path, ignored);
+    }
+  } made;
+  ASSERT_FALSE(made.path.empty()) << "no runtime folder";
+  const std::string& runtime = made.path;
+  const std::string dir = testing_support::make_scratch_directory("window-wayland");
+  const std::string files = testing_support::make_scratch_directory("window-wayland-files");
+  testing_support::copy_issue(dir);
+  Background weston({"weston", "--backend=headless-backend.so", "--socket=wayland-quintral", "--idle-time=0"}, runtime,
+                    {"XDG_RUNTIME_DIR=" + runtime, "DISPLAY=", "WAYLAND_DISPLAY="}, files + "/weston-out.txt",
+                    files + "/weston-err.txt");
+  const auto start = Clock::now();
+  while (weston.running() && !fs::exists(runtime + "/wayland-quintral") && seconds_since(start) < 20) sleep_for(0.05);
+  if (!fs::exists(runtime + "/wayland-quintral"))
+    GTEST_SKIP() << "weston could not start (" << file_text(files + "/weston-err.txt") << "): a Wayland desktop was not tried";
+  testing_support::Launch launch;
+  launch.arguments = {"NOSOUND"};
+  launch.directory = dir;
+  launch.environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-quintral", "DISPLAY=",
+                        "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"};
+  testing_support::RunningProgram reader(launch);
+  // Where SDL serves, the reader reads on in its window until the test ends it.
+  const testing_support::ProgramResult result = reader.finish(10);
+  EXPECT_EQ(result.signal, result.killed ? SIGKILL : 0) << "the reader ended by a signal: " << result.err;
+  if (result.killed) return;
+  EXPECT_EQ(result.status, 3);
+  const std::string line = "quintral: cannot open a window: the wayland video driver ";
+  EXPECT_EQ(result.err.rfind(line, 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with("; SDL_VIDEODRIVER=x11 chooses another; try --headless\n")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 }  // namespace

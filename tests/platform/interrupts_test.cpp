@@ -3,7 +3,11 @@
 // signal after that ends the run at once. An ignored signal stays ignored.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <pthread.h>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -66,6 +70,41 @@ TEST(Interrupts, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
   struct sigaction after {};
   sigaction(SIGINT, &saved, &after);
   EXPECT_EQ(after.sa_handler, SIG_IGN);  // put back as it was
+}
+
+// A wait that watches no descriptor of the run's (SDL's) is woken by the watch, whichever thread
+// the signal lands on: here one that is not the waiting one. The signal is still the run's to take.
+std::atomic<int> wakes{0};
+void count_wake() { wakes.fetch_add(1); }
+
+bool wakes_reach(int count) {
+  for (int i = 0; i < 500 && wakes.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return wakes.load() >= count;
+}
+
+TEST(Interrupts, TheWatchWakesAWaitThatWatchesNoDescriptorForEverySignalOnAnyThread) {
+  const os::InterruptSignals signals;
+  wakes = 0;
+  {
+    const os::InterruptWatch watch(count_wake);
+    std::thread([] { ::pthread_kill(::pthread_self(), SIGTERM); }).join();
+    EXPECT_TRUE(wakes_reach(1));
+    int signal_number = 0;
+    ASSERT_TRUE(os::take_interrupt(signal_number)) << "the watch took the signal from the run";
+    EXPECT_EQ(signal_number, SIGTERM);
+    std::raise(SIGHUP);
+    EXPECT_TRUE(wakes_reach(2));
+    EXPECT_TRUE(os::take_interrupt(signal_number));
+  }
+  // One that came before the watch began wakes it at once.
+  std::raise(SIGINT);
+  {
+    const os::InterruptWatch watch(count_wake);
+    EXPECT_TRUE(wakes_reach(3));
+  }
+  int signal_number = 0;
+  EXPECT_TRUE(os::take_interrupt(signal_number));
+  EXPECT_EQ(signal_number, SIGINT);
 }
 
 }  // namespace

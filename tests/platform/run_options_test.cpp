@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -112,17 +113,29 @@ TEST(PlatformRun, HostOptionsAreTakenOffAndTheRestIsTheProgramsCommandLine) {
 
 TEST(PlatformRun, HelpAndVersionAnswerWithoutRunningTheProgram) {
   runs = 0;
-  auto o = run({"--version", "--headless"}, returns);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "quintral " QUINTRAL_VERSION "\n");
-  EXPECT_EQ(o.err, "");
-  o = run({"--help"}, returns);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.rfind("Usage: quintral [host options] [words]\n", 0), 0u);
+  for (const char* version : {"--version", "-V"}) {
+    const auto o = run({version, "--headless"}, returns);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "quintral " QUINTRAL_VERSION "\n") << version;
+    EXPECT_EQ(o.err, "");
+  }
+  const auto help = run({"--help"}, returns);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quintral [host options] [words]\n", 0), 0u);
   for (const char* option : {"--issue", "--headless", "--script", "--shots", "--audio-out", "--machine", "--trace",
-                             "--scale", "--fullscreen", "--help", "--version"})
-    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+                             "--scale", "--fullscreen", "--help", "-h", "-?", "--version", "-V"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  // The short names, as programs commonly take them; without a window or music.
+  for (const char* short_help : {"-h", "-?"}) {
+    const auto o = run({short_help}, returns);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, help.out) << short_help;
+  }
   EXPECT_EQ(runs, 0);
+  // After -- they are the program's words.
+  const auto words = run({"--headless", "--", "-h", "-V"}, returns);
+  EXPECT_EQ(words.status, 0);
+  EXPECT_EQ(seen_words, (std::vector<std::string>{"-h", "-V"}));
 }
 
 TEST(PlatformRun, ABadOptionIsOneLineAndAHintWithStatus2) {
@@ -249,42 +262,23 @@ TEST(PlatformRun, AHeadlessRunIsTheSameEveryTime) {
   }
 }
 
-// Sets environment variables for one scope and puts them back after.
-class ScopedEnvironment {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-      else unsetenv(it->name.c_str());
-    }
-  }
+using testing_support::ScopedEnvironment;
 
- private:
-  struct Saved {
-    std::string name;
-    bool had;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
-
+// The line names what failed: the X display that cannot be reached, the video driver asked for
+// that SDL does not have.
 TEST(PlatformRun, WithoutADisplayTheWindowHostSaysSoInOneLineWithStatus3) {
   struct Case {
     const char* driver;
     const char* display;
-    const char* reason;  // nullptr: SDL's own words
+    const char* reason;
   };
   const Case cases[] = {
       {nullptr, nullptr, "no display found: DISPLAY and WAYLAND_DISPLAY are not set"},
-      {"no-such-driver", nullptr, nullptr},
-      // A display that is named but not there: SDL finds no driver it can start.
-      {nullptr, ":4242", nullptr},
+      {"no-such-driver", nullptr,
+       "the no-such-driver video driver cannot start (no-such-driver not available); SDL_VIDEODRIVER=x11 "
+       "chooses another"},
+      {nullptr, ":4242", "the X display :4242 (DISPLAY) cannot be reached"},
+      {"x11", ":4242", "the X display :4242 (DISPLAY) cannot be reached"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver != nullptr ? c.driver : c.display != nullptr ? c.display : "nothing");
@@ -297,13 +291,7 @@ TEST(PlatformRun, WithoutADisplayTheWindowHostSaysSoInOneLineWithStatus3) {
     const auto o = run({}, returns);
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(runs, 0);
-    if (c.reason != nullptr) {
-      EXPECT_EQ(o.err, std::string("quintral: cannot open a window (") + c.reason +
-                           "); try --headless\n");
-    } else {
-      EXPECT_EQ(o.err.rfind("quintral: cannot open a window (", 0), 0u) << o.err;
-      EXPECT_NE(o.err.find("); try --headless\n"), std::string::npos) << o.err;
-    }
+    EXPECT_EQ(o.err, std::string("quintral: cannot open a window: ") + c.reason + "; try --headless\n");
   }
 }
 

@@ -1,28 +1,36 @@
 // The window host on SDL's dummy video driver (a desktop of 1024x768): no window in text mode,
 // a resizable window of a scale that fits the desktop, the keyboard's key strings from the text
 // each key types on the person's layout and the other keys by their place, the host's own keys
-// (F12, Alt+Enter) kept from the program, the mouse in pixels of the mode through the picture's
-// area, the wheel, a window close, and an audio device that is missing or goes away.
+// (F12, Alt+Enter, F11) kept from the program, the screen saver held off in full screen only, the
+// mouse in pixels of the mode through the picture's area, the wheel, a window close that takes the
+// window off the screen at once, the settings it keeps, a signal heard while the music plays, and
+// an audio device that is missing or goes away.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "archive.h"
+#include "browser/browser.h"
 #include "platform/dos.h"
 #include "platform/dos/key_buffer.h"
 #include "platform/hosts/native/window_host.h"
 #include "platform/machine.h"
+#include "platform/os/interrupts.h"
 #include "platform/snd.h"
 #include "platform/svga.h"
 #include "png_read.h"
+#include "support/files.h"
 #include "support/issue_copy.h"
 #include "support/run_program.h"
 
@@ -33,25 +41,32 @@ class Window : public testing::Test {
   // The --scale the host is made with.
   virtual int asked_scale() const { return 1; }
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     shots_ = testing_support::make_scratch_directory("window-host");
     machine::WindowOptions options;
     options.scale = asked_scale();
     options.shots_dir = shots_;
+    make_host(options);
+  }
+  void make_host(const machine::WindowOptions& options) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
     host_ = machine::make_window_host(options, error);
     ASSERT_NE(host_, nullptr) << error;
     machine::set_host(host_.get());
     machine::reset(machine::Profile{});
   }
-  void TearDown() override {
+  void end_host() {
     machine::reset(machine::Profile{});
     machine::set_host(nullptr);
     host_.reset();
+  }
+  void TearDown() override {
+    end_host();
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_AUDIODRIVER");
   }
+  static std::string title() { return window() != nullptr ? SDL_GetWindowTitle(window()) : ""; }
   static SDL_Window* window() {
     for (Uint32 id = 1; id < 1000; ++id)
       if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
@@ -115,6 +130,9 @@ TEST_F(Window, OpensResizableAtTheFirstGraphicsModeAndHidesInTextMode) {
   EXPECT_EQ(height, 480);
   EXPECT_EQ(SDL_GetWindowFlags(w) & (SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE),
             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  // The name a sound server's mixer shows for the reader and its music.
+  for (const char* hint : {SDL_HINT_APP_NAME, SDL_HINT_AUDIO_DEVICE_STREAM_NAME})
+    EXPECT_STREQ(SDL_GetHint(hint), "Quintral") << hint;
   machine::set_video_mode(machine::VideoMode::vga640x480);
   machine::idle();
   SDL_GetWindowSize(w, &width, &height);
@@ -225,22 +243,59 @@ TEST_F(Window, F12WritesAShotAndSaysWhereAndAltEnterSwitchesFullScreenWithoutRea
   machine::display().pixels[0] = 9;
   machine::display().changed = true;
   machine::wait_until(machine::retrace_end(2));
+  EXPECT_EQ(title(), "Quintral");
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "a reader in a window lets the screen saver come";
   testing::internal::CaptureStderr();
   tap(SDL_SCANCODE_F12);
   tap(SDL_SCANCODE_RETURN, KMOD_LALT);
   EXPECT_EQ(keys(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "quintral: the picture on the screen is saved as " + shots_ + "/quintral-001.png\n");
+  EXPECT_EQ(title(), "Quintral: saved quintral-001.png");
   const auto shot = testing_support::read_png(shots_ + "/quintral-001.png");
   ASSERT_TRUE(shot.ok);
   EXPECT_EQ(shot.width, 320);
   EXPECT_EQ(shot.pixels[0], 9);
+  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "full screen holds it off";
+  // F11 as Alt+Enter: back to the window, and again to full screen.
+  tap(SDL_SCANCODE_F11);
+  EXPECT_EQ(keys(), "");
+  EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  tap(SDL_SCANCODE_F11);
+  EXPECT_EQ(keys(), "");
   EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
   testing::internal::CaptureStderr();
   tap(SDL_SCANCODE_F12);
   keys();
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::filesystem::exists(shots_ + "/quintral-002.png"));
+  // The title is its own again two seconds after the picture.
+  machine::wait_until(machine::now() + 2.1);
+  EXPECT_EQ(title(), "Quintral");
+  // The reader has no use for F11 (its keys, 0 then the scan code, never F11's 133).
+  for (const std::string& key : {key_f1, key_f2, key_f3, key_f10, key_up, key_page_up, key_down, key_page_down})
+    EXPECT_NE(key, std::string("\0\x85", 2));
+}
+
+TEST_F(Window, APictureThatCannotBeSavedIsOneLineAndTheTitleAndTheRunGoesOnAsItWas) {
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  machine::wait_until(machine::retrace_end(2));
+  end_host();
+  std::ofstream(shots_ + "/a-file") << "not a folder";
+  machine::WindowOptions options;
+  options.shots_dir = shots_ + "/a-file/pictures";
+  make_host(options);
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  testing::internal::CaptureStderr();
+  tap(SDL_SCANCODE_F12);
+  EXPECT_EQ(keys(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quintral: the picture on the screen is not saved: cannot make the folder " + shots_ +
+                "/a-file/pictures: Not a directory\n");
+  EXPECT_EQ(title(), "Quintral: the picture is not saved");
+  EXPECT_FALSE(machine::failures_reported()) << "the run's status stays as it was";
 }
 
 TEST_F(Window, TheMouseIsInPixelsOfTheModeThroughThePictureAreaAndClosingTheWindowAsksForTheEnd) {
@@ -278,6 +333,80 @@ TEST_F(Window, TheMouseIsInPixelsOfTheModeThroughThePictureAreaAndClosingTheWind
   SDL_PushEvent(&close);
   machine::pump();
   EXPECT_TRUE(machine::close_requested());
+  // The window leaves the screen at once, and stays away while the shutdown goes on.
+  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, 0u);
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  machine::wait_until(machine::now() + 0.05);
+  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN, 0u);
+}
+
+// The size, place and full screen of the window as it ended come back at the next start, unless
+// --scale or --fullscreen say otherwise; a damaged file is one line and the window as by default.
+TEST_F(Window, TheWindowOpensAsItWasWhenItLastEndedUnlessTheOptionsSayOtherwise) {
+  end_host();
+  const std::string settings = shots_ + "/config/quintral/settings";
+  machine::WindowOptions options;
+  options.settings_path = settings;
+  make_host(options);
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  SDL_SetWindowSize(window(), 800, 640);
+  machine::wait_until(machine::now() + 0.05);
+  end_host();
+  EXPECT_NE(testing_support::file_text(settings).find("window-width=800\nwindow-height=640\n"), std::string::npos)
+      << testing_support::file_text(settings);
+
+  auto opened = [&](const machine::WindowOptions& o) {
+    make_host(o);
+    machine::set_video_mode(machine::VideoMode::vga640x480);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window(), &width, &height);
+    const bool full = (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    end_host();
+    return std::to_string(width) + "x" + std::to_string(height) + (full ? " full" : "");
+  };
+  EXPECT_EQ(opened(options), "800x640");
+  machine::WindowOptions scaled = options;
+  scaled.scale = 1;
+  EXPECT_EQ(opened(scaled), "640x480");
+  EXPECT_NE(testing_support::file_text(settings).find("window-width=640\n"), std::string::npos);
+  std::ofstream(settings) << "window-width=800\nwindow-height=640\nfullscreen=yes\n";
+  EXPECT_TRUE(opened(options).ends_with(" full"));
+  std::ofstream(settings) << "window-width=800\nwindow-height=640\nfullscreen=no\n";
+  machine::WindowOptions full = options;
+  full.fullscreen = true;
+  EXPECT_TRUE(opened(full).ends_with(" full"));
+  std::ofstream(settings) << "window-width=huge\n";
+  testing::internal::CaptureStderr();
+  const std::string damaged = opened(options);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "quintral: the settings " + settings +
+                      " are damaged (line 1: window-width needs a whole number of pixels 160..32768, not 'huge'); "
+                      "they are not used\n");
+  EXPECT_EQ(damaged, "640x480") << "the dummy desktop's scale";
+}
+
+TEST(WindowDriver, X11IsTriedBeforeWaylandAndAnUnreachableDisplayIsNamed) {
+  struct Case {
+    const char *asked, *x_display;
+    bool reachable;
+    const char *wayland, *driver, *error;
+  };
+  const Case cases[] = {
+      {nullptr, ":0", true, "wayland-0", "x11", ""},
+      {nullptr, ":0", true, nullptr, "x11", ""},
+      {nullptr, ":0", false, "wayland-0", "wayland", ""},
+      {nullptr, nullptr, false, "wayland-0", "wayland", ""},
+      {nullptr, ":99", false, nullptr, "", "the X display :99 (DISPLAY) cannot be reached"},
+      {nullptr, nullptr, false, nullptr, "kmsdrm", ""},
+      {"wayland", ":0", true, "wayland-0", "wayland", ""},
+      {"", ":0", true, nullptr, "x11", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(machine::video_driver_to_try(c.asked, c.x_display, c.reachable, c.wayland, error), c.driver)
+        << (c.x_display ? c.x_display : "-") << " " << (c.wayland ? c.wayland : "-");
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST_F(Window, TheWheelGivesThreeArrowKeysANotch) {
@@ -353,6 +482,57 @@ TEST_F(Window, WhenTheAudioDeviceGoesAwayTheMusicRowsKeepMoving) {
   machine::pump();
   EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED) << "the lost device was kept";
   EXPECT_TRUE(rows_move());
+  snd_stop_music();
+  snd_stop_output();
+}
+
+// A shutdown as the program's: it waits (the music's fade), the window already off the screen.
+int handler_runs = 0;
+bool shown_in_shutdown = true;
+void close_ends_with_7() {
+  ++handler_runs;
+  machine::wait_until(machine::now() + 0.05);
+  SDL_Window* w = nullptr;
+  for (Uint32 id = 1; id < 1000 && w == nullptr; ++id) w = SDL_GetWindowFromID(id);
+  shown_in_shutdown = w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) != 0;
+  throw machine::ProgramEnd{7};
+}
+
+// The music's rows wake the host's wait many times a second without ending the program's poll;
+// a signal, whichever thread it lands on, ends the poll at once and closes the run.
+TEST_F(Window, ASignalWhileTheMusicPlaysEndsThePollThatWaitsForInput) {
+  const std::string dir = testing_support::make_scratch_directory("window-signal-music");
+  const testing_support::InDirectory in_dir(dir);
+  const os::InterruptSignals signals;
+  ASSERT_NO_FATAL_FAILURE(load_the_intro_music());
+  machine::set_video_mode(machine::VideoMode::vga640x480);
+  snd_start_output(8, 0);
+  snd_start_music();
+  ASSERT_TRUE(rows_move());
+  handler_runs = 0;
+  dos_set_break_handler(close_ends_with_7);
+  std::thread from_another([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::pthread_kill(::pthread_self(), SIGTERM);
+  });
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // The browser's poll: the keys and the mouse, whose next change only input makes.
+  ASSERT_NE(svga_mouse_enter(), 0);
+  try {
+    for (;;) {
+      std::int16_t x = 0, y = 0, buttons = 0;
+      if (!dos_read_key().empty()) ADD_FAILURE() << "a key came";
+      svga_mouse_status(x, y, buttons);
+    }
+  } catch (const machine::ProgramEnd& end) {
+    status = end.status;
+  }
+  from_another.join();
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(handler_runs, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "it ended only at a timeout";
+  EXPECT_FALSE(shown_in_shutdown) << "the window stayed on the screen through the shutdown";
   snd_stop_music();
   snd_stop_output();
 }

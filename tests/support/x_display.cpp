@@ -174,10 +174,11 @@ XClient::~XClient() {
 }
 
 XClient::WindowId XClient::search(WindowId w, const std::string& name) {
-  char* found_name = nullptr;
-  if (XFetchName(display_, w, &found_name) != 0 && found_name != nullptr) {
-    const bool match = name == found_name;
-    XFree(found_name);
+  // The name in any encoding: SDL's windows have it in Latin-1, its message boxes in UTF-8.
+  XTextProperty found_name{};
+  if (XGetWMName(display_, w, &found_name) != 0 && found_name.value != nullptr) {
+    const bool match = name == std::string(reinterpret_cast<const char*>(found_name.value), found_name.nitems);
+    XFree(found_name.value);
     XWindowAttributes a{};
     if (match && XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable) return w;
   }

@@ -51,6 +51,8 @@ void note_failed_call(std::string why);
 const std::string& failed_call_note();
 // True when the program's last line on the text screen was empty, or it printed none.
 bool last_text_line_empty();
+// That line, as the program printed it (empty when it printed none).
+const std::string& last_text_line();
 void note_text_line(std::string_view line);  // by the DOS services, for every line they print
 
 // A failure that does not end the run (a screenshot that cannot be written, the music file that

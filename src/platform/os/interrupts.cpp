@@ -1,6 +1,7 @@
 #include "platform/os/interrupts.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +33,10 @@ int handed_out = 0;
 // The wake pipe: made once, both ends non-blocking, kept for the life of the process.
 int wake[2] = {-1, -1};
 bool catching = false;
+// The watch's pipe (InterruptWatch): made by the first watch, kept for the life of the process, so
+// that the handler never writes to a descriptor that was closed meanwhile; -1 until then.
+int watch_pipe[2] = {-1, -1};
+std::atomic<int> watch_write{-1};
 
 void on_signal(int signal_number) {
   const int saved_errno = errno;
@@ -40,15 +45,20 @@ void on_signal(int signal_number) {
   const char byte = 1;
   // A full pipe already wakes its reader: nothing is lost when this write fails.
   [[maybe_unused]] const ssize_t ignored = ::write(wake[1], &byte, 1);
+  if (const int watch = watch_write.load(); watch >= 0) {
+    [[maybe_unused]] const ssize_t also_ignored = ::write(watch, &byte, 1);
+  }
   errno = saved_errno;
 }
 
-void drain_wake_pipe() {
-  if (wake[0] < 0) return;
+void drain(int fd) {
+  if (fd < 0) return;
   char bytes[64];
-  while (::read(wake[0], bytes, sizeof bytes) > 0) {
+  while (::read(fd, bytes, sizeof bytes) > 0) {
   }
 }
+
+void drain_wake_pipe() { drain(wake[0]); }
 
 }  // namespace
 
@@ -98,5 +108,41 @@ bool take_interrupt(int& signal_number) {
 }
 
 int interrupt_wake_fd() { return catching ? wake[0] : -1; }
+
+InterruptWatch::InterruptWatch(void (*wake_up)()) : wake_up_(wake_up) {
+  if (watch_pipe[0] < 0 && ::pipe2(watch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) watch_pipe[0] = watch_pipe[1] = -1;
+  if (watch_pipe[0] < 0 || ::pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  drain(watch_pipe[0]);
+  watch_write.store(watch_pipe[1]);
+  thread_ = std::thread([this] { watch(); });
+}
+
+InterruptWatch::~InterruptWatch() {
+  watch_write.store(-1);
+  if (thread_.joinable()) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(stop_[1], &byte, 1);
+    thread_.join();
+  }
+  for (const int fd : stop_)
+    if (fd >= 0) ::close(fd);
+}
+
+void InterruptWatch::watch() {
+  // A signal that came before the watch began is news too.
+  if (interrupt_pending()) wake_up_();
+  for (;;) {
+    pollfd fds[2] = {{watch_pipe[0], POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents != 0) {
+      drain(watch_pipe[0]);
+      wake_up_();
+    }
+  }
+}
 
 }  // namespace os

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <csignal>
+#include <thread>
 
 namespace os {
 
@@ -44,5 +45,25 @@ bool take_interrupt(int& signal_number);
 // Becomes readable when a signal arrives, so that a wait on other input (the terminal's keys)
 // wakes at once; -1 while no signals are caught. take_interrupt empties it.
 int interrupt_wake_fd();
+
+// For a wait that watches no descriptor of the run's (a window system's own event wait): calls
+// wake_up on a thread of its own whenever a signal arrives while it lives (and at once when one
+// arrived that take_interrupt has not handed out yet), so that wake_up can hand the news on to the
+// waiting thread (an event posted to it). It takes nothing from interrupt_pending and
+// take_interrupt. One at a time. The POSIX form: a pipe of its own that the handler writes too,
+// which its thread polls.
+class InterruptWatch {
+ public:
+  explicit InterruptWatch(void (*wake_up)());
+  ~InterruptWatch();
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+ private:
+  void watch();
+  void (*wake_up_)();
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
 
 }  // namespace os

@@ -56,8 +56,14 @@ constexpr HostOption host_options[] = {
        o.script = v;
        o.have_script = true;
      }},
-    {"--shots", "DIR", "where shots and the F12 key write pictures (default: .)",
-     [](HostOptions& o, const std::string& v) { o.shots = v; }},
+    {"--shots", "DIR",
+     "where shots and the F12 key write pictures (default:\n"
+     "the current folder headless, the pictures folder's\n"
+     "quintral/ in a window)",
+     [](HostOptions& o, const std::string& v) {
+       o.shots = v;
+       o.shots_given = true;
+     }},
     {"--audio-out", "FILE.wav", "headless: write the music, mixed in virtual time",
      [](HostOptions& o, const std::string& v) { o.audio_out = v; }},
     {"--machine", "K=V,...",
@@ -75,16 +81,20 @@ constexpr HostOption host_options[] = {
      "window: open at 640x480 times N, 1..8, if the desktop has\n"
      "room (default: about 3/4 of the desktop's height)",
      take_scale},
-    {"--fullscreen", "", "window: start in full screen (Alt+Enter switches)",
+    {"--fullscreen", "", "window: start in full screen (Alt+Enter or F11 switches)",
      [](HostOptions& o, const std::string&) { o.fullscreen = true; }},
-    {"--help", "", "show this help and end",
+    {"--help", "", "show this help and end (also -h, -?)",
      [](HostOptions& o, const std::string&) { o.help = true; }},
-    {"--version", "", "show the version and end",
+    {"--version", "", "show the version and end (also -V)",
      [](HostOptions& o, const std::string&) { o.version = true; }},
 };
 
 // The help's column where the options' help begins.
 constexpr std::size_t help_column = 24;
+
+// The short names that programs commonly take for two of them.
+constexpr std::pair<std::string_view, std::string_view> short_options[] = {
+    {"-h", "--help"}, {"-?", "--help"}, {"-V", "--version"}};
 
 const HostOption* find_option(std::string_view name) {
   for (const HostOption& option : host_options)
@@ -128,7 +138,9 @@ HostOptions parse_host_options(int argc, char** argv) {
   HostOptions o;
   bool only_words = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    for (const auto& [short_name, name] : short_options)
+      if (!only_words && arg == short_name) arg = name;
     if (only_words || arg.substr(0, 2) != "--")
       o.words.emplace_back(arg);
     else if (arg == "--")

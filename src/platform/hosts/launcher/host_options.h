@@ -24,6 +24,7 @@ struct HostOptions {
   std::string script;
   bool have_script = false;
   std::string shots = ".";
+  bool shots_given = false;  // --shots: also the F12 key's folder
   std::string audio_out;
   std::string trace;
   int scale = 0;

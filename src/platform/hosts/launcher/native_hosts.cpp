@@ -16,10 +16,13 @@ std::unique_ptr<Host> make_host(HostSettings settings, std::string& error) {
   window.scale = settings.scale;
   window.fullscreen = settings.fullscreen;
   window.shots_dir = settings.shots;
+  window.settings_path = settings.settings;
   std::string reason;
   std::unique_ptr<Host> host = make_window_host(window, reason);
-  if (host == nullptr) error = "cannot open a window (" + reason + "); try --headless";
+  if (host == nullptr) error = "cannot open a window: " + reason + "; try --headless";
   return host;
 }
+
+void show_error_to_person(const std::string& line) { show_error_box(line); }
 
 }  // namespace machine

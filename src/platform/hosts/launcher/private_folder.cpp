@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/os/desktop.h"
 
 namespace machine {
 namespace {
@@ -120,9 +123,22 @@ std::string absolute_text(const std::string& path) {
 
 }  // namespace
 
-std::string private_folders_base() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? absolute_text(tmpdir) : "/tmp";
+std::string private_folders_base() { return private_folders_bases().front(); }
+
+std::vector<std::string> private_folders_bases() {
+  std::vector<std::string> bases;
+  auto add = [&bases](const std::string& base) {
+    if (!base.empty() && std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
+  };
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
+    add(absolute_text(tmpdir));
+    add(os::runtime_folder());
+    add(os::system_temporary_folder());
+  } else {
+    add(os::system_temporary_folder());
+    add(os::runtime_folder());
+  }
+  return bases;
 }
 
 void remove_stale_private_folders(const std::string& base) {
@@ -150,11 +166,21 @@ void remove_stale_private_folders(const std::string& base) {
 }
 
 PrivateFolder::PrivateFolder() {
-  const std::string base = private_folders_base();
-  remove_stale_private_folders(base);
-  std::string name = base + "/" + std::string(folder_prefix) + std::to_string(::getpid()) + "-XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr)
-    throw RunTimeFailure("cannot make a private working folder in " + base + ": " + std::strerror(errno));
+  // $TMPDIR; where it cannot be used, the session's runtime folder, then the system's own.
+  // Another than the first is said in a line.
+  const std::vector<std::string> bases = private_folders_bases();
+  std::string name, refused;
+  for (const std::string& base : bases) {
+    remove_stale_private_folders(base);
+    name = base + "/" + std::string(folder_prefix) + std::to_string(::getpid()) + "-XXXXXX";
+    if (::mkdtemp(name.data()) != nullptr) break;
+    if (refused.empty()) refused = base + ": " + std::strerror(errno);
+    name.clear();
+  }
+  if (name.empty()) throw RunTimeFailure("cannot make a private working folder in " + refused);
+  if (!refused.empty())
+    std::fprintf(stderr, "quintral: cannot make the working folder in %s; it is made in %s instead\n",
+                 printable(refused).c_str(), printable(name.substr(0, name.rfind('/'))).c_str());
   path_ = name;
   folder_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   // Where locks are not kept (some network file systems) the process id alone tells a later run.

@@ -3,7 +3,7 @@
 //
 // The program makes its working files in its current folder. So that nothing of the user's is
 // ever among them, every run (but the web page's, whose folder is in memory) works in a folder
-// of its own under $TMPDIR (or /tmp), named quintral-<process id>-XXXXXX, mode 0700, which
+// of its own under $TMPDIR (or $XDG_RUNTIME_DIR, or /tmp), named quintral-<process id>-XXXXXX, mode 0700, which
 // holds nothing but the working files. The run keeps it locked (flock) for its whole life. A
 // run that was killed, or crashed, leaves its folder behind; the next start removes such
 // folders: its own kind only (that name, a real folder, not a link, holding nothing but regular
@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace machine {
 
@@ -38,7 +39,11 @@ class PrivateFolder {
   int start_folder_ = -1;  // where the run started
 };
 
-// The base folder of the private folders: $TMPDIR when it is set, else /tmp.
+// The base folders of the private folders, in the order they are tried: $TMPDIR when it is
+// set, $XDG_RUNTIME_DIR, then the system's (/tmp); without $TMPDIR the system's, then
+// $XDG_RUNTIME_DIR. A start that cannot use the first says so in a line and works in the next.
+std::vector<std::string> private_folders_bases();
+// The first of them.
 std::string private_folders_base();
 // Removes, inside base, the folders that runs left behind (see above); the others stay.
 void remove_stale_private_folders(const std::string& base);

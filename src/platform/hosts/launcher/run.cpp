@@ -22,10 +22,27 @@
 #include "platform/hosts/native/input_script.h"
 #include "platform/hosts/observers/deep_link.h"
 #include "platform/machine.h"
+#include "platform/os/desktop.h"
 #include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
 
 namespace {
+
+// The lines that end a run go on the screen too (a message box), when standard error may reach
+// no one: a run started from a desktop's menu. A run of the headless host never shows one.
+bool errors_on_screen = false;
+
+bool asks_for_headless(int argc, char** argv) {
+  for (int i = 1; i < argc && argv[i] != nullptr && std::string_view(argv[i]) != "--"; ++i)
+    if (std::string_view(argv[i]) == "--headless") return true;
+  return false;
+}
+
+// The one decision, for every platform: a run of a window's host whose standard error may reach
+// no one (os/desktop.h says when) shows the lines that end it on the screen too.
+bool errors_go_on_screen(int argc, char** argv) {
+  return os::standard_error_unseen() && !asks_for_headless(argc, argv);
+}
 
 // The paths of the host options are where the user started the reader, also once the run
 // works in a folder of its own.
@@ -63,6 +80,26 @@ void report(const std::string& what) {
   flush_output();
   std::fprintf(stderr, "quintral: %s\n", machine::printable(what).c_str());
   std::fflush(stderr);
+}
+
+// A line that ends the run: reported, and shown to a person without a terminal.
+void report_end(const std::string& what) {
+  report(what);
+  if (errors_on_screen) machine::show_error_to_person("quintral: " + machine::printable(what));
+}
+
+// Where the window keeps its settings: $XDG_CONFIG_HOME/quintral/settings; empty without a home.
+std::string window_settings_path() {
+  const std::string config = os::config_home();
+  return config.empty() ? config : config + "/quintral/settings";
+}
+
+// Where the F12 key saves pictures in a window when --shots does not say: the pictures folder's
+// quintral/ (the current folder where there is no home).
+std::string window_shots(const machine::HostOptions& o) {
+  if (o.shots_given || o.headless) return o.shots;
+  const std::string pictures = os::pictures_folder();
+  return pictures.empty() ? o.shots : pictures + "/quintral";
 }
 
 // The keys that bring the reader to the place are typed for it, as a person would type them; a
@@ -105,7 +142,7 @@ std::optional<int> read_command_line(int argc, char** argv, machine::HostOptions
     if (!options.help && !options.version && options.have_script)
       script = machine::read_input_script(options.script);
   } catch (const machine::BadOption& bad) {
-    report(bad.what);
+    report_end(bad.what);
     std::fprintf(stderr, "Try 'quintral --help'.\n");
     return 2;
   } catch (const machine::ScriptError& bad) {
@@ -145,13 +182,13 @@ std::optional<int> prepare_run(Surroundings& around, machine::HostOptions& optio
     around.issue_only_read.emplace(around.issue.fd(), "it is the issue, which is only read");
     anchor_paths(options);
     if (const std::string refused = output_onto_issue(options, script); !refused.empty()) {
-      report(refused);
+      report_end(refused);
       return 2;
     }
     const std::string damage = machine::issue_damage(around.issue.fd(), around.issue.path(),
                                                      machine::words_may_play_music(options.words));
     if (!damage.empty()) {
-      report(damage);
+      report_end(damage);
       return 3;
     }
 #ifndef __EMSCRIPTEN__
@@ -159,10 +196,10 @@ std::optional<int> prepare_run(Surroundings& around, machine::HostOptions& optio
     machine::name_working_folder(around.private_folder->path());
 #endif
   } catch (const machine::IssueError& error) {
-    report(error.what());
+    report_end(error.what());
     return error.status;
   } catch (const machine::RunTimeFailure& error) {
-    report(error.what());
+    report_end(error.what());
     return 3;
   }
   return std::nullopt;
@@ -185,14 +222,15 @@ RunEnd run_program(machine::HostOptions& options, machine::InputScript script, i
     machine::HostSettings settings;
     settings.headless = options.headless;
     settings.script = std::move(script);
-    settings.shots = options.shots;
+    settings.shots = window_shots(options);
+    if (!options.headless) settings.settings = window_settings_path();
     settings.audio_out = options.audio_out;
     settings.scale = options.scale;
     settings.fullscreen = options.fullscreen;
     std::string error;
     host = machine::make_host(std::move(settings), error);
     if (host == nullptr) {
-      report(error);
+      report_end(error);
       end.no_host = true;
       return end;
     }
@@ -236,13 +274,16 @@ void clear_away(std::unique_ptr<machine::Host>& host, Surroundings& around) {
 // The process's exit status for how the run ended, once its failure is said; a run a signal
 // ended ends the process by that signal.
 int exit_status(const RunEnd& end) {
-  if (!end.failure.empty()) report(end.failure);
+  if (!end.failure.empty()) report_end(end.failure);
   if (end.interrupted_by != 0) return end_by_signal(end.interrupted_by);
   int status = end.status;
-  // A failure the program ended on without a word of its own says what failed.
+  // A failure the program ended on without a word of its own says what failed; the program's own
+  // word, on the text screen, goes on the screen too.
   if (end.failure.empty() && status != 0 && machine::last_text_line_empty()) {
     const std::string& why = machine::failed_call_note();
-    report(!why.empty() ? why : "the run ended with status " + std::to_string(status) + " and no message");
+    report_end(!why.empty() ? why : "the run ended with status " + std::to_string(status) + " and no message");
+  } else if (end.failure.empty() && status != 0 && errors_on_screen) {
+    machine::show_error_to_person(machine::printable(machine::last_text_line()));
   }
   if (status == 0 && machine::failures_reported()) status = 3;
   return status;
@@ -260,6 +301,7 @@ std::string host_options_problem(int argc, char** argv) {
 }
 
 int platform_run(int argc, char** argv, void (*program)()) {
+  errors_on_screen = errors_go_on_screen(argc, argv);
   machine::HostOptions options;
   machine::InputScript script;
   if (const std::optional<int> status = read_command_line(argc, argv, options, script))

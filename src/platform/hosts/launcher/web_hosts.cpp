@@ -15,4 +15,7 @@ std::unique_ptr<Host> make_host(HostSettings settings, std::string& error) {
   return make_web_host();
 }
 
+// The page shows the run's last line on its own (its text screen and its notice after the end).
+void show_error_to_person(const std::string&) {}
+
 }  // namespace machine

@@ -12,14 +12,18 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/dos/pc_keys.h"
 #include "platform/hosts/native/png_writer.h"
+#include "platform/hosts/native/window_settings.h"
 #include "platform/hosts/native/x_errors.h"
 #include "platform/hosts/output/audio_pull.h"
 #include "platform/hosts/output/present.h"
+#include "platform/os/desktop.h"
+#include "platform/os/interrupts.h"
 
 namespace machine {
 namespace {
@@ -31,6 +35,15 @@ constexpr int logical_h = 480;
 
 // How often music mixed into nothing (no audio device) is brought up to the clock.
 constexpr double null_audio_period = 0.25;
+
+// The window's title, and how long a word of the host's own stands after it (a picture saved).
+constexpr const char* title = "Quintral";
+constexpr double title_word_seconds = 2.0;
+
+// The events the host posts to itself, by their code: a row of the music moved on (from the
+// audio thread), a signal arrived (from the signal watch's thread).
+constexpr Sint32 music_row_wake = 0;
+constexpr Sint32 signal_wake = 1;
 
 // --- Keys ---------------------------------------------------------------------------------------
 
@@ -135,8 +148,18 @@ void audio_callback(void* userdata, Uint8* stream, int length) {
   if (take_music_row_moved()) {
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
+    wake.user.code = music_row_wake;
     SDL_PushEvent(&wake);
   }
+}
+
+// A signal arrived: SDL's wait for events, which watches no descriptor of the run's, wakes for
+// this event (os/interrupts.h), whichever thread the signal landed on.
+void wake_for_signal() {
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  wake.user.code = signal_wake;
+  SDL_PushEvent(&wake);
 }
 
 void say_nothing(const char*, int, const char*, int, const char*, ...) {}
@@ -167,7 +190,13 @@ class WindowHost : public Host {
     std::tm local{};
     localtime_r(&seconds, &local);
     time_of_day_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
-    fullscreen_ = options.fullscreen;
+    if (!options.settings_path.empty()) {
+      std::string problem;
+      kept_ = read_window_settings(options.settings_path, problem);
+      if (!problem.empty()) std::fprintf(stderr, "quintral: %s\n", problem.c_str());
+    }
+    fullscreen_ = options.fullscreen || kept_.fullscreen;
+    signal_watch_.emplace(wake_for_signal);
   }
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
@@ -204,6 +233,21 @@ class WindowHost : public Host {
   void mouse_at(int x, int y);
   void wheel(const SDL_MouseWheelEvent& wheel);
   void screenshot();
+  void picture_not_saved(const std::string& why);
+  void switch_full_screen();
+  // The screen saver held off in full screen, let be in a window.
+  void hold_screen_saver();
+  // Once a close was asked for (the window's close button, a signal), the window goes from the
+  // screen at once, while the program's shutdown goes on behind it.
+  void leave_screen_when_closed();
+  // Where the window is, kept while it is a plain window, and whether it is maximised, kept
+  // before it is hidden, for the settings written at the end.
+  void keep_window_place();
+  void keep_window_state();
+  void write_settings();
+  // A word of the host's own in the title for a while; the title as it was once that is over.
+  void show_in_title(const std::string& word);
+  void title_when_due();
   void mix_null_audio();
   void audio_device_lost();
 
@@ -212,6 +256,10 @@ class WindowHost : public Host {
   double time_of_day_ = 0.0;
   bool fullscreen_ = false;
   bool maximised_ = false;  // before full screen
+  bool closed_ = false;     // a close was asked for: the window left the screen for good
+  WindowSettings kept_;     // read at the start, written at the end
+  double title_word_until_ = -1.0;  // when the title goes back to its own; -1: it shows it
+  std::optional<os::InterruptWatch> signal_watch_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -236,11 +284,25 @@ class WindowHost : public Host {
 };
 
 WindowHost::~WindowHost() {
+  signal_watch_.reset();
+  if (window_ != nullptr) write_settings();
   if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
+}
+
+// True when enough of the window would stand on one of the displays to be seen and moved.
+bool on_a_display(const SDL_Rect& window) {
+  const SDL_Rect corner{window.x, window.y, std::min(window.w, 64), std::min(window.h, 64)};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{}, both{};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&corner, &bounds, &both) == SDL_TRUE &&
+        both.w == corner.w && both.h == corner.h)
+      return true;
+  }
+  return false;
 }
 
 void WindowHost::open_window() {
@@ -251,10 +313,21 @@ void WindowHost::open_window() {
   if (desktop_known && options_.scale > 0 && scale != options_.scale)
     std::fprintf(stderr, "quintral: a window at --scale %d does not fit the desktop's %dx%d; it opens at scale %d\n",
                  options_.scale, usable.w, usable.h, scale);
+  // The window as it was when the reader last ended, unless --scale says otherwise: its size
+  // where the desktop has room for it, its place where it is still on a display.
+  SDL_Rect at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, logical_w * scale, logical_h * scale};
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Quintral", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             logical_w * scale, logical_h * scale, flags);
+  if (options_.scale == 0 && kept_.has_size) {
+    at.w = std::max(logical_w / 2, desktop_known ? std::min(kept_.width, usable.w) : kept_.width);
+    at.h = std::max(logical_h / 2, desktop_known ? std::min(kept_.height, usable.h) : kept_.height);
+    if (kept_.has_place && on_a_display({kept_.x, kept_.y, at.w, at.h})) at.x = kept_.x, at.y = kept_.y;
+    if (kept_.maximised) flags |= SDL_WINDOW_MAXIMIZED;
+  }
+  if (fullscreen_) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    maximised_ = options_.scale == 0 && kept_.maximised;
+  }
+  window_ = SDL_CreateWindow(title, at.x, at.y, at.w, at.h, flags);
   // SDL's own renderer in software, drawing into the window's shared-memory image: the picture
   // is scaled by the host itself (present.h), and the renderer only copies it, which costs the
   // processor less than a GL context does, above all where GL itself runs in software, and keeps
@@ -264,7 +337,7 @@ void WindowHost::open_window() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (window_ == nullptr || renderer_ == nullptr)
-    throw RunTimeFailure(std::string("cannot open a window (") + SDL_GetError() + "); try --headless");
+    throw RunTimeFailure(std::string("cannot open a window: ") + SDL_GetError() + "; try --headless");
   SDL_SetWindowMinimumSize(window_, logical_w / 2, logical_h / 2);
   const WindowIcon icon = built_in_window_icon();
   if (icon.size > 0) {
@@ -280,22 +353,87 @@ void WindowHost::open_window() {
   // The text a key types on the person's layout comes with the key (key_string_for).
   SDL_StartTextInput();
   visible_ = true;
+  keep_window_place();
+  hold_screen_saver();
 }
 
 void WindowHost::mode_changed(const Display& display) {
+  leave_screen_when_closed();
   on_screen_ = false;
   if (display.mode == VideoMode::text) {
-    if (window_ != nullptr && visible_) SDL_HideWindow(window_);
+    if (window_ != nullptr && visible_) {
+      keep_window_state();
+      SDL_HideWindow(window_);
+    }
     visible_ = false;
     release_held_keys();
+    hold_screen_saver();
     return;
   }
+  if (closed_) return;
   if (window_ == nullptr) {
     open_window();
   } else if (!visible_) {
     SDL_ShowWindow(window_);
     visible_ = true;
+    hold_screen_saver();
   }
+}
+
+void WindowHost::leave_screen_when_closed() {
+  if (closed_ || !close_requested()) return;
+  closed_ = true;
+  if (window_ != nullptr && visible_) {
+    keep_window_state();
+    SDL_HideWindow(window_);
+  }
+  visible_ = false;
+  release_held_keys();
+  buttons_held_ = 0;
+  hold_screen_saver();
+}
+
+void WindowHost::hold_screen_saver() {
+  if (fullscreen_ && visible_) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
+
+void WindowHost::keep_window_place() {
+  if (window_ == nullptr || !visible_) return;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
+  SDL_GetWindowSize(window_, &kept_.width, &kept_.height);
+  SDL_GetWindowPosition(window_, &kept_.x, &kept_.y);
+  // The place of its frame, which is where a window manager puts a window opened at a place.
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) kept_.x -= left, kept_.y -= top;
+  kept_.has_size = kept_.has_place = true;
+}
+
+void WindowHost::keep_window_state() {
+  keep_window_place();
+  kept_.fullscreen = fullscreen_;
+  kept_.maximised = fullscreen_ ? maximised_ : (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void WindowHost::write_settings() {
+  if (options_.settings_path.empty()) return;
+  if (visible_) keep_window_state();
+  std::string problem;
+  if (!write_window_settings(options_.settings_path, kept_, problem))
+    std::fprintf(stderr, "quintral: %s\n", problem.c_str());
+}
+
+void WindowHost::show_in_title(const std::string& word) {
+  if (window_ == nullptr) return;
+  SDL_SetWindowTitle(window_, (std::string(title) + ": " + word).c_str());
+  title_word_until_ = now() + title_word_seconds;
+}
+
+void WindowHost::title_when_due() {
+  if (title_word_until_ < 0.0 || now() < title_word_until_) return;
+  title_word_until_ = -1.0;
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title);
 }
 
 // The picture on the screen stays when the display was marked changed but shows the same (the
@@ -309,6 +447,7 @@ bool same_picture(const Display& a, const Display& b) {
 }
 
 void WindowHost::show(const Display& display) {
+  leave_screen_when_closed();
   if (on_screen_ && same_picture(display, shown_)) return;
   shown_ = display;
   on_screen_ = false;
@@ -390,17 +529,11 @@ void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
     screenshot();
     return;
   }
-  if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) &&
-      (key.keysym.mod & KMOD_ALT) != 0) {
+  // Alt+Enter, and F11 as desktop programs have it (the reader has no use for F11).
+  if (scancode == SDL_SCANCODE_F11 ||
+      ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0)) {
     taken_.insert(scancode);
-    fullscreen_ = !fullscreen_;
-    if (window_ != nullptr) {
-      // Back from full screen, a window that was maximised is maximised again.
-      if (fullscreen_) maximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
-      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      if (!fullscreen_ && maximised_) SDL_MaximizeWindow(window_);
-    }
-    draw_shown();
+    switch_full_screen();
     return;
   }
   if (held_.count(scancode) != 0) return;
@@ -440,19 +573,40 @@ void WindowHost::wheel(const SDL_MouseWheelEvent& event) {
   wheel_turned(static_cast<int>(notches));
 }
 
+void WindowHost::switch_full_screen() {
+  fullscreen_ = !fullscreen_;
+  if (window_ != nullptr) {
+    // Back from full screen, a window that was maximised is maximised again.
+    if (fullscreen_) maximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen_ && maximised_) SDL_MaximizeWindow(window_);
+  }
+  hold_screen_saver();
+  draw_shown();
+}
+
 bool WindowHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_USEREVENT:
-      return false;
+      // A signal ends the wait, as input does; a row of the music only where it is waited for.
+      return event.user.code == signal_wake;
     case SDL_QUIT:
       request_close();
+      leave_screen_when_closed();
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: request_close(); break;
+        case SDL_WINDOWEVENT_CLOSE:
+          request_close();
+          leave_screen_when_closed();
+          break;
         case SDL_WINDOWEVENT_EXPOSED: present(); break;
+        case SDL_WINDOWEVENT_MOVED: keep_window_place(); break;
         // A new size: the picture is scaled again to its new area.
-        case SDL_WINDOWEVENT_SIZE_CHANGED: draw_shown(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          keep_window_place();
+          draw_shown();
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           release_held_keys();
           buttons_held_ = 0;
@@ -497,25 +651,37 @@ void WindowHost::handle_pending() {
   while (SDL_PollEvent(&event) != 0) handle(event);
 }
 
+// The picture goes to the next free quintral-NNN.png of the folder, made when missing; the
+// title says its name for a while. A picture that cannot be saved is said in a line and the
+// title: the reading goes on as if nothing had happened.
 void WindowHost::screenshot() {
-  std::error_code ignored;
-  std::filesystem::create_directories(options_.shots_dir, ignored);
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(options_.shots_dir, error).lexically_normal();
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    picture_not_saved("cannot make the folder " + folder.string() + ": " + error.message());
+    return;
+  }
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "quintral-%03d.png", n);
-    const std::filesystem::path path = std::filesystem::path(options_.shots_dir) / name;
-    if (std::filesystem::exists(path, ignored)) continue;
+    const std::filesystem::path path = folder / name;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
     try {
       write_display_png(path.string(), shown_);
-      const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(full.string()).c_str());
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(path.string()).c_str());
+      show_in_title(std::string("saved ") + name);
     } catch (const RunTimeFailure& failure) {
-      // A screenshot that fails does not end the reading; the run's status says so.
-      report_failure(failure.what());
+      picture_not_saved(failure.what());
     }
     return;
   }
-  report_failure("no free screenshot name left in " + options_.shots_dir);
+  picture_not_saved("no free name left for it in " + folder.string());
+}
+
+void WindowHost::picture_not_saved(const std::string& why) {
+  std::fprintf(stderr, "quintral: the picture on the screen is not saved: %s\n", printable(why).c_str());
+  show_in_title("the picture is not saved");
 }
 
 // --- Time ---------------------------------------------------------------------------------------
@@ -529,6 +695,7 @@ void WindowHost::screenshot() {
 double WindowHost::wake_by(double t) {
   if (display().changed || !held_.empty() || buttons_held_ != 0) t = std::min(t, retrace_end(1));
   if (null_audio_.on()) t = std::min(t, now() + null_audio_period);
+  if (title_word_until_ >= 0.0) t = std::min(t, title_word_until_);
   return t;
 }
 
@@ -544,10 +711,12 @@ bool WindowHost::wait_for_input(double t) {
 }
 
 void WindowHost::wait_until(double t) {
+  leave_screen_when_closed();
   for (;;) {
     SDL_PumpEvents();
     handle_pending();
     mix_null_audio();
+    title_when_due();
     time_moved();
     if (now() >= t) return;
     wait_for_input(wake_by(t));
@@ -558,23 +727,27 @@ void WindowHost::wait_until(double t) {
 // the card a change reached the screen with the beam, not a retrace later. A picture that keeps
 // changing still goes up at most once a retrace, at the retraces. The sleep ends with the first
 // input; a row of the music that moved on ends it only when the program polls the music (its
-// next change is then now).
+// next change is then now). A signal ends it at once (the signal watch posts an event for it).
 void WindowHost::idle() {
+  leave_screen_when_closed();
   Display& d = display();
   if (d.changed && now() - presented_at_ >= retrace_period()) {
     d.changed = false;
     show(d);
   }
-  while (!wait_for_input(wake_by(next_change()))) {
+  while (!wait_for_input(wake_by(next_change())) && !interrupt_pending()) {
   }
   mix_null_audio();
+  title_when_due();
   time_moved();
 }
 
 void WindowHost::pump() {
+  leave_screen_when_closed();
   SDL_PumpEvents();
   handle_pending();
   mix_null_audio();
+  title_when_due();
   time_moved();
 }
 
@@ -658,36 +831,96 @@ int window_scale(int asked, int usable_width, int usable_height) {
   return best;
 }
 
+namespace {
+
+bool is_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// SDL's video started apart from the run: the driver it started, or why it could not.
+std::string start_video_apart() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("!") + SDL_GetError();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr ? driver : "";
+}
+
+// The drivers that cannot crash the run as they start (X11's, and those that show nothing).
+bool safe_to_start(const std::string& drivers) {
+  return drivers == "x11" || drivers == "dummy" || drivers == "offscreen";
+}
+
+std::string choose_another(const std::string& driver) {
+  return std::string("SDL_VIDEODRIVER=") + (driver == "x11" ? "wayland" : "x11") + " chooses another";
+}
+
+}  // namespace
+
+std::string video_driver_to_try(const char* asked, const char* x_display, bool x_reachable, const char* wayland,
+                                 std::string& error) {
+  auto given = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (given(asked)) return asked;
+  // X11 before Wayland where both serve: X11's driver is SDL's longest-proven, and Wayland's
+  // crashes as it starts on some compositors.
+  if (given(x_display) && x_reachable) return "x11";
+  if (given(wayland)) return "wayland";
+  if (given(x_display)) {
+    error = std::string("the X display ") + x_display + " (DISPLAY) cannot be reached";
+    return {};
+  }
+  // Only the drivers that can serve the session are tried (the others would only complain on
+  // standard error): the console's display without a desktop session.
+  return "kmsdrm";
+}
+
 std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& error) {
   // Ctrl+C in the terminal is the run's own (os/interrupts.h), in text mode as well as with a
   // window, so SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  const bool asked_for_driver = asked != nullptr && *asked != '\0';
-  auto is_set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  // Only the drivers that can serve the session are tried (the others would only complain on
-  // standard error): X without a Wayland session, the console's display without either.
+  // The screen saver comes as it would in a window; full screen holds it off (hold_screen_saver).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The name the sound server's mixer shows for the reader and its music.
+  SDL_SetHint(SDL_HINT_APP_NAME, title);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title);
+  const bool asked_for_driver = is_set("SDL_VIDEODRIVER");
+  const char* x_display = std::getenv("DISPLAY");
+  const bool x_reachable = is_set("DISPLAY") && x_display_reachable(x_display);
+  const std::string driver =
+      video_driver_to_try(std::getenv("SDL_VIDEODRIVER"), x_display, x_reachable, std::getenv("WAYLAND_DISPLAY"), error);
+  if (driver.empty()) return nullptr;
   const bool no_session = !asked_for_driver && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
-  if (no_session) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
-  else if (!asked_for_driver && !is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  let_x_errors_about_gone_windows_pass();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = no_session ? "no display found: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError();
+  auto failed = [&](const std::string& why) {
+    if (no_session) error = "no display found: DISPLAY and WAYLAND_DISPLAY are not set";
+    else if (driver == "x11" && !x_reachable)
+      error = is_set("DISPLAY") ? std::string("the X display ") + x_display + " (DISPLAY) cannot be reached"
+                                : "no X display: DISPLAY is not set";
+    else error = "the " + driver + " video driver " + why + "; " + choose_another(driver);
     SDL_Quit();
     return nullptr;
+  };
+  if (asked_for_driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  else SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  // A driver that may crash as it starts is started first in a process apart: should it crash
+  // there, the run says so and goes on to its end.
+  if (!safe_to_start(driver)) {
+    const os::TrialEnd trial = os::run_apart(start_video_apart, 20.0);
+    if (!trial.answered) return failed("crashed as it started (" + trial.crash + ")");
+    if (trial.answer.rfind('!', 0) == 0) return failed("cannot start (" + trial.answer.substr(1) + ")");
   }
+  let_x_errors_about_gone_windows_pass();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return failed(std::string("cannot start (") + SDL_GetError() + ")");
   // SDL falls back on drivers that show nothing; they serve only when asked for by name.
-  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-  if (!asked_for_driver && (driver == "offscreen" || driver == "dummy")) {
+  const std::string started = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (!asked_for_driver && (started == "offscreen" || started == "dummy")) {
     error = "no display found";
     SDL_Quit();
     return nullptr;
   }
   return std::make_unique<WindowHost>(options);
+}
+
+void show_error_box(const std::string& line) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, line.c_str(), nullptr);
 }
 
 }  // namespace machine
@@ -696,5 +929,7 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
 // D-Bus, which SDL's X11 video opens for the screen saver and input methods, keeps an allocation
 // of its own until the process ends: the leak checker of a sanitizer build is told so.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// What is known is not reported: standard error stays the reader's own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 

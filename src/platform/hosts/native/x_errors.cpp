@@ -19,4 +19,11 @@ void let_x_errors_about_gone_windows_pass() {
   if (previous != pass_errors_about_gone_windows) xlib_default_handler = previous;
 }
 
+bool x_display_reachable(const char* display) {
+  ::Display* connection = XOpenDisplay(display);
+  if (connection == nullptr) return false;
+  XCloseDisplay(connection);
+  return true;
+}
+
 }  // namespace machine

@@ -13,4 +13,8 @@ namespace machine {
 // passes, every other goes on to Xlib's default.
 void let_x_errors_about_gone_windows_pass();
 
+// True when a connection to the X display can be made (the server is there and lets the reader
+// in), so that SDL's X11 video is tried only where it can start.
+bool x_display_reachable(const char* display);
+
 }  // namespace machine

@@ -955,6 +955,15 @@ def reading_run(run, browser, url, line_one):
                   'the two skip keys reached the keyboard, the start click nothing (%s)' % keys_typed(trace)[:2])
         run.check(tiles_shown(trace) < 192, 'the logo was cut short (%d tiles)' % tiles_shown(trace))
     run.expect_clean_console(page, 'a whole reading with music')
+    # The volume set above is kept for the next visit: the page loaded again starts at it.
+    page.eval('window.beforeReload = true')
+    page.send('Page.reload', {'ignoreCache': False})
+    try:
+        page.wait_for('!window.beforeReload && document.readyState === "complete"'
+                      ' && document.getElementById("volume").value === "50"', 30, 'the volume kept for the next visit')
+        run.check(True, 'the page\'s volume is kept for the next visit')
+    except Failure as failure:
+        run.check(False, str(failure))
     page.close()
 
 

@@ -424,7 +424,17 @@
     muteButton.setAttribute('aria-pressed', audio.muted ? 'true' : 'false');
     musicControls();
   });
-  volume.addEventListener('input', function () { audio.setVolume(volume.value / 100); });
+  // The page's volume is the visitor's, kept by the browser between visits; where it keeps
+  // nothing (storage refused, as some private windows do), the slider starts where the page puts it.
+  var volumeKept = 'quintral.volume';
+  try {
+    var kept = window.localStorage.getItem(volumeKept);
+    if (kept !== null && /^(100|[1-9]?[0-9])$/.test(kept)) volume.value = kept;
+  } catch (refused) { /* nothing kept */ }
+  volume.addEventListener('input', function () {
+    audio.setVolume(volume.value / 100);
+    try { window.localStorage.setItem(volumeKept, String(volume.value)); } catch (refused) { /* not kept */ }
+  });
   audio.setVolume(volume.value / 100);
   $('fullscreen').addEventListener('click', function () { layout.toggleFullScreen(); });
   // Where the browser has no full screen for the page (a phone's may not), no button for it.

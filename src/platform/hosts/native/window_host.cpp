@@ -2,7 +2,12 @@
 #include "platform/hosts/native/window_host.h"
 
 #include <SDL.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <timeapi.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,9 +22,14 @@
 
 #include "platform/dos/pc_keys.h"
 #include "platform/hosts/native/png_writer.h"
-#include "platform/hosts/native/x_errors.h"
 #include "platform/hosts/output/audio_pull.h"
 #include "platform/hosts/output/present.h"
+#include "platform/os/path_text.h"
+#ifdef _WIN32
+#include "platform/os/interrupts.h"
+#else
+#include "platform/hosts/native/x_errors.h"
+#endif
 
 namespace machine {
 namespace {
@@ -139,13 +149,16 @@ void audio_callback(void* userdata, Uint8* stream, int length) {
   }
 }
 
+#ifndef _WIN32
 void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // Without a sound server SDL turns to ALSA, whose library writes its own diagnostics to
 // standard error when it finds no sound card (a dozen lines about its configuration). Its
 // reporter is set to say nothing before SDL loads it; the library is kept loaded so that the
 // setting holds. The reader says in a line of its own that the music is off.
 void keep_alsa_quiet() {
+#ifndef _WIN32
   static bool done = false;
   if (done) return;
   done = true;
@@ -155,7 +168,16 @@ void keep_alsa_quiet() {
   using SetReporter = int (*)(Reporter);
   if (const auto set = reinterpret_cast<SetReporter>(dlsym(alsa, "snd_lib_error_set_handler")))
     set(say_nothing);
+#endif
 }
+
+#ifdef _WIN32
+// Windows ends a session (a logoff, a shutdown) by telling the windows of a program without a
+// console, and ends the process once they have answered: the run is cleared away first.
+void on_windows_message(void*, void*, unsigned int message, Uint64 ending, Sint64) {
+  if (message == WM_ENDSESSION && ending != 0) os::end_session_now();
+}
+#endif
 
 // --- The host -----------------------------------------------------------------------------------
 
@@ -165,7 +187,14 @@ class WindowHost : public Host {
       : options_(options), start_(std::chrono::steady_clock::now()) {
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+    // Windows' sleeps and waits end on its timer's ticks, 15.6 ms apart unless a program asks for
+    // finer ones for as long as it runs.
+    timeBeginPeriod(1);
+#else
     localtime_r(&seconds, &local);
+#endif
     time_of_day_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
     fullscreen_ = options.fullscreen;
   }
@@ -241,6 +270,9 @@ WindowHost::~WindowHost() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
+#ifdef _WIN32
+  timeEndPeriod(1);
+#endif
 }
 
 void WindowHost::open_window() {
@@ -499,16 +531,16 @@ void WindowHost::handle_pending() {
 
 void WindowHost::screenshot() {
   std::error_code ignored;
-  std::filesystem::create_directories(options_.shots_dir, ignored);
+  std::filesystem::create_directories(os::path_of(options_.shots_dir), ignored);
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "quintral-%03d.png", n);
-    const std::filesystem::path path = std::filesystem::path(options_.shots_dir) / name;
+    const std::filesystem::path path = os::path_of(options_.shots_dir) / name;
     if (std::filesystem::exists(path, ignored)) continue;
     try {
-      write_display_png(path.string(), shown_);
+      write_display_png(os::text_of(path), shown_);
       const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(full.string()).c_str());
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(os::text_of(full)).c_str());
     } catch (const RunTimeFailure& failure) {
       // A screenshot that fails does not end the reading; the run's status says so.
       report_failure(failure.what());
@@ -533,10 +565,26 @@ double WindowHost::wake_by(double t) {
 }
 
 bool WindowHost::wait_for_input(double t) {
-  const double ms = std::ceil((t - now()) * 1000.0);
+  double ms = std::ceil((t - now()) * 1000.0);
   if (ms <= 0.0) return true;
-  // Never longer than a second in one sleep, whatever the deadline.
   SDL_Event event;
+#ifdef _WIN32
+  // A wait for events on Windows ends on a timer's tick (10 ms or more after its deadline under
+  // Wine), so its last 20 ms are polled, in sleeps of a millisecond: a wait that ends that close
+  // sleeps until then and lets its caller come back for the rest.
+  constexpr double polled_ms = 20.0;
+  if (ms <= polled_ms) {
+    while (SDL_PollEvent(&event) == 0) {
+      if (now() >= t) return true;
+      SDL_Delay(1);
+    }
+    const bool input = handle(event);
+    handle_pending();
+    return input;
+  }
+  ms -= polled_ms;
+#endif
+  // Never longer than a second in one sleep, whatever the deadline.
   if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) == 0) return true;
   const bool input = handle(event);
   handle_pending();
@@ -664,6 +712,14 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool asked_for_driver = asked != nullptr && *asked != '\0';
+#ifdef _WIN32
+  // Windows' own drivers (DISPLAY, which Wine sets, says nothing there). The window's pixels are
+  // the display's own, not scaled up blurred by Windows at 125 % or 150 %; a logoff or a shutdown
+  // comes through the window's messages.
+  const bool no_session = false;
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetWindowsMessageHook(on_windows_message, nullptr);
+#else
   auto is_set = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -675,6 +731,7 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   else if (!asked_for_driver && !is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   let_x_errors_about_gone_windows_pass();
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = no_session ? "no display found: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError();
     SDL_Quit();

@@ -95,9 +95,9 @@ OpenFile* file_with_handle(std::int16_t handle) {
 }
 
 std::int64_t length_of(const OpenFile& f) {
-  os::FileInfo info;
-  if (!os::look_at(f.fd, info)) system_failure("read", f.name);
-  return info.size;
+  std::int64_t length = 0;
+  if (!os::size_of(f.fd, length)) system_failure("read", f.name);
+  return length;
 }
 
 // Reads up to count bytes at the 0-based offset; returns the number read.

@@ -49,6 +49,9 @@ bool look_at(const std::string& path, FileInfo& info);
 bool look_through(const std::string& path, FileInfo& info);
 // What an open file is (fstat).
 bool look_at(int fd, FileInfo& info);
+// The size in bytes of an open file, which may have grown since it was looked at. Cheaper than a
+// look on Windows, where the identity costs a query of the volume.
+bool size_of(int fd, std::int64_t& size);
 
 // Opens the file for reading, without waiting (a FIFO that no process writes is opened at once)
 // and without becoming the controlling terminal; a link at the path is followed only with

@@ -53,6 +53,13 @@ bool look_at(int fd, FileInfo& info) {
   return true;
 }
 
+bool size_of(int fd, std::int64_t& size) {
+  struct stat s {};
+  if (::fstat(fd, &s) != 0) return false;
+  size = static_cast<std::int64_t>(s.st_size);
+  return true;
+}
+
 int open_to_read(const std::string& path, bool follow_links, FileInfo& info) {
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW);
   return looked_at(::open(path.c_str(), flags), info);

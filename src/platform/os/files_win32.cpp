@@ -98,6 +98,15 @@ bool look_at(int fd, FileInfo& info) {
   return handle != INVALID_HANDLE_VALUE && info_of_handle(handle, info);
 }
 
+bool size_of(int fd, std::int64_t& size) {
+  const HANDLE handle = win32::handle_of(fd);
+  LARGE_INTEGER bytes{};
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!GetFileSizeEx(handle, &bytes)) return fail();
+  size = bytes.QuadPart;
+  return true;
+}
+
 int open_to_read(const std::string& path, bool follow_links, FileInfo& info) {
   // A folder opens too, to be told from a file that is missing.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -110,8 +119,9 @@ int open_to_read(const std::string& path, bool follow_links, FileInfo& info) {
 
 int create_new(const std::string& path, bool, FileInfo& info) {
   // CREATE_NEW makes nothing where any name is, a link or a junction among them. WRITE_DAC, which
-  // the owner of a file always has, lets keep_permissions set its rights.
-  const HANDLE handle = open_handle(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE, CREATE_NEW,
+  // the owner of a file always has, lets keep_permissions set its rights; no DELETE, which would
+  // keep every other program that does not share deleting (the C library's fopen) from opening it.
+  const HANDLE handle = open_handle(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   FileInfo made;
@@ -123,9 +133,10 @@ int create_new(const std::string& path, bool, FileInfo& info) {
   }
   // A device's name (NUL, CON) opens the device, which is there already.
   if (known && made.kind == FileKind::other) return close_and_fail(handle, ERROR_FILE_EXISTS);
-  FILE_DISPOSITION_INFO gone{TRUE};
-  SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
-  return close_and_fail(handle, known ? ERROR_FILE_EXISTS : code);
+  CloseHandle(handle);
+  remove_file(path);
+  fail(known ? ERROR_FILE_EXISTS : code);
+  return -1;
 }
 
 int open_device_to_write(const std::string& path) {
@@ -251,8 +262,10 @@ bool remove_file(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE && (attempt == 10 || !held_for_a_moment(code))) return false;
     if (handle == INVALID_HANDLE_VALUE) Sleep(20);
   }
-  FileInfo info;
-  if (info_of_handle(handle, info) && info.kind == FileKind::folder) {
+  // Its attributes alone (its identity would cost a query of the volume).
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     CloseHandle(handle);
     errno = EISDIR;
     return false;

@@ -94,30 +94,38 @@ HANDLE open_folder(const std::wstring& path, DWORD access) {
                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// The names directly inside the folder, but "." and ".."; with_folders false: nullopt-like empty
-// answer (false) when anything but a regular file is among them.
-bool names_in(const std::wstring& folder, std::vector<std::wstring>& names, bool files_only) {
+// The names directly inside the open folder, but "." and ".."; false when it cannot be read, or,
+// with files_only, when anything but a regular file is among them. Read through the handle
+// itself: while it is open without sharing deletion, no other opener could read the folder.
+bool names_in(HANDLE folder, std::vector<std::wstring>& names, bool files_only) {
   names.clear();
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                         nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  alignas(8) unsigned char buffer[16384];
   bool plain = true;
-  do {
-    const std::wstring_view name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) plain = false;
-    names.emplace_back(name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return plain || !files_only;
+  for (auto what = FileIdBothDirectoryRestartInfo;; what = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(folder, what, buffer, sizeof buffer)) return GetLastError() == ERROR_NO_MORE_FILES && (plain || !files_only);
+    for (std::size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        if ((entry->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) plain = false;
+        names.push_back(name);
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
 }
 
 // Removes every name directly inside the folder, a link itself and never what it leads to, never
 // going into a folder. False with errno when something stays.
 bool remove_contents(const std::wstring& folder) {
+  const HANDLE listing = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (listing == INVALID_HANDLE_VALUE) return os::win32::fail();
   std::vector<std::wstring> names;
-  names_in(folder, names, false);
+  names_in(listing, names, false);
+  CloseHandle(listing);
   bool all = true;
   int error = 0;
   for (const std::wstring& name : names) {
@@ -174,8 +182,13 @@ std::string private_folders_base() {
 void remove_stale_private_folders(const std::string& base) {
   std::wstring root;
   if (!os::win32::system_path(base, root)) return;
+  const HANDLE listing = CreateFileW(root.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (listing == INVALID_HANDLE_VALUE) return;
   std::vector<std::wstring> names;
-  names_in(root, names, false);
+  names_in(listing, names, false);
+  CloseHandle(listing);
   const Users users = process_users();
   for (const std::wstring& name : names) {
     if (!our_kind_of_name(name)) continue;
@@ -188,7 +201,7 @@ void remove_stale_private_folders(const std::string& base) {
                              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                              (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     std::vector<std::wstring> files;
-    if (real_folder && owned_by(held, users) && names_in(folder, files, true)) {
+    if (real_folder && owned_by(held, users) && names_in(held, files, true)) {
       bool all = true;
       for (const std::wstring& file : files)
         if (!os::remove_file(utf8(folder + L"\\" + file)) && errno != ENOENT) all = false;

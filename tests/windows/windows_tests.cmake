@@ -1,6 +1,8 @@
 # The Windows build's own tests (cmake/windows.cmake), run by ctest in that build under Wine
 # (tests/windows/wine-run.sh, one Wine prefix in the build folder), all labelled "windows":
-#   - the unit tests that need no POSIX call (tests/formats), built for Windows;
+#   - the unit tests that need no POSIX call (tests/formats, most of tests/platform), built for
+#     Windows, and the Win32 forms' own (tests/windows/platform: the files, the DOS files, the
+#     private folder, the output file, the text screen's keyboard);
 #   - every program of the build needs only Windows' own DLLs, runs in the window subsystem
 #     where it should, and carries the icon and the version;
 #   - the tour tool for Windows writes the tour script the native one writes.
@@ -33,6 +35,28 @@ else()
   set_tests_properties(windows.formats PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
 endif()
 
+# The platform's unit tests that need no POSIX call, with the Win32 forms' own, on the virtual host
+# of the tests and their scratch folders (tests/support), in the build folder as the native ones.
+set(portable_platform_tests deep_link idle key_buffer mouse page_input place_watch present svga_blocks svga_draw
+                            svga_modes svga_palette vga_dac xms_store svga_pcx png_writer input_script)
+list(TRANSFORM portable_platform_tests PREPEND ${CMAKE_SOURCE_DIR}/tests/platform/)
+list(TRANSFORM portable_platform_tests APPEND _test.cpp)
+file(GLOB win32_platform_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/platform/*.cpp)
+add_executable(test_platform ${portable_platform_tests} ${win32_platform_tests}
+                             ${CMAKE_SOURCE_DIR}/tests/support/virtual_host.cpp ${CMAKE_SOURCE_DIR}/tests/support/scratch.cpp)
+target_include_directories(test_platform PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/platform)
+target_link_libraries(test_platform PRIVATE quintral_program quintral_platform PNG::PNG GTest::gtest_main)
+target_compile_definitions(test_platform PRIVATE QUINTRAL_BUILD_DIR="${CMAKE_BINARY_DIR}" QUINTRAL_BINARY="${CMAKE_BINARY_DIR}/quintral.exe"
+                                                 QUINTRAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+if(QUINTRAL_WINE)
+  gtest_discover_tests(test_platform TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                       PROPERTIES LABELS windows TIMEOUT 120 ENVIRONMENT_MODIFICATION DISPLAY=unset:
+                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+else()
+  add_test(NAME windows.platform COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:test_platform>)
+  set_tests_properties(windows.platform PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
+endif()
+
 # The stand-in for the reader: its window (test_windows) and its zip and installer, made by the
 # reader's own packaging.
 add_executable(window_probe WIN32 ${CMAKE_SOURCE_DIR}/tests/windows/probe/window_probe.cpp)
@@ -44,7 +68,7 @@ quintral_windows_package(stand_in_package $<TARGET_FILE:window_probe> ${stand_in
 
 # What each program of the build needs of Windows, and how it starts.
 set(programs "$<TARGET_FILE:window_probe>=gui" "$<TARGET_FILE:quintral-tour>=console"
-             "$<TARGET_FILE:test_formats>=test")
+             "$<TARGET_FILE:test_formats>=test" "$<TARGET_FILE:test_platform>=test")
 if(TARGET quintral)
   list(APPEND programs "$<TARGET_FILE:quintral>=gui" "${CMAKE_BINARY_DIR}/quintral-setup.exe=gui")
 endif()

@@ -114,7 +114,7 @@ target_link_libraries(quintral_native_hosts PRIVATE quintral_window_icon)
 if(QUINTRAL_WINDOWS_READER)
   # A program of the window subsystem (WIN32: -mwindows): no console window opens beside it
   # from the Start menu or Explorer. Started from a console it has none of its own: the platform
-  # attaches to its parent's (docs/windows.md, "A window program with a console").
+  # attaches to its parent's (os/process.h; docs/windows.md, "The platform on Win32").
   add_executable(quintral WIN32 src/shell/main.cpp)
   target_link_libraries(quintral PRIVATE quintral_program quintral_platform)
   quintral_windows_resources(quintral "${ISSUE_TITLE}" quintral.exe)

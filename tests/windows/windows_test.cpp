@@ -4,9 +4,9 @@
 // beside the issue untouched and no working folder left in Windows' temporary folder; its window
 // under a virtual X server taking keys and a click and ending through the quit dialog; its zip and
 // its installer unpacked or installed silently and the reader run from there.
-// Until the reader is built for Windows (docs/windows.md) those tests say so and are skipped, and
-// a small SDL2 program of the Windows build (tests/windows/probe), packaged as the reader is,
-// stands in for it: its window under Wine, its zip and its installer. Without a Windows build or
+// A small SDL2 program of the Windows build (tests/windows/probe), packaged as the reader is, tests
+// the window under Wine and the packaging apart from the reader; a build without the reader
+// (QUINTRAL_WINDOWS_READER=OFF) skips the reader's tests, saying so. Without a Windows build or
 // Wine, everything here says why and is skipped.
 // The runs share the one Wine prefix and its temporary folder, so ctest runs them one at a time
 // (RESOURCE_LOCK in tests/CMakeLists.txt).
@@ -56,7 +56,7 @@ std::string why_no_windows_reader() {
   const std::string why = why_no_windows_build();
   if (!why.empty()) return why;
   if (!fs::exists(windows_build + "/quintral.exe"))
-    return "quintral.exe is not built: the platform does not run on Win32 yet (docs/windows.md)";
+    return "quintral.exe is not built: the Windows build was made with QUINTRAL_WINDOWS_READER=OFF";
   return "";
 }
 #define SKIP_WITHOUT(why)                   \

@@ -62,6 +62,9 @@ int interrupt_wake_fd();
 // itself away (its working files and folder), as its end would have.
 void on_session_end(void (*clear_away)());
 void end_session_now();
+// What wakes a wait that the wake's handle cannot end (the window's, on its messages): called on
+// the thread Windows starts for the event, once it is counted. nullptr for nothing.
+void on_interrupt(void (*wake_up)());
 #endif
 
 }  // namespace os

@@ -21,6 +21,7 @@ HANDLE wake = nullptr;
 HANDLE run_over = nullptr;
 std::atomic<bool> catching{false};
 void (*session_clear_away)() = nullptr;
+std::atomic<void (*)()> wake_up_hook{nullptr};
 
 BOOL WINAPI on_console_event(DWORD event) {
   int signal_number = 0;
@@ -35,6 +36,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   last_signal.store(signal_number);
   arrived.fetch_add(1);
   SetEvent(wake);
+  if (const auto wake_up = wake_up_hook.load()) wake_up();
   // Windows ends the process when this returns (or some seconds after the event, whichever is
   // first): the run ends first, its working folder gone, as its quit ends it.
   if (signal_number == SIGTERM) WaitForSingleObject(run_over, INFINITE);
@@ -76,6 +78,8 @@ int interrupt_wake_fd() {
 }
 
 void on_session_end(void (*clear_away)()) { session_clear_away = clear_away; }
+
+void on_interrupt(void (*wake_up)()) { wake_up_hook.store(wake_up); }
 
 void end_session_now() {
   if (session_clear_away != nullptr) session_clear_away();

@@ -177,6 +177,14 @@ void keep_alsa_quiet() {
 void on_windows_message(void*, void*, unsigned int message, Uint64 ending, Sint64) {
   if (message == WM_ENDSESSION && ending != 0) os::end_session_now();
 }
+
+// The console's Ctrl+C or Ctrl+Break ends the window's wait at once (SDL's queue takes events
+// from any thread), so that the run hears it where time moves next.
+void wake_window() {
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
 #endif
 
 // --- The host -----------------------------------------------------------------------------------
@@ -192,6 +200,7 @@ class WindowHost : public Host {
     // Windows' sleeps and waits end on its timer's ticks, 15.6 ms apart unless a program asks for
     // finer ones for as long as it runs.
     timeBeginPeriod(1);
+    os::on_interrupt(wake_window);
 #else
     localtime_r(&seconds, &local);
 #endif
@@ -269,6 +278,9 @@ WindowHost::~WindowHost() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+#ifdef _WIN32
+  os::on_interrupt(nullptr);
+#endif
   SDL_Quit();
 #ifdef _WIN32
   timeEndPeriod(1);

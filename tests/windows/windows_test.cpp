@@ -77,9 +77,10 @@ std::string windows_path(const fs::path& path) {
 // without a display: nothing of it shows on the desktop of whoever runs the tests.
 ProgramResult run_windows(const std::string& exe, const std::vector<std::string>& arguments,
                           const std::string& directory, const std::vector<std::string>& environment = {},
-                          double seconds = 600) {
+                          double seconds = 600, const std::string& input = {}) {
   testing_support::Launch launch;
   launch.binary = wine_run;
+  launch.input = input;
   launch.arguments = {wine_prefix, exe};
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.directory = directory;
@@ -189,6 +190,30 @@ TEST(WindowsReader, TheWholeIssueTourShotsAreTheNativeReadersByteForByte) {
   const tour::LinkFace face = tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
   const Pair pair = run_both("windows-tour", tour::make_script(issue, face, {}), {"NOSOUND"});
   expect_same_runs(pair, before);
+}
+
+// The text-mode set-up with its keys from a pipe, as a script gives them: the same menus, the
+// same end and the same status as the native reader's, whatever the keys.
+TEST(WindowsReader, TheSetUpTakesItsKeysFromAPipeAsTheNativeReader) {
+  SKIP_WITHOUT(why_no_windows_reader());
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {{"abort", "0"}, {"no-sound", "7"}, {"input-ends", "1\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string native = testing_support::make_scratch_directory(std::string("windows-setup-native-") + c.name);
+    const std::string windows = testing_support::make_scratch_directory(std::string("windows-setup-windows-") + c.name);
+    testing_support::copy_issue(native);
+    testing_support::copy_issue(windows);
+    const ProgramResult expected = testing_support::run_program({"--headless", "SETUP"}, native, {}, c.keys);
+    const ProgramResult got = run_windows(windows_build + "/quintral.exe", {"--headless", "SETUP"}, windows, {}, 120, c.keys);
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(unix_lines(got.out), expected.out);
+    EXPECT_EQ(unix_lines(got.err), expected.err);
+    EXPECT_EQ(testing_support::names_in(windows), testing_support::names_in(native));
+  }
 }
 
 // --- Windows' own runs: the window, the zip, the installer -------------------------------------

@@ -123,18 +123,19 @@ std::string read_console_key() {
 }
 
 // The next byte of a file or a pipe, or -1 at its end. A pipe is polled, so that a signal still
-// ends the wait.
+// ends the wait; one that cannot be looked into (a pipe of the host system under Wine) is read,
+// waiting.
 int read_byte() {
   const HANDLE in = input();
-  const bool pipe = GetFileType(in) == FILE_TYPE_PIPE;
+  bool peek = GetFileType(in) == FILE_TYPE_PIPE;
   for (;;) {
-    if (pipe) {
-      DWORD ready = 0;
-      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &ready, nullptr)) return -1;
-      if (ready == 0) {
-        pause_for(10);
-        continue;
-      }
+    DWORD ready = 0;
+    if (peek && !PeekNamedPipe(in, nullptr, 0, nullptr, &ready, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) return -1;
+      peek = false;
+    } else if (peek && ready == 0) {
+      pause_for(10);
+      continue;
     }
     unsigned char c = 0;
     DWORD read = 0;

@@ -1,15 +1,15 @@
 # The Windows build's own tests (cmake/windows.cmake), run by ctest in that build under Wine
 # (tests/windows/wine-run.sh, one Wine prefix in the build folder), all labelled "windows":
 #   - the unit tests that need no POSIX call (tests/formats, most of tests/platform, the browser's,
-#     the resources' loaders and the music's), built for
-#     Windows, and the Win32 forms' own (tests/windows/platform: the files, the DOS files, the
-#     private folder, the output file, the text screen's keyboard);
+#     the resources' loaders and the music's), built for Windows, and the Win32 forms' own
+#     (tests/windows/platform: the files, the DOS files, the private folder, the output file, the
+#     text screen's keyboard);
 #   - every program of the build needs only Windows' own DLLs, runs in the window subsystem
 #     where it should, and carries the icon and the version;
 #   - the tour tool for Windows writes the tour script the native one writes.
 # The native build's test_windows (tests/windows/*.cpp) runs the reader of this build under Wine
 # and compares it with the native reader, and a stand-in of it (window_probe, packaged as the
-# reader is) until the reader is built.
+# reader is), which tests the window and the packaging apart from the reader.
 enable_testing()
 set(wine_run ${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)

@@ -442,4 +442,42 @@ TEST(WindowsReader, TheZipAndTheInstallerGiveAReaderThatFindsItsIssue) {
                           });
 }
 
+// The reader alone in a folder, started from another: with no issue in either, it looks in the
+// user's own place (%LOCALAPPDATA%\Quintral) and reads the issue there; with none there either, it
+// says every place it looked in.
+TEST(WindowsReader, WithoutAnIssueBesideItTheReaderReadsTheUsersOwnCopy) {
+  SKIP_WITHOUT(why_no_windows_reader());
+  const fs::path alone = testing_support::make_scratch_directory("windows-alone");
+  const std::string started_in = testing_support::make_scratch_directory("windows-alone-started-in");
+  fs::copy_file(windows_build + "/quintral.exe", alone / "quintral.exe");
+  const std::string exe = (alone / "quintral.exe").string();
+  const std::string script = testing_support::write_script(
+      "windows-alone", tour::skip_intro_script() + testing_support::quit_from_first_page);
+  const std::vector<std::string> words{"--headless", "--script", windows_path(script), "NOSOUND"};
+
+  const ProgramResult missing = run_windows(exe, words, started_in);
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.err.find(windows_path(alone / "quintra2.dat")), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("\\AppData\\Local\\Quintral\\quintra2.dat"), std::string::npos) << missing.err;
+
+  std::vector<fs::path> copies;
+  std::error_code error;
+  for (const auto& user : fs::directory_iterator(fs::path(wine_prefix) / "drive_c" / "users", error)) {
+    if (user.path().filename() == "Public" || !fs::is_directory(user.path() / "AppData" / "Local")) continue;
+    const fs::path own = user.path() / "AppData" / "Local" / "Quintral";
+    fs::remove_all(own);  // the test prefix's own, left by a run of this test that was killed
+    fs::create_directories(own);
+    testing_support::copy_issue(own.string());
+    copies.push_back(own);
+  }
+  ASSERT_FALSE(copies.empty()) << "no user's folder in the Wine prefix";
+  const ProgramResult found = run_windows(exe, words, started_in);
+  for (const fs::path& own : copies) fs::remove_all(own);
+  EXPECT_EQ(found.status, 0) << found.err;
+  const auto lines = testing_support::split_lines(unix_lines(found.out));
+  ASSERT_FALSE(lines.empty()) << found.err;
+  EXPECT_EQ(lines.back(), issue_caption);
+  EXPECT_EQ(testing_support::names_in(started_in), std::vector<std::string>{});
+}
+
 }  // namespace

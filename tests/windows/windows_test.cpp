@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/printable.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/files.h"
@@ -442,22 +443,25 @@ TEST(WindowsReader, TheZipAndTheInstallerGiveAReaderThatFindsItsIssue) {
                           });
 }
 
-// The reader alone in a folder, started from another: with no issue in either, it looks in the
-// user's own place (%LOCALAPPDATA%\Quintral) and reads the issue there; with none there either, it
-// says every place it looked in.
+// The reader alone in a folder named in several scripts, started from another: with no issue in
+// either, it looks in the user's own place (%LOCALAPPDATA%\Quintral) and reads the issue there;
+// with none there either, it says every place it looked in. Its own path and its script's, in
+// those letters, reach it whole.
 TEST(WindowsReader, WithoutAnIssueBesideItTheReaderReadsTheUsersOwnCopy) {
   SKIP_WITHOUT(why_no_windows_reader());
-  const fs::path alone = testing_support::make_scratch_directory("windows-alone");
+  const fs::path alone = fs::path(testing_support::make_scratch_directory("windows-alone")) / "Zoë Лето 日本";
+  fs::create_directories(alone);
   const std::string started_in = testing_support::make_scratch_directory("windows-alone-started-in");
   fs::copy_file(windows_build + "/quintral.exe", alone / "quintral.exe");
   const std::string exe = (alone / "quintral.exe").string();
-  const std::string script = testing_support::write_script(
-      "windows-alone", tour::skip_intro_script() + testing_support::quit_from_first_page);
+  const fs::path script = alone / "script.txt";
+  std::ofstream(script) << tour::skip_intro_script() + testing_support::quit_from_first_page;
   const std::vector<std::string> words{"--headless", "--script", windows_path(script), "NOSOUND"};
 
   const ProgramResult missing = run_windows(exe, words, started_in);
   EXPECT_EQ(missing.status, 3);
-  EXPECT_NE(missing.err.find(windows_path(alone / "quintra2.dat")), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(safe_text::printable(windows_path(alone / "quintra2.dat"))), std::string::npos)
+      << missing.err;
   EXPECT_NE(missing.err.find("\\AppData\\Local\\Quintral\\quintra2.dat"), std::string::npos) << missing.err;
 
   std::vector<fs::path> copies;

@@ -36,7 +36,7 @@ test: build build-asan build-fuzz web windows
 	@if [ -f $(BUILD_WINDOWS)/skipped ]; then echo "The Windows tests were skipped: $$(cat $(BUILD_WINDOWS)/skipped)"; \
 	 elif ! command -v wine >/dev/null; then echo "The Windows tests were skipped: Wine is not installed"; \
 	 elif [ ! -f $(BUILD_WINDOWS)/quintral.exe ]; then \
-	   echo "The Windows reader's tests were skipped: quintral.exe is not built yet (docs/windows.md)"; fi
+	   echo "The Windows reader's tests were skipped: quintral.exe is not built (QUINTRAL_WINDOWS_READER=OFF)"; fi
 
 # The whole issue read headless by the tour script (tools/tour): its pictures go to build/tour-shots/.
 tour: build

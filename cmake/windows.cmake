@@ -5,11 +5,10 @@
 # linked statically and needs only Windows' own DLLs (the test windows.programs_need_only_system_dlls
 # checks it).
 #
-# The platform's POSIX parts are not ported to Win32 yet (docs/windows.md): until then this builds
-# the program's own code, the formats, the tour tool and the unit tests that need no POSIX call,
-# and runs them under Wine, but not quintral.exe, its zip and its installer.
-# -DQUINTRAL_WINDOWS_READER=ON builds them anyway, to see what fails. The port turns it on.
-option(QUINTRAL_WINDOWS_READER "Build quintral.exe, quintral-windows.zip and quintral-setup.exe" OFF)
+# The platform runs on Win32 (docs/windows.md): its twins of the POSIX parts (NAME_win32.cpp,
+# chosen in src/platform/CMakeLists.txt). -DQUINTRAL_WINDOWS_READER=OFF leaves quintral.exe, its zip
+# and its installer out (the platform, the tour tool and the tests are built all the same).
+option(QUINTRAL_WINDOWS_READER "Build quintral.exe, quintral-windows.zip and quintral-setup.exe" ON)
 set(QUINTRAL_NATIVE_BUILD "" CACHE PATH "The native build whose kit font, issue, icons and tools the Windows build uses")
 set(QUINTRAL_WINDOWS_PREFIX "" CACHE PATH "Where scripts/build-windows-libs.sh installed SDL2, libxmp and libpng for Windows")
 set(native ${QUINTRAL_NATIVE_BUILD})
@@ -53,22 +52,23 @@ set_target_properties(PkgConfig::XMP PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS BUILDING_STATIC)
 
 # --- The program ---------------------------------------------------------------------------------
-# The program's own code, the formats and the table of contents (src/CMakeLists.txt): they compile
-# for Windows as they are.
+# The platform, the os library beneath it among its rooms (src/platform/CMakeLists.txt), then the
+# program's own code, the formats and the table of contents (src/CMakeLists.txt), which compile for
+# Windows as they are.
+add_subdirectory(src/platform)
 add_subdirectory(src)
 
 # The tools' pure parts: the PCX reader, the reading of an issue's folder of sources (the native
-# build's quintral_issue_reading, reading its files without the os library, which is not ported
-# yet: tools/issue/issue_reading_windows.cpp) and the tour, whose script the Windows build writes
-# as the native one does, but for its lines' ends (the test windows.tour_as_native).
+# build's quintral_issue_reading, through the os library) and the tour, whose script the Windows
+# build writes as the native one does, but for its lines' ends (the test windows.tour_as_native).
 add_library(quintral_pcx_reader STATIC tools/common/pcx_reader.cpp)
 target_include_directories(quintral_pcx_reader PUBLIC ${CMAKE_SOURCE_DIR}/tools/common)
 add_library(quintral_drawn_names STATIC tools/pictures/drawn_names.cpp)
 target_include_directories(quintral_drawn_names PUBLIC ${CMAKE_SOURCE_DIR}/tools/pictures)
 add_library(quintral_issue_reading STATIC tools/issue/source_text.cpp tools/issue/issue_folder.cpp
-                                          tools/issue/article_source.cpp tools/issue/issue_reading_windows.cpp)
+                                          tools/issue/article_source.cpp tools/issue/issue_reading.cpp)
 target_include_directories(quintral_issue_reading PUBLIC ${CMAKE_SOURCE_DIR}/tools/issue)
-target_link_libraries(quintral_issue_reading PUBLIC quintral_formats PRIVATE quintral_drawn_names)
+target_link_libraries(quintral_issue_reading PUBLIC quintral_formats PRIVATE quintral_drawn_names quintral_os)
 add_library(quintral_tour STATIC tools/tour/tour.cpp)
 target_include_directories(quintral_tour PUBLIC ${CMAKE_SOURCE_DIR}/tools/tour)
 target_link_libraries(quintral_tour PUBLIC quintral_formats PRIVATE quintral_pcx_reader quintral_issue_reading)
@@ -104,18 +104,17 @@ function(quintral_windows_resources target description file_name)
   add_dependencies(${target} quintral_windows_icon)
 endfunction()
 
-if(QUINTRAL_WINDOWS_READER)
-  add_subdirectory(src/platform)
-  # The window's icon, as the native build cuts it (packaging/window_icon.cpp).
-  add_library(quintral_window_icon STATIC packaging/window_icon.cpp ${native}/packaging/window_icon_64.inc)
-  target_link_libraries(quintral_window_icon PRIVATE quintral_platform_api)
-  target_include_directories(quintral_window_icon PRIVATE ${native}/packaging)
-  target_compile_definitions(quintral_window_icon PRIVATE QUINTRAL_WINDOW_ICON)
-  target_link_libraries(quintral_native_hosts PRIVATE quintral_window_icon)
+# The window's icon, as the native build cuts it (packaging/window_icon.cpp).
+add_library(quintral_window_icon STATIC packaging/window_icon.cpp ${native}/packaging/window_icon_64.inc)
+target_link_libraries(quintral_window_icon PRIVATE quintral_platform_api)
+target_include_directories(quintral_window_icon PRIVATE ${native}/packaging)
+target_compile_definitions(quintral_window_icon PRIVATE QUINTRAL_WINDOW_ICON)
+target_link_libraries(quintral_native_hosts PRIVATE quintral_window_icon)
 
+if(QUINTRAL_WINDOWS_READER)
   # A program of the window subsystem (WIN32: -mwindows): no console window opens beside it
   # from the Start menu or Explorer. Started from a console it has none of its own: the platform
-  # attaches to its parent's (docs/windows.md, "A window program with a console").
+  # attaches to its parent's (os/process.h; docs/windows.md, "The platform on Win32").
   add_executable(quintral WIN32 src/shell/main.cpp)
   target_link_libraries(quintral PRIVATE quintral_program quintral_platform)
   quintral_windows_resources(quintral "${ISSUE_TITLE}" quintral.exe)

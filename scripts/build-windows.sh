@@ -39,6 +39,6 @@ cmake --build "$windows" -j "${JOBS:-$(nproc)}"
 if [ -f "$windows/quintral.exe" ]; then
   echo "windows: $windows/quintral-windows.zip and $windows/quintral-setup.exe"
 else
-  echo "windows: quintral.exe is not built yet: the platform does not run on Win32 (docs/windows.md);" \
+  echo "windows: quintral.exe is not built (QUINTRAL_WINDOWS_READER=OFF);" \
        "the program's code, the libraries and the Windows tests' programs are built in $windows"
 fi

@@ -51,4 +51,14 @@ void copy_issue(const std::string& directory,
   ASSERT_TRUE(archive_tools::write_archive(target, entries, error)) << error;
 }
 
+archive_tools::Bytes article_text(const std::vector<std::string>& lines) {
+  archive_tools::Bytes bytes;
+  for (const std::string& line : lines) {
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+  }
+  return bytes;
+}
+
 }  // namespace testing_support

@@ -19,5 +19,7 @@ archive_tools::Bytes shipped_entry(const std::string& name);
 void copy_issue(const std::string& directory,
                 const std::function<void(const std::string& name, archive_tools::Bytes& data)>& change = {},
                 const std::vector<archive_tools::Entry>& extra = {});
+// The text of an article entry in the archive's own form: CR LF after every line.
+archive_tools::Bytes article_text(const std::vector<std::string>& lines);
 
 }  // namespace testing_support

@@ -84,14 +84,4 @@ ReaderRun run_reader(const std::string& name, const ReaderSetup& setup) {
   return run;
 }
 
-archive_tools::Bytes article_text(const std::vector<std::string>& lines) {
-  archive_tools::Bytes bytes;
-  for (const std::string& line : lines) {
-    bytes.insert(bytes.end(), line.begin(), line.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-  }
-  return bytes;
-}
-
 }  // namespace testing_support

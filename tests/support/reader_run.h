@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "support/issue_copy.h"
 #include "support/run_program.h"
 #include "support/trace.h"
 #include "tour.h"
@@ -64,8 +65,5 @@ struct ReaderRun {
 };
 
 ReaderRun run_reader(const std::string& name, const ReaderSetup& setup);
-
-// The text of an article entry in the archive's own form: CR LF after every line.
-archive_tools::Bytes article_text(const std::vector<std::string>& lines);
 
 }  // namespace testing_support

@@ -4,9 +4,9 @@
 // beside the issue untouched and no working folder left in Windows' temporary folder; its window
 // under a virtual X server taking keys and a click and ending through the quit dialog; its zip and
 // its installer unpacked or installed silently and the reader run from there.
-// Until the reader is built for Windows (docs/windows.md) those tests say so and are skipped, and
-// a small SDL2 program of the Windows build (tests/windows/probe), packaged as the reader is,
-// stands in for it: its window under Wine, its zip and its installer. Without a Windows build or
+// A small SDL2 program of the Windows build (tests/windows/probe), packaged as the reader is, tests
+// the window under Wine and the packaging apart from the reader; a build without the reader
+// (QUINTRAL_WINDOWS_READER=OFF) skips the reader's tests, saying so. Without a Windows build or
 // Wine, everything here says why and is skipped.
 // The runs share the one Wine prefix and its temporary folder, so ctest runs them one at a time
 // (RESOURCE_LOCK in tests/CMakeLists.txt).
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/printable.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
 #include "support/files.h"
@@ -56,7 +57,7 @@ std::string why_no_windows_reader() {
   const std::string why = why_no_windows_build();
   if (!why.empty()) return why;
   if (!fs::exists(windows_build + "/quintral.exe"))
-    return "quintral.exe is not built: the platform does not run on Win32 yet (docs/windows.md)";
+    return "quintral.exe is not built: the Windows build was made with QUINTRAL_WINDOWS_READER=OFF";
   return "";
 }
 #define SKIP_WITHOUT(why)                   \
@@ -77,9 +78,10 @@ std::string windows_path(const fs::path& path) {
 // without a display: nothing of it shows on the desktop of whoever runs the tests.
 ProgramResult run_windows(const std::string& exe, const std::vector<std::string>& arguments,
                           const std::string& directory, const std::vector<std::string>& environment = {},
-                          double seconds = 600) {
+                          double seconds = 600, const std::string& input = {}) {
   testing_support::Launch launch;
   launch.binary = wine_run;
+  launch.input = input;
   launch.arguments = {wine_prefix, exe};
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.directory = directory;
@@ -189,6 +191,30 @@ TEST(WindowsReader, TheWholeIssueTourShotsAreTheNativeReadersByteForByte) {
   const tour::LinkFace face = tour::read_link_face(fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "FONTN1.PCX");
   const Pair pair = run_both("windows-tour", tour::make_script(issue, face, {}), {"NOSOUND"});
   expect_same_runs(pair, before);
+}
+
+// The text-mode set-up with its keys from a pipe, as a script gives them: the same menus, the
+// same end and the same status as the native reader's, whatever the keys.
+TEST(WindowsReader, TheSetUpTakesItsKeysFromAPipeAsTheNativeReader) {
+  SKIP_WITHOUT(why_no_windows_reader());
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {{"abort", "0"}, {"no-sound", "7"}, {"input-ends", "1\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string native = testing_support::make_scratch_directory(std::string("windows-setup-native-") + c.name);
+    const std::string windows = testing_support::make_scratch_directory(std::string("windows-setup-windows-") + c.name);
+    testing_support::copy_issue(native);
+    testing_support::copy_issue(windows);
+    const ProgramResult expected = testing_support::run_program({"--headless", "SETUP"}, native, {}, c.keys);
+    const ProgramResult got = run_windows(windows_build + "/quintral.exe", {"--headless", "SETUP"}, windows, {}, 120, c.keys);
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(unix_lines(got.out), expected.out);
+    EXPECT_EQ(unix_lines(got.err), expected.err);
+    EXPECT_EQ(testing_support::names_in(windows), testing_support::names_in(native));
+  }
 }
 
 // --- Windows' own runs: the window, the zip, the installer -------------------------------------
@@ -415,6 +441,47 @@ TEST(WindowsReader, TheZipAndTheInstallerGiveAReaderThatFindsItsIssue) {
                             EXPECT_EQ(lines.back(), issue_caption);
                             EXPECT_EQ(testing_support::names_in(folder), std::vector<std::string>{});
                           });
+}
+
+// The reader alone in a folder named in several scripts, started from another: with no issue in
+// either, it looks in the user's own place (%LOCALAPPDATA%\Quintral) and reads the issue there;
+// with none there either, it says every place it looked in. Its own path and its script's, in
+// those letters, reach it whole.
+TEST(WindowsReader, WithoutAnIssueBesideItTheReaderReadsTheUsersOwnCopy) {
+  SKIP_WITHOUT(why_no_windows_reader());
+  const fs::path alone = fs::path(testing_support::make_scratch_directory("windows-alone")) / "Zoë Лето 日本";
+  fs::create_directories(alone);
+  const std::string started_in = testing_support::make_scratch_directory("windows-alone-started-in");
+  fs::copy_file(windows_build + "/quintral.exe", alone / "quintral.exe");
+  const std::string exe = (alone / "quintral.exe").string();
+  const fs::path script = alone / "script.txt";
+  std::ofstream(script) << tour::skip_intro_script() + testing_support::quit_from_first_page;
+  const std::vector<std::string> words{"--headless", "--script", windows_path(script), "NOSOUND"};
+
+  const ProgramResult missing = run_windows(exe, words, started_in);
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.err.find(safe_text::printable(windows_path(alone / "quintra2.dat"))), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("\\AppData\\Local\\Quintral\\quintra2.dat"), std::string::npos) << missing.err;
+
+  std::vector<fs::path> copies;
+  std::error_code error;
+  for (const auto& user : fs::directory_iterator(fs::path(wine_prefix) / "drive_c" / "users", error)) {
+    if (user.path().filename() == "Public" || !fs::is_directory(user.path() / "AppData" / "Local")) continue;
+    const fs::path own = user.path() / "AppData" / "Local" / "Quintral";
+    fs::remove_all(own);  // the test prefix's own, left by a run of this test that was killed
+    fs::create_directories(own);
+    testing_support::copy_issue(own.string());
+    copies.push_back(own);
+  }
+  ASSERT_FALSE(copies.empty()) << "no user's folder in the Wine prefix";
+  const ProgramResult found = run_windows(exe, words, started_in);
+  for (const fs::path& own : copies) fs::remove_all(own);
+  EXPECT_EQ(found.status, 0) << found.err;
+  const auto lines = testing_support::split_lines(unix_lines(found.out));
+  ASSERT_FALSE(lines.empty()) << found.err;
+  EXPECT_EQ(lines.back(), issue_caption);
+  EXPECT_EQ(testing_support::names_in(started_in), std::vector<std::string>{});
 }
 
 }  // namespace

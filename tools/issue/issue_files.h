@@ -11,9 +11,8 @@
 // renamed over it when complete, a link at the target replaced and never followed, a failure
 // leaving the target as it was.
 //
-// issue_reading.cpp and issue_files.cpp read and write through the platform's os library; the
-// Windows build, which only reads (the tour), has issue_reading_windows.cpp until that library
-// is ported.
+// issue_reading.cpp and issue_files.cpp read and write through the platform's os library (the
+// Windows build, whose tour only reads, has issue_reading.cpp).
 #pragma once
 
 #include <cstddef>

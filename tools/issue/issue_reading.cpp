@@ -4,6 +4,7 @@
 #include "issue_files.h"
 #include "platform/os/input_file.h"
 #include "platform/os/output_file.h"
+#include "platform/os/path_text.h"
 
 namespace issue {
 
@@ -19,7 +20,7 @@ template <class Bytes>
 bool read_whole(const std::filesystem::path& path, std::size_t max, Bytes& bytes, std::string& why, bool guard) {
   bytes.clear();
   os::InputFile in;
-  if (!in.open(path.string(), why)) return false;
+  if (!in.open(os::text_of(path), why)) return false;
   if (in.size() < 0 || static_cast<std::uint64_t>(in.size()) > max) {
     why = larger_than(max);
     return false;

@@ -7,10 +7,6 @@
 // archive is only ever read.
 #include "platform/dos/dos_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
+#include "platform/os/files.h"
 
 namespace machine {
 namespace {
@@ -48,8 +45,7 @@ std::array<OpenFile, highest_file_number + 1> files;
 // A file this run made: which file it is, held open so that the file system cannot give its
 // number to another file while the run knows it by it.
 struct WorkingFile {
-  dev_t device = 0;
-  ino_t inode = 0;
+  os::FileId id;
   int held = -1;
 };
 
@@ -59,12 +55,12 @@ std::map<std::string, WorkingFile> working_files;
 void forget_working_file(const std::string& path) {
   const auto made = working_files.find(path);
   if (made == working_files.end()) return;
-  ::close(made->second.held);
+  os::close(made->second.held);
   working_files.erase(made);
 }
 
 void forget_working_files() {
-  for (const auto& [path, file] : working_files) ::close(file.held);
+  for (const auto& [path, file] : working_files) os::close(file.held);
   working_files.clear();
 }
 
@@ -72,7 +68,7 @@ void forget_working_files() {
 int run_issue = -1;
 
 [[noreturn]] void system_failure(std::string_view operation, std::string_view name) {
-  run_time_failure(operation, name, std::strerror(errno));
+  run_time_failure(operation, name, os::error_text());
 }
 
 // The folder the run works in, named by the lines of working files that cannot be made or
@@ -99,9 +95,9 @@ OpenFile* file_with_handle(std::int16_t handle) {
 }
 
 std::int64_t length_of(const OpenFile& f) {
-  struct stat info {};
-  if (::fstat(f.fd, &info) != 0) system_failure("read", f.name);
-  return static_cast<std::int64_t>(info.st_size);
+  std::int64_t length = 0;
+  if (!os::size_of(f.fd, length)) system_failure("read", f.name);
+  return length;
 }
 
 // Reads up to count bytes at the 0-based offset; returns the number read.
@@ -109,9 +105,7 @@ std::int32_t read_at(const OpenFile& f, std::int64_t offset, void* buffer, std::
   auto* bytes = static_cast<char*>(buffer);
   std::int32_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(f.fd, bytes + done, static_cast<std::size_t>(count - done),
-                                static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
+    const std::int64_t got = os::read_at(f.fd, offset + done, bytes + done, static_cast<std::size_t>(count - done));
     if (got < 0) system_failure("read", f.name);
     if (got == 0) break;
     done += static_cast<std::int32_t>(got);
@@ -123,10 +117,8 @@ void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::i
   const auto* bytes = static_cast<const char*>(buffer);
   std::int32_t done = 0;
   while (done < count) {
-    const ssize_t put = ::pwrite(f.fd, bytes + done, static_cast<std::size_t>(count - done),
-                                 static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) working_file_failure("write", f.name, std::strerror(errno));
+    const std::int64_t put = os::write_at(f.fd, offset + done, bytes + done, static_cast<std::size_t>(count - done));
+    if (put < 0) working_file_failure("write", f.name, os::error_text());
     if (put == 0) working_file_failure("write", f.name, "disk full");
     done += static_cast<std::int32_t>(put);
   }
@@ -136,45 +128,41 @@ bool is_archive(std::string_view name) { return same_ignoring_case(name, archive
 
 // True when info, a look at the path, finds there one of this run's working files, still the very
 // file it made.
-bool is_working_file(const std::string& path, const struct stat& info) {
+bool is_working_file(const std::string& path, const os::FileInfo& info) {
   const auto made = working_files.find(path);
-  return made != working_files.end() && S_ISREG(info.st_mode) && info.st_dev == made->second.device &&
-         info.st_ino == made->second.inode;
+  return made != working_files.end() && info.kind == os::FileKind::regular && info.id == made->second.id;
 }
 
 // The same for the file at the path itself (a link is not followed).
 bool is_working_file(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && is_working_file(path, info);
+  os::FileInfo info;
+  return os::look_at(path, info) && is_working_file(path, info);
 }
 
 // True when the DOS services may reach the file that info, a look at the path, finds, for
 // reading or deleting: with the run's issue handed over, only this run's own working files;
 // without, any plain file.
-bool reachable(const std::string& path, const struct stat& info) {
-  return run_issue >= 0 ? is_working_file(path, info) : S_ISREG(info.st_mode);
+bool reachable(const std::string& path, const os::FileInfo& info) {
+  return run_issue >= 0 ? is_working_file(path, info) : info.kind == os::FileKind::regular;
 }
 
 // The same for the file at the path itself (a link is not followed).
 bool reachable(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && reachable(path, info);
+  os::FileInfo info;
+  return os::look_at(path, info) && reachable(path, info);
 }
 
 // Opens the file of a DOS name for reading: a descriptor, or -1 where DOS finds no such file.
 int open_for_reading(std::string_view name, const std::string& path) {
-  if (run_issue >= 0 && is_archive(name)) return ::fcntl(run_issue, F_DUPFD_CLOEXEC, 0);
-  if (!reachable(path)) {
-    errno = ENOENT;
-    return -1;
-  }
-  // Without waiting (a named pipe would block the open), and never through a link.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (run_issue >= 0 && is_archive(name)) return os::duplicate(run_issue);
+  // Without waiting (a named pipe would block the open), and never through a link (ELOOP: no
+  // file of this run's); the file opened is judged by what it is, looked at once.
+  os::FileInfo info;
+  const int fd = os::open_to_read(path, false, info);
+  if (fd < 0 && errno == ELOOP) errno = ENOENT;
   if (fd < 0) return -1;
-  // The file opened judged again: the path may name another since the look.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !reachable(path, info)) {
-    ::close(fd);
+  if (!reachable(path, info)) {
+    os::close(fd);
     errno = ENOENT;
     return -1;
   }
@@ -185,27 +173,27 @@ int open_for_reading(std::string_view name, const std::string& path) {
 // there, is replaced; any other file of that name is left alone and the run ends.
 int create_working_file(std::string_view name, const std::string& path) {
   if (is_archive(name)) run_time_failure("create", name, "access denied (the issue is only read)");
-  if (is_working_file(path)) ::unlink(path.c_str());
+  if (is_working_file(path)) os::remove_file(path);
   forget_working_file(path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  os::FileInfo info;
+  const int fd = os::create_new(path, true, info);
   if (fd < 0 && (errno == EEXIST || errno == ELOOP))
     run_time_failure("create", name, "access denied (a file of that name is there that this run did not make)");
-  if (fd < 0) working_file_failure("create", name, std::strerror(errno));
-  struct stat info {};
-  const int held = ::fstat(fd, &info) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd < 0) working_file_failure("create", name, os::error_text());
+  const int held = os::duplicate(fd);
   if (held < 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    working_file_failure("create", name, std::strerror(error));
+    const std::string error = os::error_text();
+    os::close(fd);
+    os::remove_file(path);
+    working_file_failure("create", name, error);
   }
-  working_files[path] = WorkingFile{info.st_dev, info.st_ino, held};
+  working_files[path] = WorkingFile{info.id, held};
   return fd;
 }
 
 void close_every_file() {
   for (OpenFile& f : files) {
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.fd >= 0) os::close(f.fd);
     f = OpenFile{};
   }
 }
@@ -243,9 +231,9 @@ bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes
   bytes.clear();
   std::uint8_t piece[65536];
   bool ok = true;
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, piece, sizeof piece, offset);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+  for (std::int64_t offset = 0;;) {
+    const std::int64_t got = os::read_at(fd, offset, piece, sizeof piece);
+    if (got < 0 && errno == EAGAIN) continue;
     if (got <= 0) {
       ok = got == 0;
       break;
@@ -253,7 +241,7 @@ bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes
     bytes.insert(bytes.end(), piece, piece + got);
     offset += got;
   }
-  ::close(fd);
+  os::close(fd);
   return ok;
 }
 
@@ -270,7 +258,7 @@ void reset_files() {
 void remove_working_files() {
   close_every_file();
   for (const auto& [path, file] : working_files)
-    if (is_working_file(path)) ::unlink(path.c_str());
+    if (is_working_file(path)) os::remove_file(path);
   forget_working_files();
 }
 
@@ -386,7 +374,7 @@ void dos_close(std::int16_t number) {
   if (f.fd < 0) return;
   const machine::OpenFile closing = f;
   f = machine::OpenFile{};
-  if (::close(closing.fd) != 0 && errno != EINTR) machine::system_failure("close", closing.name);
+  if (!os::close(closing.fd)) machine::system_failure("close", closing.name);
 }
 
 void dos_delete(std::string_view name) {
@@ -395,6 +383,6 @@ void dos_delete(std::string_view name) {
   if (!path) machine::run_time_failure("delete", name, "not a plain DOS file name");
   if (machine::is_archive(name)) machine::run_time_failure("delete", name, "access denied (the issue is only read)");
   if (!machine::reachable(*path)) machine::run_time_failure("delete", name, "file not found");
-  if (::unlink(path->c_str()) != 0) machine::system_failure("delete", name);
+  if (!os::remove_file(*path)) machine::system_failure("delete", name);
   machine::forget_working_file(*path);
 }

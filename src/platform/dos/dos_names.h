@@ -2,7 +2,8 @@
 //
 // DOS ignores letter case and Linux does not. Every file is reached under one form of its name:
 // an existing file in the current directory whose name matches regardless of case, otherwise the
-// upper-case form (as DOS would store it). A name that is not a plain DOS file name is never
+// upper-case form (as DOS would store it); on Windows, which ignores letter case itself, always the
+// upper-case form. A name that is not a plain DOS file name is never
 // turned into a path, so nothing outside the current directory is ever touched.
 #pragma once
 

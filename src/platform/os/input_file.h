@@ -2,7 +2,7 @@
 // refused at once, without waiting on it), its size known before anything is read, its bytes
 // read where they lie. The tools read archives and the files they pack through this.
 //
-// POSIX lives in input_file.cpp.
+// Written once over the system's calls (files.h).
 #pragma once
 
 #include <cstddef>

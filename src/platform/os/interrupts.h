@@ -8,7 +8,13 @@
 // SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) are crashes, left to the system (the next
 // start removes the folder); SIGKILL and SIGSTOP cannot be caught. A closed pipe (SIGPIPE) is not
 // a signal of the run at all: it is ignored, so that a write to it fails and the writer says so.
-// The POSIX form; the launcher catches them for the length of a run (hosts/launcher/run.cpp).
+// The launcher catches them for the length of a run (hosts/launcher/run.cpp).
+//
+// On Windows (interrupts_win32.cpp) the console's events are the signals: Ctrl+C (SIGINT),
+// Ctrl+Break (SIGBREAK), and the console window closed, a logoff and a shutdown (SIGTERM), which
+// end the run as its quit does. Windows ends the process when the handler of the last three
+// returns: it waits until the run is over first. The wake is an event's handle, which a wait of
+// Win32 takes (a Win32 handle fits in an int).
 #pragma once
 
 #include <csignal>
@@ -28,6 +34,9 @@ class InterruptSignals {
   InterruptSignals& operator=(const InterruptSignals&) = delete;
 
  private:
+#ifdef _WIN32
+  bool installed_ = false;
+#else
   static constexpr int most = 64;  // room for every signal number the system has
   int count_ = 0;
   int signals_[most] = {};
@@ -35,6 +44,7 @@ class InterruptSignals {
   bool installed_[most] = {};
   struct sigaction saved_pipe_ = {};
   bool pipe_ignored_ = false;
+#endif
 };
 
 // True when a signal arrived that take_interrupt has not handed out yet. Cheap: one load.
@@ -51,7 +61,8 @@ int interrupt_wake_fd();
 // arrived that take_interrupt has not handed out yet), so that wake_up can hand the news on to the
 // waiting thread (an event posted to it). It takes nothing from interrupt_pending and
 // take_interrupt. One at a time. The POSIX form: a pipe of its own that the handler writes too,
-// which its thread polls.
+// which its thread polls; on Windows the console's handler, on a thread of its own already, calls
+// wake_up itself (on_interrupt).
 class InterruptWatch {
  public:
   explicit InterruptWatch(void (*wake_up)());
@@ -65,5 +76,16 @@ class InterruptWatch {
   int stop_[2] = {-1, -1};
   std::thread thread_;
 };
+#ifdef _WIN32
+// A session that ends (a logoff, a shutdown) tells a program without a console through its
+// windows (WM_ENDSESSION), and ends the process as soon as they have answered: the window host
+// calls end_session_now() then, which runs at once what the run set with on_session_end to clear
+// itself away (its working files and folder), as its end would have.
+void on_session_end(void (*clear_away)());
+void end_session_now();
+// What wakes a wait that the wake's handle cannot end (the window's, on its messages): called on
+// the thread Windows starts for the event, once it is counted. nullptr for nothing.
+void on_interrupt(void (*wake_up)());
+#endif
 
 }  // namespace os

@@ -1,16 +1,14 @@
 // The one way a file is written. Contract: output_file.h.
 #include "platform/os/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "platform/os/files.h"
 
 namespace os {
 namespace {
@@ -28,76 +26,24 @@ struct ReadOnly {
 };
 std::vector<ReadOnly> read_only_inputs;
 
-// --- POSIX --------------------------------------------------------------------------------------
+// --- Over the system's calls (files.h) ----------------------------------------------------------
 
-std::string system_error() { return std::strerror(errno); }
+std::string system_error() { return error_text(); }
 
-Identity identity_of(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-// The descriptor that a descriptor name stands for (/dev/stdout, /dev/stderr, /dev/fd/N,
-// /proc/self/fd/N), or -1 for any other path.
-int descriptor_named(std::string_view path) {
-  if (path == "/dev/stdout") return 1;
-  if (path == "/dev/stderr") return 2;
-  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
-    if (path.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view digits = path.substr(prefix.size());
-    if (digits.empty() || digits.size() > 6) return -1;
-    int n = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return -1;
-      n = n * 10 + (c - '0');
-    }
-    return n;
-  }
-  return -1;
-}
+Identity identity_of(const FileInfo& info) { return {info.id.device, info.id.index}; }
 
 // The identities a write to the path would reach or replace: the descriptor's file, the file at
 // the path and the one a link there leads to.
 std::vector<Identity> identities_at(const std::string& path) {
   std::vector<Identity> found;
-  struct stat info {};
+  FileInfo info;
   if (const int n = descriptor_named(path); n >= 0) {
-    if (::fstat(n, &info) == 0) found.push_back(identity_of(info));
+    if (look_at(n, info)) found.push_back(identity_of(info));
     return found;
   }
-  if (::lstat(path.c_str(), &info) == 0) found.push_back(identity_of(info));
-  if (::stat(path.c_str(), &info) == 0) found.push_back(identity_of(info));
+  if (look_at(path, info)) found.push_back(identity_of(info));
+  if (look_through(path, info)) found.push_back(identity_of(info));
   return found;
-}
-
-// A copy of an open descriptor for writing in place; -1 with errno.
-int copy_of_descriptor(int n, bool& seekable) {
-  const int flags = ::fcntl(n, F_GETFL);
-  if (flags < 0) return -1;
-  if ((flags & O_ACCMODE) == O_RDONLY) {
-    errno = EBADF;
-    return -1;
-  }
-  const int fd = ::fcntl(n, F_DUPFD_CLOEXEC, 3);
-  struct stat info {};
-  seekable = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (flags & O_APPEND) == 0;
-  return fd;
-}
-
-// Opens what is at the path in place, following nothing and waiting for nothing; -1 with errno
-// (ENXIO for a FIFO that no process reads), or with EAGAIN when it is no longer a device.
-int open_in_place(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errno = EAGAIN;
-    return -1;
-  }
-  // Written as any output is: a write waits for a slow reader.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
 }
 
 std::string next_part;  // take_temporary_part_once's
@@ -113,13 +59,15 @@ std::string random_letters(std::size_t count) {
 }
 
 // Makes a new file beside the target, never opening anything that is there already; its
-// descriptor and name, or -1 with errno.
-int create_beside(const std::string& folder, const std::string& name, std::string& made) {
+// descriptor, name and identity, or -1 with errno.
+int create_beside(const std::string& folder, const std::string& name, std::string& made, Identity& identity) {
   // Names stay within the 255 bytes a folder entry can hold.
   const std::string base = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     made = folder + "." + base + "." + random_letters(10) + ".tmp";
-    const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FileInfo info;
+    const int fd = create_new(made, false, info);
+    if (fd >= 0) identity = identity_of(info);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -128,12 +76,12 @@ int create_beside(const std::string& folder, const std::string& name, std::strin
 
 // True while the name still holds the file this process made.
 bool still_ours(const std::string& name, const Identity& made) {
-  struct stat info {};
-  return ::lstat(name.c_str(), &info) == 0 && identity_of(info) == made;
+  FileInfo info;
+  return look_at(name, info) && identity_of(info) == made;
 }
 
 void remove_if_ours(const std::string& name, const Identity& made) {
-  if (still_ours(name, made)) ::unlink(name.c_str());
+  if (still_ours(name, made)) remove_file(name);
 }
 
 // Puts the new file in place of the target: false with errno.
@@ -142,15 +90,14 @@ bool put_in_place(const std::string& made, const Identity& identity, const std::
     errno = ENOENT;
     return false;
   }
-  return ::rename(made.c_str(), target.c_str()) == 0;
+  return rename_over(made, target);
 }
 
 bool write_all(int fd, const void* bytes, std::size_t count, std::optional<std::uint64_t> offset) {
   const auto* at = static_cast<const char*>(bytes);
   while (count > 0) {
-    const ssize_t put = offset ? ::pwrite(fd, at, count, static_cast<off_t>(*offset))
-                               : ::write(fd, at, count);
-    if (put < 0 && errno == EINTR) continue;
+    const std::int64_t put = offset ? os::write_at(fd, static_cast<std::int64_t>(*offset), at, count)
+                                    : write_next(fd, at, count);
     if (put <= 0) {
       if (put == 0) errno = ENOSPC;
       return false;
@@ -167,10 +114,10 @@ bool write_all(int fd, const void* bytes, std::size_t count, std::optional<std::
 // --- Read-only inputs -----------------------------------------------------------------------------
 
 ReadOnlyInput::ReadOnlyInput(int fd, std::string reason) : slot_(read_only_inputs.size()) {
-  struct stat info {};
+  FileInfo info;
   ReadOnly entry;
   entry.reason = std::move(reason);
-  entry.live = fd >= 0 && ::fstat(fd, &info) == 0;
+  entry.live = fd >= 0 && look_at(fd, info);
   if (entry.live) entry.identity = identity_of(info);
   read_only_inputs.push_back(std::move(entry));
 }
@@ -203,32 +150,35 @@ bool OutputFile::open(const std::string& path, Publish publish, std::string& err
   }
   target_ = path;
   if (const int n = descriptor_named(path); n >= 0) {
-    fd_ = copy_of_descriptor(n, seekable_);
+    fd_ = copy_for_writing(n, seekable_);
     if (fd_ < 0) error = system_error();
     return fd_ >= 0;
   }
-  struct stat info {};
-  const bool there = ::lstat(path.c_str(), &info) == 0;
+  FileInfo info;
+  const bool there = look_at(path, info);
   if (!there && errno != ENOENT) {
     error = system_error();
     return false;
   }
-  if (there && S_ISDIR(info.st_mode)) {
+  if (there && info.kind == FileKind::folder) {
     error = "it is a folder";
     return false;
   }
-  if (there && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    const bool fifo = S_ISFIFO(info.st_mode);
-    fd_ = open_in_place(path);
+  if (there && info.kind == FileKind::other) {
+    fd_ = open_device_to_write(path);
     seekable_ = false;
     if (fd_ < 0)
-      error = fifo && errno == ENXIO ? "it is a FIFO that no process reads"
-              : errno == EAGAIN      ? "it changed while it was opened"
-                                     : system_error();
+      error = errno == ENXIO    ? "it is a FIFO that no process reads"
+              : errno == EAGAIN ? "it changed while it was opened"
+                                : system_error();
     return fd_ >= 0;
   }
 
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = path.substr(folder.size());
   if (name.empty()) {
@@ -236,24 +186,19 @@ bool OutputFile::open(const std::string& path, Publish publish, std::string& err
     return false;
   }
   std::string made;
-  const int fd = create_beside(folder, name, made);
-  struct stat made_info {};
-  if (fd < 0 || ::fstat(fd, &made_info) != 0) {
+  Identity identity;
+  const int fd = create_beside(folder, name, made, identity);
+  if (fd < 0) {
     error = system_error();
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(made.c_str());
-    }
     return false;
   }
   fd_ = fd;
   temporary_ = made;
-  const Identity identity = identity_of(made_info);
   device_ = identity.device;
   inode_ = identity.inode;
   seekable_ = true;
   // The file replaced keeps its permission bits (a private one stays private).
-  if (there && S_ISREG(info.st_mode)) ::fchmod(fd_, info.st_mode & 0777);
+  if (there && info.kind == FileKind::regular) keep_permissions(fd_, path, info);
   if (publish == Publish::at_once) {
     if (!put_in_place(temporary_, identity, target_)) {
       error = system_error();
@@ -292,7 +237,7 @@ bool OutputFile::commit(std::string& error) {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) {
+  if (!os::close(fd)) {
     error = system_error();
     if (!temporary_.empty()) remove_if_ours(temporary_, {device_, inode_});
     temporary_.clear();
@@ -309,7 +254,7 @@ bool OutputFile::commit(std::string& error) {
 }
 
 void OutputFile::abandon() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) remove_if_ours(temporary_, {device_, inode_});
   temporary_.clear();

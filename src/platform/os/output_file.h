@@ -24,7 +24,11 @@
 // Errors are the reason alone ("No space left on device", "it is a folder"), for the caller to
 // put after the path it names.
 //
-// POSIX lives in a few small functions of output_file.cpp.
+// On Windows (files.h) a link is any reparse point (a symbolic link, a junction), the rights
+// protected on a file replaced are kept as its permission bits are, a device's name alone (NUL,
+// CON) is the device written in place, and there are no descriptor names.
+//
+// Written once over the system's calls (files.h).
 #pragma once
 
 #include <cstddef>

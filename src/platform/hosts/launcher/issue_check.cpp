@@ -1,12 +1,7 @@
 #include "platform/hosts/launcher/issue_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -16,6 +11,7 @@
 #include "issue_texts.inc"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
+#include "platform/os/files.h"
 
 namespace machine {
 namespace {
@@ -42,8 +38,7 @@ bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) 
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+    const std::int64_t got = os::read_at(fd, offset + static_cast<std::int64_t>(done), bytes + done, count - done);
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
   }
@@ -66,11 +61,17 @@ bool words_may_play_music(const std::vector<std::string>& words) {
   return line.find("SETUP") != std::string::npos || line.find("NOSOUND") == std::string::npos;
 }
 
+bool words_ask_for_setup(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += upper_case(word) + " ";
+  return line.find("SETUP") != std::string::npos;
+}
+
 std::string issue_damage(int fd, const std::string& shown_name, bool with_sound) {
   const std::string file = printable(shown_name) + ": ";
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return file + std::strerror(errno);
-  const std::int64_t length = info.st_size;
+  os::FileInfo info;
+  if (!os::look_at(fd, info)) return file + os::error_text();
+  const std::int64_t length = info.size;
 
   std::uint8_t header[archive_format::directory_offset] = {};
   if (!read_exactly(fd, 0, header, sizeof header))

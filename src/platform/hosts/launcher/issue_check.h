@@ -25,6 +25,9 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
 // Whether a run with these command line words may play music: SETUP (its menu may choose a
 // card) or no NOSOUND, in any letter case and anywhere in the line, as the program reads them.
 bool words_may_play_music(const std::vector<std::string>& words);
+// Whether a run with these words starts with the sound set-up's text screen: SETUP in any letter
+// case and anywhere in the line, as the program reads it.
+bool words_ask_for_setup(const std::vector<std::string>& words);
 
 // The article entries of the compiled-in table of contents, in its order, as the program's
 // table reads them (the counts of its first line decide how many of each section).

@@ -1,18 +1,16 @@
 #include "platform/hosts/launcher/issue_place.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "formats/archive_format.h"
 #include "platform/dos/dos_names.h"
+#include "platform/os/files.h"
+#include "platform/os/path_text.h"
+#include "platform/os/process.h"
 
 // The installed copy's place under the build's prefix; a build that sets none has no such place.
 #ifndef QUINTRAL_INSTALLED_ISSUE
@@ -28,29 +26,27 @@ constexpr std::string_view issue_name = archive_format::issue_file_name;
 
 std::string absolute_text(const std::string& path) {
   std::error_code error;
-  const fs::path full = fs::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
+  const fs::path full = fs::absolute(os::path_of(path), error);
+  return error ? path : os::text_of(full.lexically_normal());
 }
 
 std::string current_folder_text() {
   std::error_code error;
   const fs::path here = fs::current_path(error);
-  return error ? std::string("the current folder") : here.string();
+  return error ? std::string("the current folder") : os::text_of(here);
 }
 
 // Opens the file for reading without waiting (a named pipe would block the open) and checks
 // that it is a plain file. The descriptor; throws IssueError with the reason when it cannot.
 int open_issue(const std::string& path, int status) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  os::FileInfo info;
+  const int fd = os::open_to_read(path, true, info);
   std::string reason;
   if (fd < 0) {
-    reason = std::strerror(errno);
-  } else {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      reason = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a plain file";
-      ::close(fd);
-    }
+    reason = os::error_text();
+  } else if (info.kind != os::FileKind::regular) {
+    reason = info.kind == os::FileKind::folder ? "a folder, not a file" : "not a plain file";
+    os::close(fd);
   }
   if (!reason.empty()) throw IssueError("cannot read the issue " + absolute_text(path) + ": " + reason, status);
   return fd;
@@ -59,14 +55,14 @@ int open_issue(const std::string& path, int status) {
 // Whether something is at the path: nullopt when nothing is, else an empty text, or the reason
 // it cannot be looked at.
 std::optional<std::string> look_at(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return std::string{};
+  os::FileInfo info;
+  if (os::look_through(path, info)) return std::string{};
   if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-  return std::string(std::strerror(errno));
+  return os::error_text();
 }
 
 // The folders of an XDG variable that holds a list (":" between them), the absolute ones only.
-std::vector<std::string> absolute_folders(const char* value) {
+[[maybe_unused]] std::vector<std::string> absolute_folders(const char* value) {
   std::vector<std::string> folders;
   std::string_view rest = value != nullptr ? value : "";
   while (!rest.empty()) {
@@ -81,7 +77,7 @@ std::vector<std::string> absolute_folders(const char* value) {
 }  // namespace
 
 FoundIssue::~FoundIssue() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::close(fd_);
 }
 
 FoundIssue::FoundIssue(FoundIssue&& other) noexcept
@@ -89,21 +85,23 @@ FoundIssue::FoundIssue(FoundIssue&& other) noexcept
 
 FoundIssue& FoundIssue::operator=(FoundIssue&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) os::close(fd_);
     path_ = std::move(other.path_);
     fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
-std::string running_executable() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string{} : self.string();
-}
+std::string running_executable() { return os::running_executable(); }
 
 std::vector<std::string> installed_issue_places(const std::string& executable) {
   std::vector<std::string> places;
+#ifdef _WIN32
+  // Beside the program (the zip's folder, the installer's), then the user's own copy.
+  if (!executable.empty()) places.push_back(os::text_of(os::path_of(executable).parent_path() / issue_name));
+  if (const std::string data = os::local_app_data(); !data.empty())
+    places.push_back(os::text_of(os::path_of(data) / "Quintral" / issue_name));
+#else
   auto add = [&places](const fs::path& data_folder) {
     const std::string place = (data_folder / "quintral" / issue_name).lexically_normal().string();
     if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
@@ -119,6 +117,7 @@ std::vector<std::string> installed_issue_places(const std::string& executable) {
   const std::string built_for = QUINTRAL_INSTALLED_ISSUE;
   if (!built_for.empty() && std::find(places.begin(), places.end(), built_for) == places.end())
     places.push_back(built_for);
+#endif
   return places;
 }
 

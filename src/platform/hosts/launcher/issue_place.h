@@ -45,7 +45,8 @@ std::string running_executable();
 // executable (its folder's ../share/quintral/quintra2.dat), then quintral/quintra2.dat in
 // $XDG_DATA_HOME (by default ~/.local/share) and in each folder of $XDG_DATA_DIRS (by default
 // /usr/local/share and /usr/share), then under the prefix the build was made for. Relative
-// folders in those variables are not used.
+// folders in those variables are not used. On Windows: quintra2.dat beside the executable (the
+// zip's folder, the installer's), then in %LOCALAPPDATA%\Quintral.
 std::vector<std::string> installed_issue_places(const std::string& executable);
 
 // The issue of a run. With option (the --issue file) not empty, that file and no other;

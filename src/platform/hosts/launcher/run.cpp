@@ -25,6 +25,8 @@
 #include "platform/os/desktop.h"
 #include "platform/os/interrupts.h"
 #include "platform/os/output_file.h"
+#include "platform/os/path_text.h"
+#include "platform/os/process.h"
 
 namespace {
 
@@ -50,8 +52,8 @@ void anchor_paths(machine::HostOptions& o) {
   auto anchor = [](std::string& path) {
     std::error_code error;
     if (path.empty()) return;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    if (!error) path = full.string();
+    const std::filesystem::path full = std::filesystem::absolute(os::path_of(path), error);
+    if (!error) path = os::text_of(full);
   };
   anchor(o.shots);
   anchor(o.audio_out);
@@ -59,8 +61,13 @@ void anchor_paths(machine::HostOptions& o) {
 }
 
 // Ends the process by the signal that interrupted it, as it would have ended without a handler,
-// so that the shell that started it sees why.
+// so that the shell that started it sees why. On Windows the status is the one Windows gives a
+// program that Ctrl+C ended.
 int end_by_signal(int signal_number) {
+#ifdef _WIN32
+  (void)signal_number;
+  return static_cast<int>(0xC000013Au);  // STATUS_CONTROL_C_EXIT
+#else
   std::signal(signal_number, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -68,6 +75,7 @@ int end_by_signal(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   std::raise(signal_number);
   return 128 + signal_number;
+#endif
 }
 
 void flush_output() {
@@ -300,12 +308,16 @@ std::string host_options_problem(int argc, char** argv) {
   return {};
 }
 
-int platform_run(int argc, char** argv, void (*program)()) {
+namespace {
+
+int run(int argc, char** argv, void (*program)()) {
   errors_on_screen = errors_go_on_screen(argc, argv);
   machine::HostOptions options;
   machine::InputScript script;
   if (const std::optional<int> status = read_command_line(argc, argv, options, script))
     return *status;
+  // The set-up's text screen needs a keyboard: from the Start menu, a console of its own.
+  if (machine::words_ask_for_setup(options.words)) os::use_own_console();
   // Signals are caught from here on, so that the private folder goes with the run however it
   // ends.
   Surroundings around;
@@ -316,4 +328,17 @@ int platform_run(int argc, char** argv, void (*program)()) {
   if (end.no_host) return 3;
   clear_away(host, around);
   return exit_status(end);
+}
+
+}  // namespace
+
+int platform_run(int argc, char** argv, void (*program)()) {
+  // A program of the window subsystem (Windows) writes to the console it was started from, and
+  // takes its words as UTF-8.
+  os::use_parent_console();
+  std::vector<std::string> words = os::command_line(argc, argv);
+  std::vector<char*> word_pointers;
+  for (std::string& word : words) word_pointers.push_back(word.data());
+  word_pointers.push_back(nullptr);
+  return run(static_cast<int>(words.size()), word_pointers.data(), program);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/hosts/native/png_writer.h"
+#include "platform/os/path_text.h"
 
 namespace machine {
 
@@ -68,10 +69,10 @@ void HeadlessHost::apply(const ScriptEvent& event) {
     case ScriptAction::wheel: wheel_turned(event.notches); break;
     case ScriptAction::close: request_close(); break;
     case ScriptAction::shot: {
-      const std::filesystem::path path(shot_path(shots_dir_, event.text));
+      const std::filesystem::path path = os::path_of(shot_path(shots_dir_, event.text));
       std::error_code ignored;
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-      write_display_png(path.string(), shown_);
+      write_display_png(os::text_of(path), shown_);
       --shots_left_;
       break;
     }

@@ -8,6 +8,8 @@
 
 #include "formats/ascii_case.h"
 #include "platform/machine.h"
+#include "platform/os/files.h"
+#include "platform/os/path_text.h"
 
 namespace machine {
 namespace {
@@ -221,17 +223,17 @@ InputScript parse_input_script(std::string_view text, const std::string& file_na
 }
 
 std::string shot_path(const std::string& shots_dir, const std::string& name) {
-  std::filesystem::path path(name);
-  if (path.is_relative()) path = std::filesystem::path(shots_dir) / path;
-  return path.string();
+  std::filesystem::path path = os::path_of(name);
+  if (path.is_relative()) path = os::path_of(shots_dir) / path;
+  return os::text_of(path);
 }
 
 InputScript read_input_script(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error))
+  if (std::filesystem::is_directory(os::path_of(path), error))
     throw ScriptError(printable("cannot read the script " + path + ": it is a directory"));
   // Through stdio: a file stream would bring the iostreams into the web page's download.
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* in = os::open_stream(path, "rb");
   if (!in) throw ScriptError(printable("cannot read the script " + path + ": " + std::strerror(errno)));
   std::string text;
   char buffer[4096];

@@ -2,7 +2,12 @@
 #include "platform/hosts/native/window_host.h"
 
 #include <SDL.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <timeapi.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +24,14 @@
 #include "platform/dos/pc_keys.h"
 #include "platform/hosts/native/png_writer.h"
 #include "platform/hosts/native/window_settings.h"
-#include "platform/hosts/native/x_errors.h"
 #include "platform/hosts/output/audio_pull.h"
 #include "platform/hosts/output/present.h"
 #include "platform/os/desktop.h"
 #include "platform/os/interrupts.h"
+#include "platform/os/path_text.h"
+#ifndef _WIN32
+#include "platform/hosts/native/x_errors.h"
+#endif
 
 namespace machine {
 namespace {
@@ -162,13 +170,16 @@ void wake_for_signal() {
   SDL_PushEvent(&wake);
 }
 
+#ifndef _WIN32
 void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // Without a sound server SDL turns to ALSA, whose library writes its own diagnostics to
 // standard error when it finds no sound card (a dozen lines about its configuration). Its
 // reporter is set to say nothing before SDL loads it; the library is kept loaded so that the
 // setting holds. The reader says in a line of its own that the music is off.
 void keep_alsa_quiet() {
+#ifndef _WIN32
   static bool done = false;
   if (done) return;
   done = true;
@@ -178,7 +189,16 @@ void keep_alsa_quiet() {
   using SetReporter = int (*)(Reporter);
   if (const auto set = reinterpret_cast<SetReporter>(dlsym(alsa, "snd_lib_error_set_handler")))
     set(say_nothing);
+#endif
 }
+
+#ifdef _WIN32
+// Windows ends a session (a logoff, a shutdown) by telling the windows of a program without a
+// console, and ends the process once they have answered: the run is cleared away first.
+void on_windows_message(void*, void*, unsigned int message, Uint64 ending, Sint64) {
+  if (message == WM_ENDSESSION && ending != 0) os::end_session_now();
+}
+#endif
 
 // --- The host -----------------------------------------------------------------------------------
 
@@ -188,7 +208,14 @@ class WindowHost : public Host {
       : options_(options), start_(std::chrono::steady_clock::now()) {
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+    // Windows' sleeps and waits end on its timer's ticks, 15.6 ms apart unless a program asks for
+    // finer ones for as long as it runs.
+    timeBeginPeriod(1);
+#else
     localtime_r(&seconds, &local);
+#endif
     time_of_day_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
     if (!options.settings_path.empty()) {
       std::string problem;
@@ -291,6 +318,9 @@ WindowHost::~WindowHost() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
+#ifdef _WIN32
+  timeEndPeriod(1);
+#endif
 }
 
 // True when enough of the window would stand on one of the displays to be seen and moved.
@@ -656,10 +686,10 @@ void WindowHost::handle_pending() {
 // title: the reading goes on as if nothing had happened.
 void WindowHost::screenshot() {
   std::error_code error;
-  const std::filesystem::path folder = std::filesystem::absolute(options_.shots_dir, error).lexically_normal();
+  const std::filesystem::path folder = std::filesystem::absolute(os::path_of(options_.shots_dir), error).lexically_normal();
   std::filesystem::create_directories(folder, error);
   if (error) {
-    picture_not_saved("cannot make the folder " + folder.string() + ": " + error.message());
+    picture_not_saved("cannot make the folder " + os::text_of(folder) + ": " + error.message());
     return;
   }
   for (int n = 1; n <= 999; ++n) {
@@ -668,8 +698,8 @@ void WindowHost::screenshot() {
     const std::filesystem::path path = folder / name;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
     try {
-      write_display_png(path.string(), shown_);
-      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(path.string()).c_str());
+      write_display_png(os::text_of(path), shown_);
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(os::text_of(path)).c_str());
       show_in_title(std::string("saved ") + name);
     } catch (const RunTimeFailure& failure) {
       picture_not_saved(failure.what());
@@ -700,10 +730,26 @@ double WindowHost::wake_by(double t) {
 }
 
 bool WindowHost::wait_for_input(double t) {
-  const double ms = std::ceil((t - now()) * 1000.0);
+  double ms = std::ceil((t - now()) * 1000.0);
   if (ms <= 0.0) return true;
-  // Never longer than a second in one sleep, whatever the deadline.
   SDL_Event event;
+#ifdef _WIN32
+  // A wait for events on Windows ends on a timer's tick (10 ms or more after its deadline under
+  // Wine), so its last 20 ms are polled, in sleeps of a millisecond: a wait that ends that close
+  // sleeps until then and lets its caller come back for the rest.
+  constexpr double polled_ms = 20.0;
+  if (ms <= polled_ms) {
+    while (SDL_PollEvent(&event) == 0) {
+      if (now() >= t) return true;
+      SDL_Delay(1);
+    }
+    const bool input = handle(event);
+    handle_pending();
+    return input;
+  }
+  ms -= polled_ms;
+#endif
+  // Never longer than a second in one sleep, whatever the deadline.
   if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1000.0))) == 0) return true;
   const bool input = handle(event);
   handle_pending();
@@ -833,6 +879,7 @@ int window_scale(int asked, int usable_width, int usable_height) {
 
 namespace {
 
+#ifndef _WIN32
 bool is_set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -853,6 +900,7 @@ bool safe_to_start(const std::string& drivers) {
 std::string choose_another(const std::string& driver) {
   return std::string("SDL_VIDEODRIVER=") + (driver == "x11" ? "wayland" : "x11") + " chooses another";
 }
+#endif
 
 }  // namespace
 
@@ -882,6 +930,19 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   // The name the sound server's mixer shows for the reader and its music.
   SDL_SetHint(SDL_HINT_APP_NAME, title);
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title);
+#ifdef _WIN32
+  // Windows' own drivers (DISPLAY, which Wine sets, says nothing there). The window's pixels are
+  // the display's own, not scaled up blurred by Windows at 125 % or 150 %; a logoff or a shutdown
+  // comes through the window's messages.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetWindowsMessageHook(on_windows_message, nullptr);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::make_unique<WindowHost>(options);
+#else
   const bool asked_for_driver = is_set("SDL_VIDEODRIVER");
   const char* x_display = std::getenv("DISPLAY");
   const bool x_reachable = is_set("DISPLAY") && x_display_reachable(x_display);
@@ -917,6 +978,7 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
     return nullptr;
   }
   return std::make_unique<WindowHost>(options);
+#endif
 }
 
 void show_error_box(const std::string& line) {

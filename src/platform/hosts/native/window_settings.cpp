@@ -10,6 +10,7 @@
 #include "platform/os/desktop.h"
 #include "platform/os/input_file.h"
 #include "platform/os/output_file.h"
+#include "platform/os/path_text.h"
 
 namespace machine {
 namespace {
@@ -97,7 +98,7 @@ std::string window_settings_text(const WindowSettings& s) {
 WindowSettings read_window_settings(const std::string& path, std::string& problem) {
   WindowSettings settings;
   std::error_code none;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, none))) return settings;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(os::path_of(path), none))) return settings;
   const std::string named = "the settings " + safe_text::printable(path);
   os::InputFile file;
   std::string error;
@@ -124,7 +125,7 @@ WindowSettings read_window_settings(const std::string& path, std::string& proble
 
 bool write_window_settings(const std::string& path, const WindowSettings& settings, std::string& problem) {
   std::string error;
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = os::text_of(os::path_of(path).parent_path());
   if ((!folder.empty() && !os::make_folders(folder, error)) || !os::write_file(path, window_settings_text(settings), error)) {
     problem = "cannot keep the window's settings in " + safe_text::printable(path) + ": " + error;
     return false;

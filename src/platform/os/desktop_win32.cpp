@@ -1,0 +1,68 @@
+// What the reader asks of the desktop session, on Windows: the user's known folders, the console's
+// standard error, and a trial run in place. Contract: desktop.h.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/desktop.h"
+#include "platform/os/path_text.h"
+#include "platform/os/win32.h"
+
+namespace os {
+namespace {
+
+std::string known_folder(REFKNOWNFOLDERID which) {
+  wchar_t* folder = nullptr;
+  std::string text;
+  if (SHGetKnownFolderPath(which, 0, nullptr, &folder) == S_OK) text = win32::utf8(folder);
+  CoTaskMemFree(folder);
+  return text;
+}
+
+}  // namespace
+
+// A program of the window subsystem started from the Start menu or Explorer has no standard
+// error, nor one that leads anywhere (the parent's console is taken first, os/process.h).
+bool standard_error_unseen() {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_UNKNOWN;
+}
+
+// The user's roaming application data (%APPDATA%): where a Windows program keeps its settings.
+std::string config_home() { return known_folder(FOLDERID_RoamingAppData); }
+
+std::string pictures_folder() { return known_folder(FOLDERID_Pictures); }
+
+// Windows has no folder of a session's own.
+std::string runtime_folder() { return {}; }
+
+std::string system_temporary_folder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return {};
+  return text_of(std::filesystem::path(std::wstring(folder, length)));
+}
+
+// The folders under the user's profile are the user's alone already; a new one inherits that.
+bool make_folders(const std::string& path, std::string& error) {
+  std::error_code failed;
+  std::filesystem::create_directories(path_of(path), failed);
+  if (failed) {
+    error = failed.message();
+    return false;
+  }
+  return true;
+}
+
+// Windows starts no copy of a process: the trial runs in this one. The drivers that may crash as
+// they start are those of Linux desktops, never tried here.
+TrialEnd run_apart(std::string (*trial)(), double) {
+  TrialEnd end;
+  end.answered = true;
+  end.answer = trial();
+  return end;
+}
+
+}  // namespace os

@@ -238,6 +238,52 @@ TEST_F(DosFiles, TextLinesEndWithCrLfOrLf) {
   }
 }
 
+// Reads are served from memory (the run's own bytes, a piece read ahead) but always find what
+// the run wrote last: a number open for reading sees the writes of another on the same file, its
+// length and end move with them, and so for a working file too large to be kept in memory,
+// which is read from the folder, and for a file the run did not make.
+TEST_F(DosFiles, ReadsFindEveryWriteOfTheRun) {
+  for (const std::size_t size : {std::size_t{10}, std::size_t{(8 << 20) + 5}}) {
+    SCOPED_TRACE(size);
+    const std::string first(size, 'a');
+    dos_open(1, "grow.bin", DosOpenMode::output);
+    dos_put(1, 1, first.data(), static_cast<std::int32_t>(first.size()));
+    dos_open(2, "GROW.BIN", DosOpenMode::input);
+    std::string line;
+    EXPECT_TRUE(dos_line_input(2, line));
+    EXPECT_EQ(line.size(), size);
+    EXPECT_TRUE(dos_eof(2));
+    dos_put(1, static_cast<std::int32_t>(size) + 1, "\nnext line\n", 11);
+    EXPECT_FALSE(dos_eof(2)) << "the file grew";
+    EXPECT_EQ(dos_file_length(2), static_cast<std::int32_t>(size) + 11);
+    EXPECT_TRUE(dos_line_input(2, line));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(dos_line_input(2, line));
+    EXPECT_EQ(line, "next line");
+    dos_put(1, 3, "XY", 2);
+    EXPECT_EQ(get(2, 1, 5), "aaXYa") << "a write over bytes read before";
+    dos_close(1);
+    dos_close(2);
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(machine::read_whole_file("grow.bin", whole));
+    EXPECT_EQ(whole.size(), size + 11);
+    EXPECT_EQ(file_text("GROW.BIN"), "aaXY" + first.substr(4) + "\nnext line\n") << "written whole to the folder";
+    dos_delete("grow.bin");
+  }
+  // A file the run did not make, read line by line past its read-ahead pieces.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+  write_host_file("MANY.TXT", text);
+  dos_open(3, "many.txt", DosOpenMode::input);
+  std::string line;
+  int count = 0;
+  while (dos_line_input(3, line)) EXPECT_EQ(line, "line " + std::to_string(count++));
+  EXPECT_EQ(count, 3000);
+  EXPECT_EQ(dos_file_length(3), static_cast<std::int32_t>(text.size()));
+  EXPECT_EQ(get(3, 7, 6), "\nline ");
+  dos_close(3);
+}
+
 TEST_F(DosFiles, NumbersAndHandles) {
   write_host_file("A", "0123456789");
   write_host_file("B", "xy");

@@ -226,6 +226,10 @@ void HeadlessHost::stop_audio() {
 }
 
 void HeadlessHost::mix_audio_until(double t) {
+  if (!music_heard()) {
+    audio_.advance_until(t);
+    return;
+  }
   // The WAV file keeps the format of the first output; music in another format is not written.
   const AudioFormat& f = audio_.format();
   const bool to_file = wav_.is_open() && wav_format_.rate == f.rate && wav_format_.channels == f.channels;

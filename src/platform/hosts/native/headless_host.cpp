@@ -8,8 +8,6 @@
 #include <limits>
 #include <utility>
 
-#include "platform/hosts/native/png_writer.h"
-
 namespace machine {
 
 HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::string audio_out)
@@ -25,6 +23,12 @@ HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::strin
 }
 
 HeadlessHost::~HeadlessHost() {
+  // The pictures still being written are waited for; a failure among them is reported.
+  try {
+    pictures_.finish();
+  } catch (const RunTimeFailure& failure) {
+    report_failure(failure.what());
+  }
   if (!wav_.is_open()) return;
   // The sizes in the header, now that the data is complete, and the file put in place. A
   // destructor cannot end the run, so a failure here is reported, and the run's status says so.
@@ -71,7 +75,7 @@ void HeadlessHost::apply(const ScriptEvent& event) {
       const std::filesystem::path path(shot_path(shots_dir_, event.text));
       std::error_code ignored;
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-      write_display_png(path.string(), shown_);
+      pictures_.write(path.string(), shown_);
       --shots_left_;
       break;
     }
@@ -83,6 +87,7 @@ void HeadlessHost::wait_until(double t) {
   // only waits is closed, the end of a closed program's grace, or t itself.
   enum class Stop { target, event, close, give_up };
   for (;;) {
+    pictures_.check();
     if (!close_seen_ && close_requested()) {
       close_seen_ = true;
       close_at_ = clock_;

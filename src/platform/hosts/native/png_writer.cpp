@@ -3,6 +3,10 @@
 
 #include <png.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -181,6 +185,11 @@ void PictureWriter::write(const std::string& path, const Display& shown) {
   if (shows.pixels != nullptr) picture.pixels.assign(shows.pixels, shows.pixels + count);
   else picture.pixels.assign(count, 0);
   if (workers_.empty()) {
+#ifdef __GLIBC__
+    // The workers take their memory from the run's one heap, not each from a heap of its own:
+    // the run's memory does not grow with the number of workers that happened to be busy at once.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     const std::size_t n = worker_count();
     for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
   }

@@ -14,6 +14,7 @@
 
 #include "platform/hosts/output/present.h"
 #include "platform/machine.h"
+#include "platform/machine/vector_paths.h"
 
 namespace {
 
@@ -194,6 +195,34 @@ TEST(ScaledFrame, EveryRowOf320x200GetsAnEvenShareAndOneBlendedRowAtMost) {
     EXPECT_LE(*most - *fewest, 1);
     EXPECT_LE(most_blended, 1);
     EXPECT_EQ(whole_rows.size(), 200u);
+  }
+}
+
+TEST(FrameToRgb, TheWideFormGivesThePlainFormsPixels) {
+  if (!machine::vector_paths_available()) GTEST_SKIP() << "this processor has no wide form";
+  struct Case {
+    machine::VideoMode mode;
+    int width, height, out_width, out_height;
+  };
+  const Case cases[] = {
+      {machine::VideoMode::vga640x480, 640, 480, 640, 480},
+      {machine::VideoMode::vga640x480, 640, 480, 1440, 1080},
+      {machine::VideoMode::vga320x200, 320, 200, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.out_width));
+    machine::Display d = frame(c.mode, c.width, c.height);
+    // Every component of every colour its own, so that a pixel from the wrong place or a
+    // component from the wrong plane shows.
+    for (std::size_t i = 0; i < d.colours.size(); ++i) d.colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3) % 64);
+    Scaled forms[2];
+    for (bool wide : {false, true}) {
+      machine::use_vector_paths(wide);
+      forms[wide] = scale(d, c.out_width, c.out_height);
+    }
+    machine::use_vector_paths(true);
+    EXPECT_TRUE(forms[0].plain == forms[1].plain);
+    EXPECT_TRUE(forms[0].out == forms[1].out);
   }
 }
 

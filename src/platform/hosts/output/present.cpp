@@ -5,20 +5,90 @@
 #include <array>
 #include <vector>
 
+#include "platform/machine/vector_paths.h"
+
+#ifdef QUINTRAL_VECTOR_PATHS
+#include <immintrin.h>
+#endif
+
 namespace machine {
 
 namespace {
 
-// The 256 colours of the table as 0xFFRRGGBB.
-std::array<std::uint32_t, 256> colour_table(const Display& display) {
+// The 256 colours of the table as 0xFFRRGGBB, and the same as three planes of 256 bytes (blue,
+// green, red) for the wide form of the look-up.
+struct ColourTable {
   std::array<std::uint32_t, 256> rgb{};
-  for (std::size_t i = 0; i < rgb.size(); ++i) {
+  alignas(64) std::uint8_t planes[3][256] = {};
+};
+
+ColourTable colour_table(const Display& display) {
+  ColourTable table;
+  for (std::size_t i = 0; i < table.rgb.size(); ++i) {
     const std::uint32_t r = dac_to_8bit(display.colours[3 * i]);
     const std::uint32_t g = dac_to_8bit(display.colours[3 * i + 1]);
     const std::uint32_t b = dac_to_8bit(display.colours[3 * i + 2]);
-    rgb[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    table.rgb[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    table.planes[0][i] = static_cast<std::uint8_t>(b);
+    table.planes[1][i] = static_cast<std::uint8_t>(g);
+    table.planes[2][i] = static_cast<std::uint8_t>(r);
   }
-  return rgb;
+  return table;
+}
+
+void through_table_plain(const ColourTable& table, const std::uint8_t* in, std::uint32_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = table.rgb[in[i]];
+}
+
+#ifdef QUINTRAL_VECTOR_PATHS
+// 64 pixels at a time: each colour component looked up in its plane by two two-register byte
+// permutes (the table's halves) and a blend on the index's top bit, then the components
+// interleaved into pixels. The unpacks interleave within 128-bit lanes, so the indices are put
+// in the order that makes the pixels come out in theirs.
+QUINTRAL_VECTOR_TARGET void through_table_wide(const ColourTable& table, const std::uint8_t* in,
+                                               std::uint32_t* out, std::size_t count) {
+  __m512i planes[3][4];
+  for (int c = 0; c < 3; ++c)
+    for (int q = 0; q < 4; ++q) planes[c][q] = _mm512_load_si512(table.planes[c] + 64 * q);
+  alignas(64) std::uint8_t order_bytes[64];
+  for (int lane = 0; lane < 4; ++lane)
+    for (int k = 0; k < 4; ++k)
+      for (int s = 0; s < 4; ++s) order_bytes[16 * lane + 4 * k + s] = static_cast<std::uint8_t>(16 * k + 4 * lane + s);
+  const __m512i order = _mm512_load_si512(order_bytes);
+  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(0xFF));
+  std::size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    // (The masked form: the unmasked one leaves GCC seeing an undefined register used.)
+    const __m512i index = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_loadu_si512(in + i));
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    __m512i component[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m512i low = _mm512_permutex2var_epi8(planes[c][0], index, planes[c][1]);
+      const __m512i high = _mm512_permutex2var_epi8(planes[c][2], index, planes[c][3]);
+      component[c] = _mm512_mask_blend_epi8(upper, low, high);
+    }
+    const __m512i bg_low = _mm512_unpacklo_epi8(component[0], component[1]);
+    const __m512i bg_high = _mm512_unpackhi_epi8(component[0], component[1]);
+    const __m512i ra_low = _mm512_unpacklo_epi8(component[2], opaque);
+    const __m512i ra_high = _mm512_unpackhi_epi8(component[2], opaque);
+    _mm512_storeu_si512(out + i, _mm512_unpacklo_epi16(bg_low, ra_low));
+    _mm512_storeu_si512(out + i + 16, _mm512_unpackhi_epi16(bg_low, ra_low));
+    _mm512_storeu_si512(out + i + 32, _mm512_unpacklo_epi16(bg_high, ra_high));
+    _mm512_storeu_si512(out + i + 48, _mm512_unpackhi_epi16(bg_high, ra_high));
+  }
+  through_table_plain(table, in + i, out + i, count - i);
+}
+#endif
+
+// count indexed pixels through the table into 0xFFRRGGBB.
+void through_table(const ColourTable& table, const std::uint8_t* in, std::uint32_t* out, std::size_t count) {
+#ifdef QUINTRAL_VECTOR_PATHS
+  if (vector_paths_used()) {
+    through_table_wide(table, in, out, count);
+    return;
+  }
+#endif
+  through_table_plain(table, in, out, count);
 }
 
 // What one output pixel takes along one direction: source pixels a and b, b's share in 256ths.
@@ -146,10 +216,10 @@ void frame_to_rgb_scaled(const Display& display, std::uint32_t* argb, int width,
     return;
   }
   // The 256 colours once, then one table look-up a source pixel.
-  const std::array<std::uint32_t, 256> rgb = colour_table(display);
+  const ColourTable table = colour_table(display);
   const auto source_row = [&](int y, std::uint32_t* into) {
     const std::uint8_t* in = display.pixels.data() + static_cast<std::ptrdiff_t>(y) * display.width;
-    for (int x = 0; x < display.width; ++x) into[x] = rgb[in[x]];
+    through_table(table, in, into, static_cast<std::size_t>(display.width));
   };
   scale_rows(display.width, display.height, source_row, argb, width, height, pitch);
 }
@@ -161,9 +231,7 @@ void frame_to_rgb(const Display& display, std::uint32_t* argb) {
     return;
   }
   // The 256 colours once, then one table look-up a pixel.
-  const std::array<std::uint32_t, 256> rgb = colour_table(display);
-  const std::uint8_t* pixels = display.pixels.data();
-  for (std::size_t i = 0; i < count; ++i) argb[i] = rgb[pixels[i]];
+  through_table(colour_table(display), display.pixels.data(), argb, count);
 }
 
 }  // namespace machine

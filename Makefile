@@ -140,7 +140,7 @@ windows: build
 # page, in site/text/).
 edition: build
 	rm -rf $(BUILD)/edition
-	$(BUILD)/quintral-dat edition $(BUILD)/issue/quintra2.dat $(BUILD)/edition
+	$(BUILD)/quintral-dat edition --music-cache $(BUILD)/edition-music $(BUILD)/issue/quintra2.dat $(BUILD)/edition
 
 # Another issue than the shipped one (a folder of sources, docs/authoring.md): the reader built for
 # it, its archive, its page and its plain pages, in their usual places (build/, build-web/site,

@@ -207,6 +207,8 @@ TEST(FrameToRgb, TheWideFormGivesThePlainFormsPixels) {
   const Case cases[] = {
       {machine::VideoMode::vga640x480, 640, 480, 640, 480},
       {machine::VideoMode::vga640x480, 640, 480, 1440, 1080},
+      {machine::VideoMode::vga640x480, 640, 480, 1001, 751},  // rows not whole blocks of 16
+      {machine::VideoMode::vga640x480, 640, 480, 400, 300},   // smaller: blocks that span more
       {machine::VideoMode::vga320x200, 320, 200, 1280, 960},
   };
   for (const Case& c : cases) {

@@ -345,8 +345,13 @@ void WindowHost::draw_shown() {
 
 void WindowHost::present() {
   if (renderer_ == nullptr || !visible_) return;
+  // Black around the picture; nothing to clear when the picture covers the whole window.
+  int window_w = 0, window_h = 0;
+  const bool covered = texture_ != nullptr && area_.x == 0 && area_.y == 0 &&
+                       SDL_GetRendererOutputSize(renderer_, &window_w, &window_h) == 0 &&
+                       area_.width == window_w && area_.height == window_h;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (!covered) SDL_RenderClear(renderer_);
   if (texture_ != nullptr) {
     const SDL_Rect to{area_.x, area_.y, area_.width, area_.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);

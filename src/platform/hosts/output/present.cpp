@@ -127,6 +127,123 @@ std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t weight) {
   return 0xFF000000u | red_blue | green;
 }
 
+// Row out[0..count) of p[x] and q[x] mixed, q's share weights[x] / 256 (one weight for the whole
+// row when weights is null: weight).
+void mix_row_plain(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights, std::uint32_t weight,
+                   std::uint32_t* out, int count) {
+  for (int x = 0; x < count; ++x) out[x] = mix(p[x], q[x], weights != nullptr ? weights[x] : weight);
+}
+
+#ifdef QUINTRAL_VECTOR_PATHS
+// 16 pixels of p and q mixed, the weights (each pixel's in each of its bytes) in ww: each
+// component widened to 16 bits and worked as mix works it (the sums stay below 65536, so the
+// products may be taken modulo 2^16); the alpha comes out 0xFF as mix gives it. The bytes are
+// widened within each 128-bit lane, low and high halves, and packing them back undoes that.
+QUINTRAL_VECTOR_TARGET inline __m512i mix16(__m512i pp, __m512i qq, __m512i ww) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i full = _mm512_set1_epi16(256);
+  const __m512i half = _mm512_set1_epi16(128);
+  __m512i mixed[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m512i p16 = h == 0 ? _mm512_unpacklo_epi8(pp, zero) : _mm512_unpackhi_epi8(pp, zero);
+    const __m512i q16 = h == 0 ? _mm512_unpacklo_epi8(qq, zero) : _mm512_unpackhi_epi8(qq, zero);
+    const __m512i w16 = h == 0 ? _mm512_unpacklo_epi8(ww, zero) : _mm512_unpackhi_epi8(ww, zero);
+    const __m512i sum = _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(p16, _mm512_sub_epi16(full, w16)), _mm512_mullo_epi16(q16, w16)), half);
+    mixed[h] = _mm512_srli_epi16(sum, 8);
+  }
+  return _mm512_packus_epi16(mixed[0], mixed[1]);
+}
+
+// mix_row_plain, 16 pixels a step.
+QUINTRAL_VECTOR_TARGET void mix_row_wide(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights,
+                                         std::uint32_t weight, std::uint32_t* out, int count) {
+  const __m512i spread = _mm512_set1_epi32(0x01010101);
+  const __m512i row_weight = _mm512_set1_epi32(static_cast<int>(weight * 0x01010101u));
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m512i ww =
+        weights != nullptr ? _mm512_mullo_epi32(_mm512_loadu_si512(weights + x), spread) : row_weight;
+    _mm512_storeu_si512(out + x, mix16(_mm512_loadu_si512(p + x), _mm512_loadu_si512(q + x), ww));
+  }
+  mix_row_plain(p + x, q + x, weights != nullptr ? weights + x : nullptr, weight, out + x, count - x);
+}
+#endif
+
+// A source row scaled across: output pixel x mixes in[a] and in[b] of its tap.
+void scale_across_plain(const std::vector<Tap>& columns, const std::uint32_t* in, std::uint32_t* out) {
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    const Tap& t = columns[x];
+    out[x] = mix(in[static_cast<std::size_t>(t.a)], in[static_cast<std::size_t>(t.b)], t.weight);
+  }
+}
+
+#ifdef QUINTRAL_VECTOR_PATHS
+// The columns' taps in blocks of 16 output pixels for the wide form: where a block's source
+// pixels lie within 16 of its first one (scaling up), they are picked from one load of those by
+// a permute; other blocks take the plain form.
+struct WideColumns {
+  std::vector<int> first;  // each block's first source pixel, -1 for a block of the plain form
+  std::vector<std::uint32_t> a, b, weights;  // a and b as offsets from the block's first
+};
+
+WideColumns wide_columns(const std::vector<Tap>& columns, int source_width) {
+  WideColumns w;
+  const std::size_t blocks = columns.size() / 16;
+  w.first.assign(blocks, -1);
+  w.a.resize(blocks * 16);
+  w.b.resize(blocks * 16);
+  w.weights.resize(blocks * 16);
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const int first = columns[16 * k].a;
+    const int last = columns[16 * k + 15].b;
+    if (last - first >= 16 || first + 16 > source_width) continue;
+    w.first[k] = first;
+    for (std::size_t i = 0; i < 16; ++i) {
+      const Tap& t = columns[16 * k + i];
+      w.a[16 * k + i] = static_cast<std::uint32_t>(t.a - first);
+      w.b[16 * k + i] = static_cast<std::uint32_t>(t.b - first);
+      w.weights[16 * k + i] = t.weight * 0x01010101u;  // in each byte, as mix16 takes them
+    }
+  }
+  return w;
+}
+
+QUINTRAL_VECTOR_TARGET void scale_across_wide(const std::vector<Tap>& columns, const WideColumns& wide,
+                                              const std::uint32_t* in, std::uint32_t* out) {
+  for (std::size_t k = 0; k < wide.first.size(); ++k) {
+    std::uint32_t* to = out + 16 * k;
+    if (wide.first[k] < 0) {
+      for (std::size_t i = 0; i < 16; ++i) {
+        const Tap& t = columns[16 * k + i];
+        to[i] = mix(in[static_cast<std::size_t>(t.a)], in[static_cast<std::size_t>(t.b)], t.weight);
+      }
+      continue;
+    }
+    const __m512i pixels = _mm512_loadu_si512(in + wide.first[k]);
+    // (The masked form: the unmasked one leaves GCC seeing an undefined register used.)
+    const __m512i left = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(wide.a.data() + 16 * k), pixels);
+    const __m512i right = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(wide.b.data() + 16 * k), pixels);
+    _mm512_storeu_si512(to, mix16(left, right, _mm512_loadu_si512(wide.weights.data() + 16 * k)));
+  }
+  for (std::size_t x = 16 * wide.first.size(); x < columns.size(); ++x) {
+    const Tap& t = columns[x];
+    out[x] = mix(in[static_cast<std::size_t>(t.a)], in[static_cast<std::size_t>(t.b)], t.weight);
+  }
+}
+#endif
+
+void mix_row(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights, std::uint32_t weight,
+             std::uint32_t* out, int count) {
+#ifdef QUINTRAL_VECTOR_PATHS
+  if (vector_paths_used()) {
+    mix_row_wide(p, q, weights, weight, out, count);
+    return;
+  }
+#endif
+  mix_row_plain(p, q, weights, weight, out, count);
+}
+
 // The scaling itself, over a source that gives its rows in 0xFFRRGGBB: source_row(y, into)
 // writes row y's source_width pixels into into. Each source row is read once for each run of
 // output rows that uses it.
@@ -148,35 +265,70 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
     }
     return;
   }
-  const std::vector<Tap> columns = taps(source_width, width);
-  const std::vector<Tap> rows = taps(source_height, height);
+  // The taps of the sizes scaled last, kept: a window scales every frame between the same two.
+  struct Layout {
+    int source_width = 0, source_height = 0, width = 0, height = 0;
+    std::vector<Tap> columns, rows;
+#ifdef QUINTRAL_VECTOR_PATHS
+    WideColumns wide;
+#endif
+  };
+  thread_local Layout layout;
+  if (layout.source_width != source_width || layout.source_height != source_height || layout.width != width ||
+      layout.height != height) {
+    layout = Layout{};
+    layout.source_width = source_width;
+    layout.source_height = source_height;
+    layout.width = width;
+    layout.height = height;
+    layout.columns = taps(source_width, width);
+    layout.rows = taps(source_height, height);
+#ifdef QUINTRAL_VECTOR_PATHS
+    layout.wide = wide_columns(layout.columns, source_width);
+#endif
+  }
+  const std::vector<Tap>& columns = layout.columns;
+  const std::vector<Tap>& rows = layout.rows;
+#ifdef QUINTRAL_VECTOR_PATHS
+  const bool wide = vector_paths_used();
+  const WideColumns& wide_taps = layout.wide;
+#endif
   // Source rows scaled across, each kept while the next output rows use it again. The two rows
-  // an output row blends are neighbours, so a slot by the row's parity keeps both.
+  // an output row blends are neighbours, so a slot by the row's parity keeps both. An output row
+  // that shows one source row alone is that row scaled across: it is scaled straight into the
+  // output, and kept there.
   std::vector<std::uint32_t> across[2] = {std::vector<std::uint32_t>(static_cast<std::size_t>(width)),
                                           std::vector<std::uint32_t>(static_cast<std::size_t>(width))};
   int across_row[2] = {-1, -1};
-  auto scaled_row = [&](int row) -> const std::uint32_t* {
+  const std::uint32_t* kept[2] = {nullptr, nullptr};
+  // Source row `row` scaled across: where it is kept, or made in `into` (its slot's buffer when
+  // null) and kept there.
+  auto scaled_row = [&](int row, std::uint32_t* into) -> const std::uint32_t* {
     const int slot = row % 2;
-    std::uint32_t* line = across[slot].data();
-    if (across_row[slot] == row) return line;
+    if (across_row[slot] == row) return kept[slot];
+    std::uint32_t* line = into != nullptr ? into : across[slot].data();
     source_row(row, in.data());
-    for (int x = 0; x < width; ++x) {
-      const Tap& t = columns[static_cast<std::size_t>(x)];
-      line[x] = mix(in[static_cast<std::size_t>(t.a)], in[static_cast<std::size_t>(t.b)], t.weight);
-    }
+#ifdef QUINTRAL_VECTOR_PATHS
+    if (wide) scale_across_wide(columns, wide_taps, in.data(), line);
+    else scale_across_plain(columns, in.data(), line);
+#else
+    scale_across_plain(columns, in.data(), line);
+#endif
     across_row[slot] = row;
+    kept[slot] = line;
     return line;
   };
   for (int y = 0; y < height; ++y) {
     const Tap& t = rows[static_cast<std::size_t>(y)];
     std::uint32_t* line = line_at(y);
-    const std::uint32_t* a = scaled_row(t.a);
     if (t.weight == 0) {
-      std::copy_n(a, width, line);
+      const std::uint32_t* a = scaled_row(t.a, line);
+      if (a != line) std::copy_n(a, width, line);
       continue;
     }
-    const std::uint32_t* b = scaled_row(t.b);
-    for (int x = 0; x < width; ++x) line[x] = mix(a[x], b[x], t.weight);
+    const std::uint32_t* a = scaled_row(t.a, nullptr);
+    const std::uint32_t* b = scaled_row(t.b, nullptr);
+    mix_row(a, b, nullptr, t.weight, line, width);
   }
 }
 

@@ -222,9 +222,22 @@ TEST(FrameToRgb, TheWideFormGivesThePlainFormsPixels) {
       machine::use_vector_paths(wide);
       forms[wide] = scale(d, c.out_width, c.out_height);
     }
+    // And into rows that start on 64-byte boundaries (as a window's pixels do), one after another.
+    std::vector<std::uint32_t> aligned[2];
+    for (bool wide : {false, true}) {
+      machine::use_vector_paths(wide);
+      const std::size_t row = (static_cast<std::size_t>(c.out_width) + 15) / 16 * 16;
+      const std::size_t size = row * static_cast<std::size_t>(c.out_height);
+      std::vector<std::uint32_t> room(size + 16, 0);
+      std::uint32_t* start = room.data();
+      while (reinterpret_cast<std::uintptr_t>(start) % 64 != 0) ++start;
+      machine::frame_to_rgb_scaled(d, start, c.out_width, c.out_height, static_cast<int>(row));
+      aligned[wide].assign(start, start + size);
+    }
     machine::use_vector_paths(true);
     EXPECT_TRUE(forms[0].plain == forms[1].plain);
     EXPECT_TRUE(forms[0].out == forms[1].out);
+    EXPECT_TRUE(aligned[0] == aligned[1]);
   }
 }
 

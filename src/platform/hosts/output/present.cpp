@@ -170,6 +170,32 @@ QUINTRAL_VECTOR_TARGET void mix_row_wide(const std::uint32_t* p, const std::uint
 }
 #endif
 
+#ifdef QUINTRAL_VECTOR_PATHS
+// An output row: row a, or rows a and b mixed (b's share weight / 256), 16 pixels a step, stored
+// past the caches when the row starts on a 64-byte boundary (stores_done then orders them).
+QUINTRAL_VECTOR_TARGET void mix_rows_out_wide(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+                                              std::uint32_t* out, int count) {
+  if (reinterpret_cast<std::uintptr_t>(out) % 64 != 0) {
+    if (weight == 0) std::copy_n(a, count, out);
+    else mix_row_wide(a, b, nullptr, weight, out, count);
+    return;
+  }
+  const __m512i ww = _mm512_set1_epi32(static_cast<int>(weight * 0x01010101u));
+  int x = 0;
+  if (weight == 0) {
+    for (; x + 16 <= count; x += 16) _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), _mm512_loadu_si512(a + x));
+    std::copy_n(a + x, count - x, out + x);
+    return;
+  }
+  for (; x + 16 <= count; x += 16)
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x),
+                        mix16(_mm512_loadu_si512(a + x), _mm512_loadu_si512(b + x), ww));
+  mix_row_plain(a + x, b + x, nullptr, weight, out + x, count - x);
+}
+
+QUINTRAL_VECTOR_TARGET void stores_done() { _mm_sfence(); }
+#endif
+
 // A source row scaled across: output pixel x mixes in[a] and in[b] of its tap.
 void scale_across_plain(const std::vector<Tap>& columns, const std::uint32_t* in, std::uint32_t* out) {
   for (std::size_t x = 0; x < columns.size(); ++x) {
@@ -283,6 +309,7 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
     layout.height = height;
     layout.columns = taps(source_width, width);
     layout.rows = taps(source_height, height);
+
 #ifdef QUINTRAL_VECTOR_PATHS
     layout.wide = wide_columns(layout.columns, source_width);
 #endif
@@ -294,19 +321,14 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
   const WideColumns& wide_taps = layout.wide;
 #endif
   // Source rows scaled across, each kept while the next output rows use it again. The two rows
-  // an output row blends are neighbours, so a slot by the row's parity keeps both. An output row
-  // that shows one source row alone is that row scaled across: it is scaled straight into the
-  // output, and kept there.
+  // an output row blends are neighbours, so a slot by the row's parity keeps both.
   std::vector<std::uint32_t> across[2] = {std::vector<std::uint32_t>(static_cast<std::size_t>(width)),
                                           std::vector<std::uint32_t>(static_cast<std::size_t>(width))};
   int across_row[2] = {-1, -1};
-  const std::uint32_t* kept[2] = {nullptr, nullptr};
-  // Source row `row` scaled across: where it is kept, or made in `into` (its slot's buffer when
-  // null) and kept there.
-  auto scaled_row = [&](int row, std::uint32_t* into) -> const std::uint32_t* {
+  auto scaled_row = [&](int row) -> const std::uint32_t* {
     const int slot = row % 2;
-    if (across_row[slot] == row) return kept[slot];
-    std::uint32_t* line = into != nullptr ? into : across[slot].data();
+    std::uint32_t* line = across[slot].data();
+    if (across_row[slot] == row) return line;
     source_row(row, in.data());
 #ifdef QUINTRAL_VECTOR_PATHS
     if (wide) scale_across_wide(columns, wide_taps, in.data(), line);
@@ -315,21 +337,26 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
     scale_across_plain(columns, in.data(), line);
 #endif
     across_row[slot] = row;
-    kept[slot] = line;
     return line;
   };
   for (int y = 0; y < height; ++y) {
     const Tap& t = rows[static_cast<std::size_t>(y)];
     std::uint32_t* line = line_at(y);
-    if (t.weight == 0) {
-      const std::uint32_t* a = scaled_row(t.a, line);
-      if (a != line) std::copy_n(a, width, line);
+    const std::uint32_t* a = scaled_row(t.a);
+    const std::uint32_t* b = t.weight == 0 ? a : scaled_row(t.b);
+#ifdef QUINTRAL_VECTOR_PATHS
+    // The output is written and not read again here: past the caches, where its rows allow.
+    if (wide) {
+      mix_rows_out_wide(a, b, t.weight, line, width);
       continue;
     }
-    const std::uint32_t* a = scaled_row(t.a, nullptr);
-    const std::uint32_t* b = scaled_row(t.b, nullptr);
-    mix_row(a, b, nullptr, t.weight, line, width);
+#endif
+    if (t.weight == 0) std::copy_n(a, width, line);
+    else mix_row(a, b, nullptr, t.weight, line, width);
   }
+#ifdef QUINTRAL_VECTOR_PATHS
+  if (wide) stores_done();
+#endif
 }
 
 }  // namespace

@@ -66,6 +66,10 @@ bool encode_png(std::vector<std::uint8_t>* bytes, int w, int h, png_bytep* rows,
     palette[i].blue = rgb8[static_cast<std::size_t>(3 * i + 2)];
   }
   png_set_write_fn(png, bytes, append_to_bytes, nothing_to_flush);
+  // Deflate's level 6, measured on the whole tour's 173 pictures written on the workers: levels 1
+  // and 3 take 0.09 s where 6 takes 0.13 s, but their pictures are 21 % and 13 % larger; 9 takes
+  // 0.48 s for 3 % less. The tour is far past its goal at 6, and its pictures stay as they were.
+  png_set_compression_level(png, 6);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

@@ -22,14 +22,11 @@ std::optional<std::string> host_path_for(std::string_view dos_name) {
   if (!is_plain_file_name(dos_name)) return std::nullopt;
   std::error_code error;
   if (std::filesystem::exists(std::string(dos_name), error)) return std::string(dos_name);
-  // The form DOS stores names in, before a look through the folder.
-  std::string upper = ascii::to_upper(dos_name);
-  if (upper != dos_name && std::filesystem::exists(upper, error)) return upper;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
     const std::string candidate = entry.path().filename().string();
     if (same_ignoring_case(candidate, dos_name)) return candidate;
   }
-  return upper;
+  return ascii::to_upper(dos_name);
 }
 
 }  // namespace machine

@@ -1,9 +1,8 @@
 // DOS file names on a Linux file system. Platform-internal.
 //
 // DOS ignores letter case and Linux does not. Every file is reached under one form of its name:
-// an existing file in the current directory whose name matches regardless of case (the name as
-// given, then its upper-case form, then any other), otherwise the upper-case form (as DOS would
-// store it). A name that is not a plain DOS file name is never
+// an existing file in the current directory whose name matches regardless of case, otherwise the
+// upper-case form (as DOS would store it). A name that is not a plain DOS file name is never
 // turned into a path, so nothing outside the current directory is ever touched.
 #pragma once
 

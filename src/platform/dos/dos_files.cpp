@@ -277,13 +277,16 @@ bool is_archive(std::string_view name) { return same_ignoring_case(name, archive
 
 // The path a DOS name reaches (dos_names.h). With the run's issue handed over only this run's
 // own files are reached, so its working file of that name in any letter case is the one found,
-// without a look at the folder; any other name takes the form DOS would store it in.
+// and the issue's own name is the archive's, both without a look at the folder; any other name
+// is looked for there as always, so that a file of the person's under that name in another
+// letter case is the one it names (and never has a working file made beside it).
 std::optional<std::string> path_of(std::string_view name) {
   if (run_issue < 0) return host_path_for(name);
   if (!is_plain_file_name(name)) return std::nullopt;
   for (const auto& [path, file] : working_files)
     if (same_ignoring_case(path, name)) return path;
-  return ascii::to_upper(name);
+  if (is_archive(name)) return ascii::to_upper(name);
+  return host_path_for(name);
 }
 
 // True when info, a look at the path, finds there one of this run's working files, still the very

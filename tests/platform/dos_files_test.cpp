@@ -363,6 +363,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   machine::use_run_issue(issue);
 
   write_host_file("HELP.TXT", "the user's help");
+  write_host_file("Notes.Txt", "the user's notes, in another letter case");
   write_host_file("../target.txt", "outside");
   fs::create_symlink("../target.txt", "LINK.PCX");
   fs::create_hard_link("../issue.dat", "HEAD.FNT");
@@ -381,7 +382,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
     ino_t inode;
   };
   std::vector<Kept> kept;
-  for (const char* path : {"HELP.TXT", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
+  for (const char* path : {"HELP.TXT", "Notes.Txt", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
     kept.push_back({path, file_text(path), inode_of(path)});
 
   EXPECT_TRUE(dos_file_exists("QUINTRA2.DAT"));
@@ -396,7 +397,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   EXPECT_EQ(failure_of([] { dos_open(1, "quintra2.dat", DosOpenMode::output); }),
             "cannot create quintra2.dat: access denied (the issue is only read)");
 
-  for (const char* name : {"help.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
+  for (const char* name : {"help.txt", "notes.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     EXPECT_FALSE(dos_file_exists(name));

@@ -66,8 +66,10 @@ screenshots: build
 LIGHTHOUSE_RUNS ?= 3
 bench: build web
 	$(BUILD)/quintral-tour $(ISSUE_DIR) $(BUILD)/issue-stage/FONTN1.PCX --play-intro --no-shots > $(BUILD)/bench-tour.txt
+	$(BUILD)/quintral-tour $(ISSUE_DIR) $(BUILD)/issue-stage/FONTN1.PCX > $(BUILD)/bench-picture-tour.txt
 	$(BUILD)/bench/quintral_bench --benchmark_min_time=0.2
-	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt)
+	$(BUILD)/bench/quintral_whole_bench --tour $(if $(TOUR),$(TOUR),$(BUILD)/bench-tour.txt) \
+	  --picture-tour $(BUILD)/bench-picture-tour.txt
 	@python3 bench/page_size.py $(BUILD_WEB)/site
 	@python3 bench/page_idle.py $(BUILD_WEB)/site
 	@python3 bench/lighthouse.py $(BUILD_WEB) --runs $(LIGHTHOUSE_RUNS)
@@ -140,7 +142,7 @@ windows: build
 # page, in site/text/).
 edition: build
 	rm -rf $(BUILD)/edition
-	$(BUILD)/quintral-dat edition $(BUILD)/issue/quintra2.dat $(BUILD)/edition
+	$(BUILD)/quintral-dat edition --music-cache $(BUILD)/edition-music $(BUILD)/issue/quintra2.dat $(BUILD)/edition
 
 # Another issue than the shipped one (a folder of sources, docs/authoring.md): the reader built for
 # it, its archive, its page and its plain pages, in their usual places (build/, build-web/site,

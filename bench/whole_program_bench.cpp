@@ -13,11 +13,16 @@
 //   - in the reader, without and with music: a close asked for as the close button asks, to the
 //     window gone from the screen, and to the end of the run (the music's fade, the shutdown);
 //     and with music, a SIGTERM while it waits in an article, the same two times;
-//   - a headless tour against its virtual duration, and its peak resident memory;
-//   - the window host's anonymous memory at its peak over a whole run of the reader.
+//   - a headless tour against its virtual duration, without pictures and with them written (each
+//     a multiple of real time), and the one without pictures' peak resident memory and system
+//     calls (strace -c -f);
+//   - the window host's anonymous memory at its peak over a whole run of the reader;
+//   - the window's processor time a frame while the picture scrolls, full screen at 1440x1080;
+//   - the plain pages (quintral-dat edition) made again with the music kept from before.
 //
-// quintral_whole_bench [--tour FILE] [--words "WORD ..."] [--runs N]
+// quintral_whole_bench [--tour FILE] [--picture-tour FILE] [--words "WORD ..."] [--runs N]
 //   --tour FILE   the headless tour's input script (default: bench/tours/intro.txt)
+//   --picture-tour FILE  a tour that takes pictures, run with them written (default: none)
 //   --words ...   the program's command-line words for the tour (default: none)
 //   --runs N      timed headless runs, the fastest counts (default: 5)
 #include <signal.h>
@@ -103,6 +108,7 @@ void print_table(const std::vector<Figure>& figures) {
 struct Paths {
   std::string reader = QUINTRAL_BINARY;
   std::string scene = QUINTRAL_SCENE;
+  std::string dat = QUINTRAL_DAT;
   std::string issue = std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat";
   std::string scratch = std::string(QUINTRAL_BUILD_DIR) + "/bench-scratch";
 };
@@ -133,51 +139,81 @@ double last_trace_time(const std::string& path) {
   return std::strtod(last.c_str(), nullptr) / 1000.0;
 }
 
-void headless_figures(const Paths& paths, const std::string& tour, const std::vector<std::string>& words,
+// The system calls of one run of the reader, from strace -c -f: the "total" line's count.
+std::optional<long> system_calls(const std::vector<std::string>& args, const std::string& dir, std::string& why) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    why = "strace is not installed";
+    return std::nullopt;
+  }
+  std::vector<std::string> traced{"strace", "-c", "-f", "-o", dir + "/calls.txt"};
+  traced.insert(traced.end(), args.begin(), args.end());
+  Background run(traced, dir, {"ULTRASND=", "BLASTER="}, dir + "/out.txt", dir + "/err.txt");
+  if (run.wait(600) != 0) {
+    why = "the run under strace failed (see " + dir + "/err.txt)";
+    return std::nullopt;
+  }
+  std::ifstream in(dir + "/calls.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    // "100.00  seconds  usecs/call  calls  [errors]  total"
+    if (w.size() >= 5 && w.back() == "total") return std::atol(w[3].c_str());
+  }
+  why = "strace gave no total";
+  return std::nullopt;
+}
+
+// A headless tour against its virtual duration (the fastest of the runs), with its pictures
+// written to a folder or without; without pictures, its peak memory and its system calls too.
+void headless_figures(const Paths& paths, const std::string& tour, bool pictures, const std::vector<std::string>& words,
                       int runs, std::vector<Figure>& figures) {
-  Figure speed{"headless tour: virtual time / real time", {}, "x", 500, true, {}};
+  const std::string kind = pictures ? "with its pictures" : "without pictures";
+  Figure speed{"headless tour " + kind + ": virtual time / real time", {}, "x", pictures ? 1000.0 : 3000.0, true, {}};
   Figure memory{"headless tour: peak resident memory", {}, "MB", 24, false, {}};
-  const std::string dir = issue_folder(paths, "headless");
+  Figure calls{"headless tour: system calls", {}, "", 20000, false, {}};
+  const auto give = [&](const std::string& note) {
+    speed.note = memory.note = calls.note = note;
+    figures.push_back(speed);
+    if (!pictures) figures.insert(figures.end(), {memory, calls});
+  };
+  const std::string dir = issue_folder(paths, pictures ? "headless-pictures" : "headless");
   std::vector<std::string> args{paths.reader, "--headless", "--script", tour};
+  if (pictures) args.insert(args.end(), {"--shots", dir + "/shots"});
+  args.insert(args.end(), words.begin(), words.end());
   // One traced run tells the tour's virtual length; the timed runs write no trace.
   std::vector<std::string> traced = args;
   traced.insert(traced.end(), {"--trace", dir + "/trace.txt"});
-  traced.insert(traced.end(), words.begin(), words.end());
   {
     Background run(traced, dir, {"ULTRASND=", "BLASTER="}, dir + "/out.txt", dir + "/err.txt");
-    if (run.wait(600) != 0) {
-      speed.note = memory.note = "the traced run failed (see " + dir + "/err.txt)";
-      figures.push_back(speed);
-      figures.push_back(memory);
-      return;
-    }
+    if (run.wait(600) != 0) return give("the traced run failed (see " + dir + "/err.txt)");
   }
   const double virtual_seconds = last_trace_time(dir + "/trace.txt");
   fs::remove(dir + "/trace.txt");
-  args.insert(args.end(), words.begin(), words.end());
   std::vector<double> walls;
   long peak_kb = 0;
   for (int i = 0; i < runs; ++i) {
+    fs::remove_all(dir + "/shots");
     const auto start = Clock::now();
     Background run(args, dir, {"ULTRASND=", "BLASTER="}, dir + "/out.txt", dir + "/err.txt");
     const int status = run.wait(600);
     walls.push_back(seconds_since(start));
     peak_kb = std::max(peak_kb, run.usage().ru_maxrss);
-    if (status != 0) {
-      speed.note = memory.note = "a timed run failed (see " + dir + "/err.txt)";
-      figures.push_back(speed);
-      figures.push_back(memory);
-      return;
-    }
+    if (status != 0) return give("a timed run failed (see " + dir + "/err.txt)");
   }
   // The fastest run: what the program costs when nothing else on the machine gets in its way.
   const double wall = *std::min_element(walls.begin(), walls.end());
   speed.value = virtual_seconds / wall;
   speed.note = number(virtual_seconds) + " s of virtual time in " + number(wall * 1000) +
                " ms (fastest of " + std::to_string(runs) + "), " + fs::path(tour).filename().string();
-  memory.value = static_cast<double>(peak_kb) / 1024.0;
   figures.push_back(speed);
-  figures.push_back(memory);
+  if (pictures) return;
+  memory.value = static_cast<double>(peak_kb) / 1024.0;
+  std::string why;
+  if (const std::optional<long> count = system_calls(args, dir, why)) calls.value = static_cast<double>(*count);
+  else calls.note = why;
+  figures.insert(figures.end(), {memory, calls});
 }
 
 // --- The X server's side --------------------------------------------------------------------------
@@ -451,32 +487,129 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   finish();
 }
 
+// The plain pages made again with the music kept from the build before (every page and picture
+// made afresh, as after a changed article): the fastest of the runs, in s.
+void edition_figure(const Paths& paths, int runs, std::vector<Figure>& figures) {
+  Figure rebuild{"plain pages: made again, the music kept", {}, "s", 0.5, false, {}};
+  const std::string dir = (fs::path(paths.scratch) / "edition").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto make = [&](const std::string& folder) {
+    Background run({paths.dat, "edition", "--music-cache", dir + "/music", paths.issue, dir + "/" + folder}, dir, {},
+                   dir + "/out.txt", dir + "/err.txt");
+    return run.wait(300) == 0;
+  };
+  const auto first = Clock::now();
+  if (!make("first")) {
+    rebuild.note = "quintral-dat edition failed (see " + dir + "/err.txt)";
+    figures.push_back(rebuild);
+    return;
+  }
+  const double first_seconds = seconds_since(first);
+  double fastest = 0;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(dir + "/again");
+    const auto start = Clock::now();
+    if (!make("again")) {
+      rebuild.note = "quintral-dat edition failed (see " + dir + "/err.txt)";
+      figures.push_back(rebuild);
+      return;
+    }
+    const double took = seconds_since(start);
+    fastest = i == 0 ? took : std::min(fastest, took);
+  }
+  rebuild.value = fastest;
+  rebuild.note = "the first build, the songs rendered side by side: " + number(first_seconds) + " s";
+  figures.push_back(rebuild);
+}
+
+// The window's processor time a frame while the picture scrolls, full screen at 1440x1080 (its
+// picture area fills the window): the scene scrolls a row a retrace, each retrace one frame
+// shown; two runs of different lengths, so that what starting and ending cost falls out.
+void scrolling_figure(const Paths& paths, std::vector<Figure>& figures) {
+  Figure frame{"window: a frame while scrolling, full screen 1440x1080", {}, "ms", 0.5, false, {}};
+  VirtualX x(1440, 1080);
+  if (!x.ok()) {
+    frame.note = "no virtual X server: " + x.why();
+    figures.push_back(frame);
+    return;
+  }
+  testing_support::WindowManager manager(x);
+  XClient client(x.display());
+  if (!manager.ok() || !client.ok()) {
+    frame.note = manager.ok() ? "cannot connect to " + x.display() : "no window manager: " + manager.why();
+    figures.push_back(frame);
+    return;
+  }
+  const std::string dir = issue_folder(paths, "scrolling");
+  constexpr long short_run = 60, long_run = 420;
+  double cpu[2] = {0, 0};
+  XClient::Area area;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> environment = x.reader_environment();
+    environment.push_back("QUINTRAL_SCENE_SCROLL=" + std::to_string(i == 0 ? short_run : long_run));
+    Background scene({paths.scene, "--fullscreen"}, dir, environment, dir + "/out.txt", dir + "/err.txt");
+    const WindowId w = client.wait_for_window(scene, 20);
+    if (w != 0) area = client.area(w);
+    if (scene.wait(60) != 0 || w == 0) {
+      frame.note = "the scrolling scene failed (see " + dir + "/err.txt)";
+      figures.push_back(frame);
+      return;
+    }
+    const rusage& used = scene.usage();
+    cpu[i] = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+             static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+  }
+  frame.value = (cpu[1] - cpu[0]) / static_cast<double>(long_run - short_run) * 1000.0;
+  frame.note = "processor time, " + std::to_string(long_run - short_run) + " frames; the window " +
+               std::to_string(area.width) + "x" + std::to_string(area.height);
+  figures.push_back(frame);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Paths paths;
   std::string tour = std::string(QUINTRAL_SOURCE_DIR) + "/bench/tours/intro.txt";
+  std::string picture_tour;
   std::vector<std::string> words;
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tour" && i + 1 < argc) tour = fs::absolute(argv[++i]).string();
+    else if (arg == "--picture-tour" && i + 1 < argc) picture_tour = fs::absolute(argv[++i]).string();
     else if (arg == "--words" && i + 1 < argc) words = split_words(argv[++i]);
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--tour FILE] [--words \"WORD ...\"] [--runs N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--tour FILE] [--picture-tour FILE] [--words \"WORD ...\"] [--runs N]\n",
+                   argv[0]);
       return 2;
     }
   }
-  if (!fs::exists(tour)) {
-    std::fprintf(stderr, "no tour script %s\n", tour.c_str());
-    return 2;
+  for (const std::string& script : {tour, picture_tour}) {
+    if (!script.empty() && !fs::exists(script)) {
+      std::fprintf(stderr, "no tour script %s\n", script.c_str());
+      return 2;
+    }
   }
 
   std::vector<Figure> figures;
   std::printf("The headless tour (%s)...\n", tour.c_str());
   std::fflush(stdout);
-  headless_figures(paths, tour, words, runs, figures);
+  headless_figures(paths, tour, false, words, runs, figures);
+  if (!picture_tour.empty()) {
+    std::printf("The headless tour with its pictures (%s)...\n", picture_tour.c_str());
+    std::fflush(stdout);
+    headless_figures(paths, picture_tour, true, words, runs, figures);
+  }
+
+  std::printf("The plain pages...\n");
+  std::fflush(stdout);
+  edition_figure(paths, runs, figures);
+
+  std::printf("The window scrolling, full screen...\n");
+  std::fflush(stdout);
+  scrolling_figure(paths, figures);
 
   std::printf("The window in a virtual X server...\n");
   std::fflush(stdout);

@@ -4,8 +4,13 @@
 // left its next colour, so that the time from a key to the frame that shows it can be seen
 // from outside; q, or closing the window, ends the run.
 //
+//
+// With QUINTRAL_SCENE_SCROLL=N in its environment it scrolls instead: the picture moves up by a
+// row a retrace, as an article does while its arrow is held, for N retraces, and the run ends.
+//
 // Runs with the host options of the reader: quintral_window_scene [--scale N] [--headless ...].
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/dos.h"
@@ -35,6 +40,14 @@ void scene() {
   }
   dos_set_break_handler(end_scene);
   draw_picture();
+  if (const char* scroll = std::getenv("QUINTRAL_SCENE_SCROLL")) {
+    const long frames = std::strtol(scroll, nullptr, 10);
+    for (long frame = 0; frame < frames; ++frame) {
+      svga_scroll_up(0, 0, 639, 479, 1, static_cast<std::int16_t>(32 + frame % 24));
+      svga_wait_retrace(1);
+    }
+    end_scene();
+  }
   std::int16_t colour = 1;
   svga_fill_box(1, colour, 0, 0, 63, 63);
   if (svga_mouse_detect() != 0) {

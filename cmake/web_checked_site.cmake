@@ -17,7 +17,10 @@ list(FILTER names EXCLUDE REGEX "^text$")
 foreach(name ${names})
   file(COPY ${SITE}/${name} DESTINATION ${CHECKED})
 endforeach()
-execute_process(COMMAND ${EDITION} edition --reader ../quintral.html ${ISSUE} ${CHECKED}/text
+# The music kept beside the tool, as make edition and make web keep it.
+get_filename_component(edition_folder ${EDITION} DIRECTORY)
+execute_process(COMMAND ${EDITION} edition --reader ../quintral.html --music-cache ${edition_folder}/edition-music
+                        ${ISSUE} ${CHECKED}/text
                 OUTPUT_QUIET RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the checked page's plain pages could not be made")

@@ -38,5 +38,6 @@ cmake --build "$web" -j "$(nproc)"
 rm -rf "$web/site/text"
 site_words=()
 [ -n "$site_url" ] && site_words=(--site-url "${site_url%/}/text/")
-"$native/quintral-dat" edition --reader ../quintral.html "${site_words[@]}" "$native/issue/quintra2.dat" "$web/site/text"
+"$native/quintral-dat" edition --reader ../quintral.html "${site_words[@]}" --music-cache "$native/edition-music" \
+  "$native/issue/quintra2.dat" "$web/site/text"
 echo "web page: $web/site (serve it with any static web server, open quintral.html)"

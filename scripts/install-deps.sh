@@ -27,7 +27,7 @@ case "${1:-}" in
       fonts-dejavu-core
       desktop-file-utils dpkg-dev lintian appstream mandoc
       clang libclang-rt-14-dev clang-format
-      xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev libxss-dev weston
+      xvfb openbox x11-xkb-utils xdotool libx11-dev libxtst-dev libxss-dev weston strace
     )
     ;;
   *) echo "usage: install-deps.sh [--web | --browser | --npm | --windows]" >&2; exit 2 ;;

@@ -238,6 +238,52 @@ TEST_F(DosFiles, TextLinesEndWithCrLfOrLf) {
   }
 }
 
+// Reads are served from memory (the run's own bytes, a piece read ahead) but always find what
+// the run wrote last: a number open for reading sees the writes of another on the same file, its
+// length and end move with them, and so for a working file too large to be kept in memory,
+// which is read from the folder, and for a file the run did not make.
+TEST_F(DosFiles, ReadsFindEveryWriteOfTheRun) {
+  for (const std::size_t size : {std::size_t{10}, std::size_t{(8 << 20) + 5}}) {
+    SCOPED_TRACE(size);
+    const std::string first(size, 'a');
+    dos_open(1, "grow.bin", DosOpenMode::output);
+    dos_put(1, 1, first.data(), static_cast<std::int32_t>(first.size()));
+    dos_open(2, "GROW.BIN", DosOpenMode::input);
+    std::string line;
+    EXPECT_TRUE(dos_line_input(2, line));
+    EXPECT_EQ(line.size(), size);
+    EXPECT_TRUE(dos_eof(2));
+    dos_put(1, static_cast<std::int32_t>(size) + 1, "\nnext line\n", 11);
+    EXPECT_FALSE(dos_eof(2)) << "the file grew";
+    EXPECT_EQ(dos_file_length(2), static_cast<std::int32_t>(size) + 11);
+    EXPECT_TRUE(dos_line_input(2, line));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(dos_line_input(2, line));
+    EXPECT_EQ(line, "next line");
+    dos_put(1, 3, "XY", 2);
+    EXPECT_EQ(get(2, 1, 5), "aaXYa") << "a write over bytes read before";
+    dos_close(1);
+    dos_close(2);
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(machine::read_whole_file("grow.bin", whole));
+    EXPECT_EQ(whole.size(), size + 11);
+    EXPECT_EQ(file_text("GROW.BIN"), "aaXY" + first.substr(4) + "\nnext line\n") << "written whole to the folder";
+    dos_delete("grow.bin");
+  }
+  // A file the run did not make, read line by line past its read-ahead pieces.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+  write_host_file("MANY.TXT", text);
+  dos_open(3, "many.txt", DosOpenMode::input);
+  std::string line;
+  int count = 0;
+  while (dos_line_input(3, line)) EXPECT_EQ(line, "line " + std::to_string(count++));
+  EXPECT_EQ(count, 3000);
+  EXPECT_EQ(dos_file_length(3), static_cast<std::int32_t>(text.size()));
+  EXPECT_EQ(get(3, 7, 6), "\nline ");
+  dos_close(3);
+}
+
 TEST_F(DosFiles, NumbersAndHandles) {
   write_host_file("A", "0123456789");
   write_host_file("B", "xy");
@@ -317,6 +363,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   machine::use_run_issue(issue);
 
   write_host_file("HELP.TXT", "the user's help");
+  write_host_file("Notes.Txt", "the user's notes, in another letter case");
   write_host_file("../target.txt", "outside");
   fs::create_symlink("../target.txt", "LINK.PCX");
   fs::create_hard_link("../issue.dat", "HEAD.FNT");
@@ -335,7 +382,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
     ino_t inode;
   };
   std::vector<Kept> kept;
-  for (const char* path : {"HELP.TXT", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
+  for (const char* path : {"HELP.TXT", "Notes.Txt", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
     kept.push_back({path, file_text(path), inode_of(path)});
 
   EXPECT_TRUE(dos_file_exists("QUINTRA2.DAT"));
@@ -350,7 +397,7 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   EXPECT_EQ(failure_of([] { dos_open(1, "quintra2.dat", DosOpenMode::output); }),
             "cannot create quintra2.dat: access denied (the issue is only read)");
 
-  for (const char* name : {"help.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
+  for (const char* name : {"help.txt", "notes.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     EXPECT_FALSE(dos_file_exists(name));

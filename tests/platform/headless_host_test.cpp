@@ -221,6 +221,7 @@ TEST_F(Headless, AShotIsThePictureAsOfTheLastRetrace) {
   d.blanked = true;
   d.changed = true;
   machine::wait_until(0.07);
+  host_->finish_pictures();  // written on threads of their own
 
   const auto a = read_png(dir + "/shots/a.png");
   const auto b = read_png(dir + "/shots/sub/b.png");
@@ -235,16 +236,30 @@ TEST_F(Headless, AShotIsThePictureAsOfTheLastRetrace) {
   EXPECT_EQ(c.palette, (std::array<std::uint8_t, 768>{}));  // blanked: all black
 }
 
+// The shots are written on threads of their own, in order: the first that cannot be written ends
+// the run as time next moves after it failed (or at the latest when the run ends), and none
+// after it is written.
 TEST_F(Headless, AShotThatCannotBeWrittenFailsTheRunNamingTheFile) {
   const std::string dir = make_scratch_directory("headless-shot-fail");
   std::ofstream(dir + "/file") << "x";
-  start("shot file/a.png", dir);
+  start("shot a.png\nwait 10\nshot file/b.png\nwait 10\nshot c.png\nwait 10\nshot d.png", dir);
+  std::string failure = "no failure";
   try {
-    machine::wait_until(1.0);
-    FAIL() << "no failure";
-  } catch (const machine::RunTimeFailure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("file/a.png"), std::string::npos) << failure.what();
+    machine::wait_until(0.005);
+    host_->finish_pictures();
+    ASSERT_TRUE(std::filesystem::exists(dir + "/a.png"));
+    machine::wait_until(0.015);
+    host_->finish_pictures();
+  } catch (const machine::RunTimeFailure& thrown) {
+    failure = thrown.what();
   }
+  EXPECT_EQ(failure, "cannot write the picture " + dir + "/file/b.png: Not a directory");
+  // Were the run to go on, no shot after the failure is written, and the failure is not thrown
+  // again.
+  machine::wait_until(1.0);
+  host_->finish_pictures();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/c.png")) << "a shot after the failure was written";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/d.png"));
 }
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {

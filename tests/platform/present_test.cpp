@@ -14,6 +14,7 @@
 
 #include "platform/hosts/output/present.h"
 #include "platform/machine.h"
+#include "platform/machine/vector_paths.h"
 
 namespace {
 
@@ -194,6 +195,49 @@ TEST(ScaledFrame, EveryRowOf320x200GetsAnEvenShareAndOneBlendedRowAtMost) {
     EXPECT_LE(*most - *fewest, 1);
     EXPECT_LE(most_blended, 1);
     EXPECT_EQ(whole_rows.size(), 200u);
+  }
+}
+
+TEST(FrameToRgb, TheWideFormGivesThePlainFormsPixels) {
+  if (!machine::vector_paths_available()) GTEST_SKIP() << "this processor has no wide form";
+  struct Case {
+    machine::VideoMode mode;
+    int width, height, out_width, out_height;
+  };
+  const Case cases[] = {
+      {machine::VideoMode::vga640x480, 640, 480, 640, 480},
+      {machine::VideoMode::vga640x480, 640, 480, 1440, 1080},
+      {machine::VideoMode::vga640x480, 640, 480, 1001, 751},  // rows not whole blocks of 16
+      {machine::VideoMode::vga640x480, 640, 480, 400, 300},   // smaller: blocks that span more
+      {machine::VideoMode::vga320x200, 320, 200, 1280, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.out_width));
+    machine::Display d = frame(c.mode, c.width, c.height);
+    // Every component of every colour its own, so that a pixel from the wrong place or a
+    // component from the wrong plane shows.
+    for (std::size_t i = 0; i < d.colours.size(); ++i) d.colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3) % 64);
+    Scaled forms[2];
+    for (bool wide : {false, true}) {
+      machine::use_vector_paths(wide);
+      forms[wide] = scale(d, c.out_width, c.out_height);
+    }
+    // And into rows that start on 64-byte boundaries (as a window's pixels do), one after another.
+    std::vector<std::uint32_t> aligned[2];
+    for (bool wide : {false, true}) {
+      machine::use_vector_paths(wide);
+      const std::size_t row = (static_cast<std::size_t>(c.out_width) + 15) / 16 * 16;
+      const std::size_t size = row * static_cast<std::size_t>(c.out_height);
+      std::vector<std::uint32_t> room(size + 16, 0);
+      std::uint32_t* start = room.data();
+      while (reinterpret_cast<std::uintptr_t>(start) % 64 != 0) ++start;
+      machine::frame_to_rgb_scaled(d, start, c.out_width, c.out_height, static_cast<int>(row));
+      aligned[wide].assign(start, start + size);
+    }
+    machine::use_vector_paths(true);
+    EXPECT_TRUE(forms[0].plain == forms[1].plain);
+    EXPECT_TRUE(forms[0].out == forms[1].out);
+    EXPECT_TRUE(aligned[0] == aligned[1]);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
+#include "platform/machine/vector_paths.h"
 #include "platform/svga.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
@@ -86,16 +87,23 @@ Bytes picture_lines(int width, int height, int bytes_per_line) {
   return raw;
 }
 
-class SvgaPcx : public testing::Test {
+// Each test runs with the plain decoder and with the wide one where the processor has it: both
+// give the same pixels and the same results.
+class SvgaPcx : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    if (GetParam() && !machine::vector_paths_available()) GTEST_SKIP() << "this processor has no wide form";
+    machine::use_vector_paths(GetParam());
     original_ = fs::current_path();
     directory_ = testing_support::make_scratch_directory("svga-pcx");
     fs::current_path(directory_);
     machine::set_video_mode(machine::VideoMode::vga640x480);
     machine::reset_clip_window();
   }
-  void TearDown() override { fs::current_path(original_); }
+  void TearDown() override {
+    machine::use_vector_paths(true);
+    if (!original_.empty()) fs::current_path(original_);
+  }
 
   static void write(const std::string& name, const Bytes& bytes) {
     std::ofstream(name, std::ios::binary)
@@ -110,7 +118,7 @@ class SvgaPcx : public testing::Test {
   std::string directory_;
 };
 
-TEST_F(SvgaPcx, InfoGivesSizeColoursAndThePaletteUnchanged) {
+TEST_P(SvgaPcx, InfoGivesSizeColoursAndThePaletteUnchanged) {
   const Header h{.xmin = 10, .ymin = 20, .xmax = 49, .ymax = 29, .bytes_per_line = 40};
   write("PIC.PCX", concat({header_bytes(h), encode(picture_lines(40, 10, 40)), palette_tail()}));
   std::int16_t width = 0, height = 0, colours = 0;
@@ -122,7 +130,7 @@ TEST_F(SvgaPcx, InfoGivesSizeColoursAndThePaletteUnchanged) {
   for (std::size_t i = 0; i < 768; ++i) EXPECT_EQ(palette[i], i * 5 % 256) << i;
 }
 
-TEST_F(SvgaPcx, BrokenFilesGiveTheirResultCodes) {
+TEST_P(SvgaPcx, BrokenFilesGiveTheirResultCodes) {
   const Header good{.xmax = 3, .ymax = 1, .bytes_per_line = 4};
   const Bytes data = encode(picture_lines(4, 2, 4));
   auto with = [&](auto change) {
@@ -179,7 +187,7 @@ TEST_F(SvgaPcx, BrokenFilesGiveTheirResultCodes) {
   }
 }
 
-TEST_F(SvgaPcx, DrawDecodesRunsAcrossLinesDropsPaddingAndLeavesTheColours) {
+TEST_P(SvgaPcx, DrawDecodesRunsAcrossLinesDropsPaddingAndLeavesTheColours) {
   // 5 pixels wide in lines of 6 bytes; one run of 0x21 covers the end of line 0 (with its
   // padding) and the start of line 1.
   const Header h{.xmin = 100, .ymin = 7, .xmax = 104, .ymax = 2 + 7, .bytes_per_line = 6};
@@ -203,7 +211,7 @@ TEST_F(SvgaPcx, DrawDecodesRunsAcrossLinesDropsPaddingAndLeavesTheColours) {
   EXPECT_EQ(machine::display().colours, untouched) << "the display palette is not touched";
 }
 
-TEST_F(SvgaPcx, DrawGoesThroughThePutModeAndTheClipWindow) {
+TEST_P(SvgaPcx, DrawGoesThroughThePutModeAndTheClipWindow) {
   const Header h{.xmax = 19, .ymax = 19, .bytes_per_line = 20};
   const Bytes raw = picture_lines(20, 20, 20);
   write("CLIP.PCX", concat({header_bytes(h), encode(raw), palette_tail()}));
@@ -220,7 +228,7 @@ TEST_F(SvgaPcx, DrawGoesThroughThePutModeAndTheClipWindow) {
     }
 }
 
-TEST_F(SvgaPcx, TruncatedDataKeepsWhatWasDecoded) {
+TEST_P(SvgaPcx, TruncatedDataKeepsWhatWasDecoded) {
   const Header h{.xmax = 9, .ymax = 9, .bytes_per_line = 10};
   const Bytes raw = picture_lines(10, 10, 10);
   const Bytes data = encode(raw);
@@ -231,7 +239,7 @@ TEST_F(SvgaPcx, TruncatedDataKeepsWhatWasDecoded) {
   EXPECT_EQ(pixel(0, 9), 0) << "the part never decoded stays as it was";
 }
 
-TEST_F(SvgaPcx, DamagedSizesAreBoundedByTheData) {
+TEST_P(SvgaPcx, DamagedSizesAreBoundedByTheData) {
   struct Case {
     const char* what;
     Header h;
@@ -286,15 +294,20 @@ Decoded decode_plainly(const Bytes& data, int height, int bytes_per_line) {
   return out;
 }
 
-TEST_F(SvgaPcx, DrawDecodesAsTheFormatSaysWhateverTheRunsAndTheLinesAre) {
+TEST_P(SvgaPcx, DrawDecodesAsTheFormatSaysWhateverTheRunsAndTheLinesAre) {
   // Random data of single pixels, single pixels that need a count, runs short and long, runs of
   // nothing, in lines of any length (padding past the width, or lines shorter than it), some cut
   // short: every drawing is what the format's rule gives, pixel for pixel, and nothing else.
   std::mt19937 random(26);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Some pictures are as wide as the screen, put at its left edge (in lines of its width, or
+  // padded), and a few of them taller than the decoder's piece of lines.
   for (int round = 0; round < 400; ++round) {
-    const int width = 1 + below(45), height = 1 + below(12);
-    const int bytes_per_line = std::max(1, width + below(5) - (below(8) == 0 ? 3 : 0));
+    const bool screen_wide = below(5) == 0;
+    const int width = screen_wide ? 640 : 1 + below(45);
+    const int height = screen_wide && below(6) == 0 ? 100 + below(60) : 1 + below(12);
+    const int bytes_per_line =
+        screen_wide ? 640 + 2 * below(2) : std::max(1, width + below(5) - (below(8) == 0 ? 3 : 0));
     Bytes data;
     const int tokens = (width * height) / (1 + below(4)) + below(8);
     const int kind_limit = 1 + below(5);  // some pictures only single pixels, some mostly runs
@@ -313,7 +326,7 @@ TEST_F(SvgaPcx, DrawDecodesAsTheFormatSaysWhateverTheRunsAndTheLinesAre) {
     const Header h{.xmax = width - 1, .ymax = height - 1, .bytes_per_line = bytes_per_line};
     write("ANY.PCX", concat({header_bytes(h), data}));
     svga_fill_screen(0xEE);
-    const int x = below(3), y = below(3);
+    const int x = screen_wide ? 0 : below(3), y = below(3);
     const Decoded expected = decode_plainly(data, height, bytes_per_line);
     ASSERT_EQ(svga_pcx_draw(1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), "any.pcx"),
               expected.complete ? pcx_ok : pcx_read_error);
@@ -325,7 +338,7 @@ TEST_F(SvgaPcx, DrawDecodesAsTheFormatSaysWhateverTheRunsAndTheLinesAre) {
   }
 }
 
-TEST_F(SvgaPcx, ALargerPictureIsCutAtThe320x200ScreensEdges) {
+TEST_P(SvgaPcx, ALargerPictureIsCutAtThe320x200ScreensEdges) {
   // 400 x 300 with its corner at (-40, -50), as a centred picture of that size: the screen
   // shows its middle, and the framebuffer past the 320 x 200 pixels stays untouched.
   const Header h{.xmax = 399, .ymax = 299, .bytes_per_line = 400};
@@ -340,5 +353,8 @@ TEST_F(SvgaPcx, ALargerPictureIsCutAtThe320x200ScreensEdges) {
           << x << "," << y;
   EXPECT_EQ(std::count(pixels.begin() + 320 * 200, pixels.end(), 0), static_cast<long>(pixels.size()) - 320 * 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, SvgaPcx, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& form) { return form.param ? "Wide" : "Plain"; });
 
 }  // namespace

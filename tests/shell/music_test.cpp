@@ -70,9 +70,11 @@ class AudioHost : public testing_support::VirtualHost {
     ++starts;
   }
   void stop_audio() override { ++stops; }
+  bool music_heard() override { return heard; }
   machine::AudioFormat format;
   int starts = 0;
   int stops = 0;
+  bool heard = true;
 };
 
 // The shipped issue, one entry changed if asked, in a scratch folder that is the current one;
@@ -213,6 +215,64 @@ INSTANTIATE_TEST_SUITE_P(ShippedModules, ModuleTempo, ::testing::ValuesIn(tempo_
                            name.resize(name.find('.'));
                            return name + "_device_" + std::to_string(p.param.device);
                          });
+
+// Music that nobody hears is not mixed, and its rows fall at the very frames they fall at when
+// it is: the row after every piece of output (pieces of uneven sizes, down to one frame) over the
+// whole intro module and both songs, once round and on into their loops, on a stereo and a mono
+// device, mixed and only moved on.
+TEST_F(MusicTest, UnheardMusicsRowsFallAtTheFramesOfMixedMusic) {
+  for (const char* name : {"q2intro.gdm", "8bitftw.gdm", "sbomb.gdm"}) {
+    const Bytes module = shipped_entry(name);
+    // How long the song plays once round, by the player itself.
+    xmp_context ctx = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(ctx, module.data(), static_cast<long>(module.size())), 0) << name;
+    xmp_start_player(ctx, 44100, 0);
+    xmp_frame_info info;
+    xmp_get_frame_info(ctx, &info);
+    const double seconds = info.total_time / 1000.0 + 5.0;
+    xmp_end_player(ctx);
+    xmp_release_module(ctx);
+    xmp_free_context(ctx);
+    for (const int device : {0, 2}) {
+      SCOPED_TRACE(std::string(name) + " on device " + std::to_string(device));
+      // (frame, row) at every change of the row.
+      auto timeline = [&](bool heard) {
+        use_issue("", {});
+        host_.heard = heard;
+        sound_card = static_cast<std::int16_t>(device);
+        start_sound();
+        if (std::string(name) != "q2intro.gdm") {
+          snd_stop_music();
+          snd_stop_output();
+          snd_unload_module();
+          load_module(name);
+        }
+        EXPECT_EQ(ems_flag, 1) << "the module did not load";
+        snd_start_music();
+        const auto frames = static_cast<long>(seconds * host_.format.rate);
+        std::vector<std::int16_t> samples(2 * 1024);
+        std::vector<std::pair<long, int>> changes;
+        unsigned piece = 12345;
+        int last = -1;
+        for (long done = 0; done < frames;) {
+          piece = piece * 1103515245u + 12345u;
+          const int n = static_cast<int>((piece >> 16) % 1024) + 1;
+          if (heard) machine::render_audio(samples.data(), n);
+          else machine::advance_audio(n);
+          done += n;
+          const int row = snd_music_row();
+          if (row != last) changes.emplace_back(done, row);
+          last = row;
+        }
+        return changes;
+      };
+      const auto mixed = timeline(true);
+      const auto unheard = timeline(false);
+      EXPECT_GT(mixed.size(), static_cast<std::size_t>(seconds * 4)) << "the rows hardly moved";
+      EXPECT_TRUE(mixed == unheard) << mixed.size() << " changes mixed, " << unheard.size() << " unheard";
+    }
+  }
+}
 
 // --- The fade ------------------------------------------------------------------------------------
 

@@ -12,8 +12,10 @@
 
 #include "archive.h"
 #include "edition.h"
+#include "edition_media.h"
 #include "pcx_writer.h"
 #include "support/run_program.h"
+#include "tracker_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +108,93 @@ TEST(Edition, AnArchiveThatCannotBeReadWritesNothing) {
                                       report, error));
   EXPECT_NE(error.find("none.dat"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "edition"));
+}
+
+// A short tune: one pattern of a square wave's notes, played once through.
+edition::Bytes short_tune(int first_note) {
+  tracker::Module m;
+  m.title = "short tune";
+  tracker::Sample square;
+  square.name = "square";
+  for (int i = 0; i < 64; ++i) square.pcm.push_back(static_cast<std::int16_t>(i % 16 < 8 ? 60 : -60));
+  square.loop_length = 64;
+  m.samples = {square};
+  tracker::Pattern p(4, 64);
+  for (int row = 0; row < 64; row += 8) p.at(row, 0) = {.note = first_note + row / 8, .instrument = 1};
+  p.at(63, 0).effect = 0xF;  // the song ends here
+  m.patterns = {p};
+  m.orders = {0};
+  return tracker::write_mod(m);
+}
+
+// Rendered music kept between builds: read back as it was rendered, once for each module and
+// tags; an entry damaged in any way is rendered again and replaced; a folder that cannot be made
+// only goes unused.
+TEST(EditionMusic, IsKeptBetweenBuildsByTheModuleAndItsTags) {
+  const fs::path dir = testing_support::make_scratch_directory("edition-music");
+  const fs::path kept = dir / "kept";
+  const edition::Bytes tune = short_tune(37);
+  edition::MusicTags tags;
+  tags.title = "Tune";
+  tags.track_number = 1;
+  std::string error;
+  edition::RenderedMusic plain;
+  ASSERT_TRUE(edition::render_music(tune, tags, plain, error)) << error;
+  ASSERT_FALSE(plain.ogg.empty());
+  auto entries = [&] {
+    std::vector<fs::path> found;
+    if (fs::exists(kept))
+      for (const auto& e : fs::directory_iterator(kept)) found.push_back(e.path());
+    return found;
+  };
+  auto render_kept = [&](const edition::Bytes& module, const edition::MusicTags& t) {
+    edition::RenderedMusic music;
+    EXPECT_TRUE(edition::render_music_kept(module, t, kept.string(), music, error)) << error;
+    return music;
+  };
+  auto same = [&](const edition::RenderedMusic& music) {
+    return music.ogg == plain.ogg && music.seconds == plain.seconds && music.cut_short == plain.cut_short;
+  };
+
+  EXPECT_TRUE(same(render_kept(tune, tags)));
+  ASSERT_EQ(entries().size(), 1u);
+  const fs::path entry = entries()[0];
+  const std::string whole = read_text(entry);
+  const auto written_at = fs::last_write_time(entry);
+  EXPECT_TRUE(same(render_kept(tune, tags)));
+  EXPECT_EQ(fs::last_write_time(entry), written_at) << "read back, not written again";
+
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = whole;
+  flipped[whole.size() / 2] = static_cast<char>(flipped[whole.size() / 2] ^ 0x20);
+  const Damage damages[] = {
+      {"cut short", whole.substr(0, whole.size() - 40)},
+      {"a byte of its music changed", flipped},
+      {"empty", ""},
+      {"another file", "not an entry at all\n"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::ofstream(entry, std::ios::binary | std::ios::trunc) << d.bytes;
+    EXPECT_TRUE(same(render_kept(tune, tags)));
+    EXPECT_EQ(read_text(entry), whole) << "rendered again and replaced";
+  }
+
+  // Other tags or another module: entries of their own.
+  edition::MusicTags other_tags = tags;
+  other_tags.track_number = 2;
+  EXPECT_NE(render_kept(tune, other_tags).ogg, plain.ogg);
+  EXPECT_NE(render_kept(short_tune(40), tags).ogg, plain.ogg);
+  EXPECT_EQ(entries().size(), 3u);
+
+  // A folder that cannot be made: the music is rendered all the same.
+  std::ofstream(dir / "a-file") << "in the way";
+  edition::RenderedMusic music;
+  EXPECT_TRUE(edition::render_music_kept(tune, tags, (dir / "a-file" / "kept").string(), music, error)) << error;
+  EXPECT_TRUE(same(music));
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 //                                      the current folder under its stored name
 //   quintral-dat pack DIR ARCHIVE      every regular file of DIR, sorted by name
 //   quintral-dat check ARCHIVE         every structural problem, one line each
-//   quintral-dat edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER
+//   quintral-dat edition [--reader PAGE] [--site-url URL] [--music-cache DIR] ARCHIVE FOLDER
 //                                      the issue as plain web pages in FOLDER (tools/edition/
 //                                      edition.h); with --reader every page links to the live
 //                                      reader's PAGE (relative to FOLDER) at the same place;
 //                                      with --site-url (where FOLDER is published, http:// or
-//                                      https://) a sitemap and canonical links. Dated today, or
-//                                      by SOURCE_DATE_EPOCH when set.
+//                                      https://) a sitemap and canonical links; with
+//                                      --music-cache DIR the rendered music is kept in DIR
+//                                      between builds. Dated today, or by SOURCE_DATE_EPOCH
+//                                      when set.
 //   quintral-dat new / check-sources / build
 //                                      an issue's folder of sources (issue_commands.h)
 //
@@ -50,7 +52,7 @@ int usage() {
       "       quintral-dat extract ARCHIVE NAME\n"
       "       quintral-dat pack DIR ARCHIVE\n"
       "       quintral-dat check ARCHIVE\n"
-      "       quintral-dat edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER\n"
+      "       quintral-dat edition [--reader PAGE] [--site-url URL] [--music-cache DIR] ARCHIVE FOLDER\n"
       "       quintral-dat new FOLDER\n"
       "       quintral-dat check-sources [--dejavu DIR] [--title-font FILE] FOLDER\n"
       "       quintral-dat build [--dejavu DIR] [--title-font FILE] FOLDER ARCHIVE\n",
@@ -155,13 +157,15 @@ std::string edition_date() {
   return text;
 }
 
-// edition [--reader PAGE] [--site-url URL] ARCHIVE FOLDER
+// edition [--reader PAGE] [--site-url URL] [--music-cache DIR] ARCHIVE FOLDER
 int edition_command(const std::vector<std::string>& a) {
   edition::Options options;
   std::size_t i = 1;
   for (; i + 2 < a.size(); i += 2) {
     if (a[i] == "--reader" && !a[i + 1].empty()) {
       options.reader_page = a[i + 1];
+    } else if (a[i] == "--music-cache" && !a[i + 1].empty()) {
+      options.music_cache = a[i + 1];
     } else if (a[i] == "--site-url" && (a[i + 1].rfind("https://", 0) == 0 || a[i + 1].rfind("http://", 0) == 0) &&
                a[i + 1].find_first_of(" \"<>") == std::string::npos) {
       options.site_url = a[i + 1];

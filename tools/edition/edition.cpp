@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archive.h"
@@ -432,30 +433,52 @@ void Edition::read_issue() {
       {intro_music_entry, "The intro"},
       {song_files[1], song_titles[1]},
       {song_files[2], song_titles[2]}};
-  int track = 0;
-  for (const auto& [name, title] : modules) {
-    ++track;
-    const Record* record = entry_record(name, data, why);
-    if (record == nullptr) {
-      note("the music " + archive_tools::shown_name(name) + ": " + why);
-      continue;
-    }
-    Music m{record->name, title, gdm_musician(data), {}};
+  // The modules are rendered side by side, each on a thread of its own; what is noted of them is
+  // noted in their order afterwards.
+  struct Rendering {
+    bool found = false;
+    std::string why;
+    archive_tools::Bytes data;
     MusicTags tags;
-    tags.title = cp437::to_utf8(title);
-    tags.artist = m.musician;
-    tags.album = issue_title;
-    tags.track_number = track;
-    tags.date = options_.date;
-    tags.comment = record->name + " of " + archive_name_ + ", rendered once through by libxmp as the reader plays it";
-    if (!render_music(data, tags, m.rendered, why)) {
-      note("the music " + archive_tools::shown_name(name) + ": " + why);
+    Music music;
+    bool rendered = false;
+  };
+  std::vector<Rendering> renderings(modules.size());
+  int track = 0;
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    const auto& [name, title] = modules[i];
+    Rendering& r = renderings[i];
+    ++track;
+    const Record* record = entry_record(name, r.data, r.why);
+    if (record == nullptr) continue;
+    r.found = true;
+    r.music = Music{record->name, title, gdm_musician(r.data), {}};
+    r.tags.title = cp437::to_utf8(title);
+    r.tags.artist = r.music.musician;
+    r.tags.album = issue_title;
+    r.tags.track_number = track;
+    r.tags.date = options_.date;
+    r.tags.comment = record->name + " of " + archive_name_ + ", rendered once through by libxmp as the reader plays it";
+  }
+  {
+    std::vector<std::thread> renderers;
+    for (Rendering& r : renderings)
+      if (r.found)
+        renderers.emplace_back([&r, this] {
+          r.rendered = render_music_kept(r.data, r.tags, options_.music_cache, r.music.rendered, r.why);
+        });
+    for (std::thread& t : renderers) t.join();
+  }
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    Rendering& r = renderings[i];
+    if (!r.found || !r.rendered) {
+      note("the music " + archive_tools::shown_name(modules[i].first) + ": " + r.why);
       continue;
     }
-    if (m.rendered.cut_short)
-      note("the music " + archive_tools::shown_name(name) + ": still playing after " +
+    if (r.music.rendered.cut_short)
+      note("the music " + archive_tools::shown_name(modules[i].first) + ": still playing after " +
            minutes_and_seconds(longest_render_seconds) + ", cut there");
-    music_.push_back(std::move(m));
+    music_.push_back(std::move(r.music));
   }
 }
 

@@ -47,6 +47,9 @@ struct Options {
   // the music's DATE).
   std::string made_by;
   std::string date;
+  // When not empty: a folder where the rendered music is kept between builds (edition_media.h's
+  // render_music_kept), so that an edition made again renders only a module that changed.
+  std::string music_cache;
 };
 
 struct Report {

@@ -1,16 +1,22 @@
 #include "edition_media.h"
 
+#include <openssl/evp.h>
 #include <png.h>
 #include <vorbis/vorbisenc.h>
 #include <xmp.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "formats/cp437.h"
 #include "logo_icon.h"
+#include "platform/os/output_file.h"
 
 namespace edition {
 namespace {
@@ -256,6 +262,108 @@ bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& mus
   for (ogg_page page; ogg_stream_flush(&encoder.stream, &page) != 0;)
     VorbisEncoder::append_page(music.ogg, page);
   music.seconds = static_cast<double>(frames) / mixing_rate;
+  return true;
+}
+
+namespace {
+
+// --- Rendered music kept between builds --------------------------------------------------------
+
+constexpr std::size_t digest_size = 32;  // SHA-256
+// The first line of an entry; a new form of entry, or a change in how music is rendered, takes
+// a new one.
+constexpr std::string_view kept_music_mark = "quintral rendered music 1\n";
+
+bool sha256(const std::vector<std::string_view>& parts, unsigned char (&digest)[digest_size]) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (context == nullptr) return false;
+  bool ok = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+  for (const std::string_view part : parts) ok = ok && EVP_DigestUpdate(context, part.data(), part.size()) == 1;
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1 && length == digest_size;
+  EVP_MD_CTX_free(context);
+  return ok;
+}
+
+std::string_view as_text(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The entry's name: the SHA-256, in hex, of everything that decides what is rendered. Each text
+// goes in with its length, so that no two sets of them read alike.
+std::string kept_music_name(const Bytes& module, const MusicTags& tags) {
+  char settings[200];
+  std::snprintf(settings, sizeof settings, "%d %d %d %.3f %.3f %.3f %d\n", mixing_rate, channels, engine_volume,
+                static_cast<double>(vorbis_quality), longest_render_seconds, loop_fade_seconds, tags.track_number);
+  std::string texts;
+  for (const std::string* t : {&tags.title, &tags.artist, &tags.album, &tags.date, &tags.comment})
+    texts += std::to_string(t->size()) + ":" + *t + "\n";
+  unsigned char digest[digest_size];
+  if (!sha256({kept_music_mark, settings, texts, as_text(module)}, digest)) return {};
+  std::string hex;
+  for (const unsigned char b : digest) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  return hex + ".music";
+}
+
+// An entry: the mark, a line "SECONDS CUT_SHORT OGG_SIZE", the Ogg bytes, then the SHA-256 of
+// all before it.
+Bytes kept_music_entry(const RenderedMusic& music) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%.17g %d %zu\n", music.seconds, music.cut_short ? 1 : 0, music.ogg.size());
+  Bytes entry(kept_music_mark.begin(), kept_music_mark.end());
+  entry.insert(entry.end(), line, line + std::strlen(line));
+  entry.insert(entry.end(), music.ogg.begin(), music.ogg.end());
+  unsigned char digest[digest_size];
+  if (!sha256({as_text(entry)}, digest)) return {};
+  entry.insert(entry.end(), digest, digest + digest_size);
+  return entry;
+}
+
+// The music an entry holds; false when it is not a whole, undamaged entry.
+bool read_kept_music(const std::string& path, RenderedMusic& music) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const Bytes entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (entry.size() < kept_music_mark.size() + digest_size) return false;
+  const std::string_view text = as_text(entry);
+  if (text.substr(0, kept_music_mark.size()) != kept_music_mark) return false;
+  unsigned char digest[digest_size];
+  const std::string_view body = text.substr(0, entry.size() - digest_size);
+  if (!sha256({body}, digest) || std::memcmp(digest, entry.data() + body.size(), digest_size) != 0) return false;
+  const std::size_t line_end = body.find('\n', kept_music_mark.size());
+  if (line_end == std::string_view::npos) return false;
+  const std::string line(body.substr(kept_music_mark.size(), line_end - kept_music_mark.size()));
+  double seconds = 0;
+  int cut_short = 0;
+  std::size_t size = 0;
+  if (std::sscanf(line.c_str(), "%lf %d %zu", &seconds, &cut_short, &size) != 3) return false;
+  if (size != body.size() - line_end - 1 || (cut_short != 0 && cut_short != 1) || !(seconds >= 0)) return false;
+  music = RenderedMusic{};
+  music.ogg.assign(entry.begin() + static_cast<std::ptrdiff_t>(line_end + 1),
+                   entry.begin() + static_cast<std::ptrdiff_t>(body.size()));
+  music.seconds = seconds;
+  music.cut_short = cut_short == 1;
+  return true;
+}
+
+}  // namespace
+
+bool render_music_kept(const Bytes& module, const MusicTags& tags, const std::string& folder,
+                       RenderedMusic& music, std::string& error) {
+  const std::string name = folder.empty() ? std::string() : kept_music_name(module, tags);
+  if (name.empty()) return render_music(module, tags, music, error);
+  const std::string path = (std::filesystem::path(folder) / name).string();
+  if (read_kept_music(path, music)) return true;
+  if (!render_music(module, tags, music, error)) return false;
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  std::string unused;
+  const Bytes entry = kept_music_entry(music);
+  if (!made && !entry.empty()) os::write_file(path, entry, unused);
   return true;
 }
 

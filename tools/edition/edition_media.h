@@ -46,4 +46,12 @@ inline constexpr double loop_fade_seconds = 2.0;
 bool render_music(const Bytes& module, const MusicTags& tags, RenderedMusic& music,
                   std::string& error);
 
+// render_music with what it gives kept in a folder between builds (none kept when folder is
+// empty): an entry for each module, named by the SHA-256 of its bytes, its tags and the
+// renderer's settings, so that a module rendered before is read back instead of rendered again.
+// An entry that cannot be read or is damaged (its own checksum at its end) is rendered afresh and
+// replaced; a folder that cannot be made or written only goes unused.
+bool render_music_kept(const Bytes& module, const MusicTags& tags, const std::string& folder,
+                       RenderedMusic& music, std::string& error);
+
 }  // namespace edition

@@ -42,8 +42,8 @@ class Host {
   virtual void mix_due_audio() {}
   virtual void drop_due_audio() {}
   // False for a host whose music nobody hears (the headless host without a WAV file): the sound
-  // engine then mixes it the cheapest way, the rows moving with the ticks whatever the samples
-  // sound like.
+  // engine then mixes nothing, its player only moving on (advance_audio), the rows falling at
+  // the frames they fall at when mixed.
   virtual bool music_heard() { return true; }
   // The signals that end a process, as this host hears them; by default the ones the run catches
   // in its process (os/interrupts.h). interrupt_pending is asked whenever time moves, so it is
@@ -69,6 +69,10 @@ int interrupt_wake_fd();
 // Mixes the next frames of music into samples (frames * channels values), silence when nothing
 // plays. Safe to call from a host's audio thread: the engine's state is behind one lock.
 void render_audio(std::int16_t* samples, int frames);
+// Moves the music on by frames as render_audio would, without their samples: for a host whose
+// music nobody hears, where the engine mixes nothing and the rows still fall at the frames they
+// fall at when mixed.
+void advance_audio(int frames);
 // The sound engine calls music_due before it looks at where the music is (its row, its order,
 // its next change), so that a host that mixes music nobody hears only when it must has mixed
 // what is due; and music_dropped when the music playing is dropped (stopped, started again,

@@ -39,10 +39,17 @@ struct Engine {
   bool output_started = false;
   bool playing = false;
   int volume = 64;  // 0..64, the program's scale
-  // The frame the player mixed last, and how much of it the card has taken: a frame is
-  // handed out across as many calls of render_audio as it takes.
+  // The frame the player mixed last (its samples, its length in frames), and how many of its
+  // frames the card has taken: a frame is handed out across as many calls of render_audio as
+  // it takes.
   std::vector<std::int16_t> frame;
+  std::size_t frame_frames = 0;
   std::size_t frame_taken = 0;
+  // Music that nobody hears (music_heard): every channel of the player muted, so that it mixes
+  // nothing and its frames, silent, are only counted. Its ticks, and so its rows, fall at the
+  // very frames they fall at when mixed: the length of a frame is the player's, from its tempo,
+  // whatever it mixes.
+  bool unheard = false;
   // Music started with nothing playable (no driver, a module that did not load): a silent
   // stand-in whose rows move with the clock, so that every wait on the rows still ends.
   bool stand_in = false;
@@ -72,6 +79,7 @@ void end_player(Engine& e) {
   e.playing = false;
   e.stand_in = false;
   e.frame.clear();
+  e.frame_frames = 0;
   e.frame_taken = 0;
 }
 
@@ -80,31 +88,54 @@ void start_stand_in(Engine& e) {
   e.stand_in_start = machine::now();
 }
 
-// Fills samples with the player's frames one after the other. A damaged module can bring the
-// player to frames that hold no sample at all (a broken order list can leave it without a
-// tempo); waiting for a sample would never end, so the music ends there, as when the player
-// ends, and the silent stand-in takes over, whose rows still move.
-void fill_from_player(Engine& e, std::int16_t* samples, std::size_t count) {
+// Fills samples (frames of the device's channels; null when nobody hears them: the player only
+// moves on) with the player's frames one after the other. A damaged module can bring the player
+// to frames that hold no sample at all (a broken order list can leave it without a tempo);
+// waiting for a sample would never end, so the music ends there, as when the player ends, and
+// the silent stand-in takes over, whose rows still move.
+void fill_from_player(Engine& e, std::int16_t* samples, std::size_t frames) {
+  const auto channels = static_cast<std::size_t>(e.format.channels);
+  // The player mixes mono for a mono card and, unheard, always.
+  const std::size_t player_channels = e.unheard || channels == 1 ? 1 : 2;
   std::size_t filled = 0;
-  while (filled < count) {
-    if (e.frame_taken == e.frame.size()) {
+  while (filled < frames) {
+    if (e.frame_taken == e.frame_frames) {
       xmp_frame_info info{};
       const bool played = xmp_play_frame(e.context) == 0;
       if (played) xmp_get_frame_info(e.context, &info);
       if (!played || info.buffer_size <= 0 || info.buffer == nullptr) {
-        std::fill(samples + filled, samples + count, std::int16_t{0});
+        if (samples != nullptr) std::fill(samples + filled * channels, samples + frames * channels, std::int16_t{0});
         end_player(e);
         start_stand_in(e);
         return;
       }
-      const auto* frame = static_cast<const std::int16_t*>(info.buffer);
-      e.frame.assign(frame, frame + static_cast<std::size_t>(info.buffer_size) / sizeof(std::int16_t));
+      e.frame_frames = static_cast<std::size_t>(info.buffer_size) / (sizeof(std::int16_t) * player_channels);
       e.frame_taken = 0;
+      if (!e.unheard) {
+        const auto* frame = static_cast<const std::int16_t*>(info.buffer);
+        e.frame.assign(frame, frame + e.frame_frames * player_channels);
+      }
     }
-    const std::size_t n = std::min(count - filled, e.frame.size() - e.frame_taken);
-    std::copy_n(e.frame.begin() + static_cast<long>(e.frame_taken), n, samples + filled);
+    const std::size_t n = std::min(frames - filled, e.frame_frames - e.frame_taken);
+    if (samples != nullptr) {
+      std::int16_t* out = samples + filled * channels;
+      if (e.unheard) std::fill_n(out, n * channels, std::int16_t{0});
+      else std::copy_n(e.frame.begin() + static_cast<long>(e.frame_taken * channels), n * channels, out);
+    }
     filled += n;
     e.frame_taken += n;
+  }
+}
+
+// After a mix: a new row wakes a host that sleeps until the music's next row.
+void note_row(Engine& e) {
+  if (!e.playing) return;
+  xmp_frame_info info;
+  xmp_get_frame_info(e.context, &info);
+  const int position = info.pos * 256 + info.row;
+  if (position != e.mixed_position) {
+    e.mixed_position = position;
+    e.row_moved = true;
   }
 }
 
@@ -126,21 +157,20 @@ void render_audio(std::int16_t* samples, int frames) {
     std::fill(samples, samples + count, std::int16_t{0});
     return;
   }
-  fill_from_player(e, samples, count);
-  // A new row of the mix wakes a host that sleeps until the music's next row.
-  if (e.playing) {
-    xmp_frame_info info;
-    xmp_get_frame_info(e.context, &info);
-    const int position = info.pos * 256 + info.row;
-    if (position != e.mixed_position) {
-      e.mixed_position = position;
-      e.row_moved = true;
-    }
-  }
+  fill_from_player(e, samples, static_cast<std::size_t>(frames));
+  note_row(e);
   // An 8-bit card keeps only the top 8 bits of every sample.
   if (e.format.bits == 8)
     for (std::size_t i = 0; i < count; ++i)
       samples[i] = static_cast<std::int16_t>(samples[i] & ~0xFF);
+}
+
+void advance_audio(int frames) {
+  Engine& e = engine();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (!e.playing || !e.output_started || frames <= 0) return;
+  fill_from_player(e, nullptr, static_cast<std::size_t>(frames));
+  note_row(e);
 }
 
 bool take_music_row_moved() { return engine().row_moved.exchange(false); }
@@ -276,8 +306,10 @@ void snd_start_music() {
     start_stand_in(e);
     return;
   }
+  // Music that nobody hears (the headless host without a WAV file) is not mixed at all.
+  e.unheard = !machine::music_heard();
   int flags = 0;
-  if (e.format.channels == 1) flags |= XMP_FORMAT_MONO;
+  if (e.format.channels == 1 || e.unheard) flags |= XMP_FORMAT_MONO;
   if (xmp_start_player(e.context, std::clamp(e.format.rate, XMP_MIN_SRATE, XMP_MAX_SRATE), flags) != 0) {
     start_stand_in(e);
     return;
@@ -285,10 +317,8 @@ void snd_start_music() {
   e.playing = true;
   e.volume = 64;
   xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
-  // Music that nobody hears (the headless host without a WAV file) is mixed the cheapest way:
-  // the rows move with the ticks whatever the samples sound like.
-  if (!machine::music_heard())
-    xmp_set_player(e.context, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+  if (e.unheard)
+    for (int channel = 0; channel < XMP_MAX_CHANNELS; ++channel) xmp_channel_mute(e.context, channel, 1);
 }
 
 void snd_stop_music() {

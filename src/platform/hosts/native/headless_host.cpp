@@ -8,7 +8,6 @@
 #include <limits>
 #include <utility>
 
-#include "platform/hosts/native/png_writer.h"
 #include "platform/os/path_text.h"
 
 namespace machine {
@@ -26,6 +25,12 @@ HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::strin
 }
 
 HeadlessHost::~HeadlessHost() {
+  // The pictures still being written are waited for; a failure among them is reported.
+  try {
+    pictures_.finish();
+  } catch (const RunTimeFailure& failure) {
+    report_failure(failure.what());
+  }
   if (!wav_.is_open()) return;
   // The sizes in the header, now that the data is complete, and the file put in place. A
   // destructor cannot end the run, so a failure here is reported, and the run's status says so.
@@ -72,7 +77,7 @@ void HeadlessHost::apply(const ScriptEvent& event) {
       const std::filesystem::path path = os::path_of(shot_path(shots_dir_, event.text));
       std::error_code ignored;
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-      write_display_png(os::text_of(path), shown_);
+      pictures_.write(os::text_of(path), shown_);
       --shots_left_;
       break;
     }
@@ -84,6 +89,7 @@ void HeadlessHost::wait_until(double t) {
   // only waits is closed, the end of a closed program's grace, or t itself.
   enum class Stop { target, event, close, give_up };
   for (;;) {
+    pictures_.check();
     if (!close_seen_ && close_requested()) {
       close_seen_ = true;
       close_at_ = clock_;
@@ -227,6 +233,10 @@ void HeadlessHost::stop_audio() {
 }
 
 void HeadlessHost::mix_audio_until(double t) {
+  if (!music_heard()) {
+    audio_.advance_until(t);
+    return;
+  }
   // The WAV file keeps the format of the first output; music in another format is not written.
   const AudioFormat& f = audio_.format();
   const bool to_file = wav_.is_open() && wav_format_.rate == f.rate && wav_format_.channels == f.channels;

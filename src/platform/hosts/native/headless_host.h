@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/hosts/native/input_script.h"
+#include "platform/hosts/native/png_writer.h"
 #include "platform/hosts/output/audio_pull.h"
 #include "platform/machine.h"
 #include "platform/os/output_file.h"
@@ -64,6 +65,10 @@ class HeadlessHost : public Host {
 
   // The picture as of the last retrace that showed one, while a shot is still to come.
   const Display& shown() const { return shown_; }
+  // The shots are written on worker threads (PictureWriter), in their order: this waits for
+  // them, and throws the failure of one (RunTimeFailure naming its file). A failure is thrown
+  // otherwise as time next moves, or reported when the host goes.
+  void finish_pictures() { pictures_.finish(); }
 
   // How long a closed program may go on before the run is ended, in virtual seconds. Also how
   // long a program may wait without polling once the script is over before the window closes.
@@ -92,6 +97,7 @@ class HeadlessHost : public Host {
   int held_buttons_ = 0;             // bit 1 << button while it is down
   double close_at_ = 0.0;  // when the close request was first seen
   Display shown_;
+  PictureWriter pictures_;
 
   AudioPull audio_;
   std::vector<double> unmixed_moves_;  // where the clock stood at each move not yet mixed

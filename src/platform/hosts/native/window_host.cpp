@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/pc_keys.h"
@@ -484,14 +485,48 @@ void WindowHost::show(const Display& display) {
   draw_shown();
 }
 
-// The texture holds the picture already scaled to the window's picture area, so that the
-// renderer only copies it.
+// SDL's software renderer draws into the window's own pixels (its surface): those pixels, where
+// the renderer is that one and they are 0xXXRRGGBB, for the picture to be scaled straight into
+// what is presented; null otherwise.
+SDL_Surface* straight_surface(SDL_Window* window, SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || std::string_view(info.name) != "software")
+    return nullptr;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+      surface->pitch % 4 != 0)
+    return nullptr;
+  return surface;
+}
+
+// The picture scaled into the window's picture area: straight into the window's pixels where
+// they can be drawn into, black around it; otherwise into a texture the renderer copies.
 void WindowHost::draw_shown() {
   if (window_ == nullptr || !visible_ || shown_.width <= 0 || shown_.height <= 0) return;
   int window_w = 0, window_h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &window_w, &window_h) != 0) return;
   const PictureArea area = picture_area(window_w, window_h);
   if (area.width <= 0 || area.height <= 0) return;
+  if (SDL_Surface* surface = straight_surface(window_, renderer_);
+      surface != nullptr && surface->w == window_w && surface->h == window_h) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    area_ = area;
+    const int pitch = surface->pitch / 4;
+    std::uint32_t* pixels = static_cast<std::uint32_t*>(surface->pixels) +
+                            static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
+    frame_to_rgb_scaled(shown_, pixels, area.width, area.height, pitch);
+    const SDL_Rect bars[4] = {{0, 0, window_w, area.y},
+                              {0, area.y + area.height, window_w, window_h - area.y - area.height},
+                              {0, area.y, area.x, area.height},
+                              {area.x + area.width, area.y, window_w - area.x - area.width, area.height}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    presented_at_ = now();
+    on_screen_ = true;
+    return;
+  }
   if (texture_ == nullptr || area.width != area_.width || area.height != area_.height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     // No alpha: the copy is a plain one, not a blend.
@@ -514,8 +549,19 @@ void WindowHost::draw_shown() {
 
 void WindowHost::present() {
   if (renderer_ == nullptr || !visible_) return;
+  // Drawn straight into the window's pixels: they are shown again as they are.
+  if (texture_ == nullptr && on_screen_ && straight_surface(window_, renderer_) != nullptr) {
+    SDL_UpdateWindowSurface(window_);
+    presented_at_ = now();
+    return;
+  }
+  // Black around the picture; nothing to clear when the picture covers the whole window.
+  int window_w = 0, window_h = 0;
+  const bool covered = texture_ != nullptr && area_.x == 0 && area_.y == 0 &&
+                       SDL_GetRendererOutputSize(renderer_, &window_w, &window_h) == 0 &&
+                       area_.width == window_w && area_.height == window_h;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (!covered) SDL_RenderClear(renderer_);
   if (texture_ != nullptr) {
     const SDL_Rect to{area_.x, area_.y, area_.width, area_.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);

@@ -40,7 +40,6 @@ class AudioPull {
     const std::int64_t due_frames = due(t);
     const auto limit = static_cast<std::int64_t>(late_limit * format_.rate);
     if (limit > 0 && due_frames - frames_ > limit) frames_ = due_frames - limit;
-    constexpr std::int64_t chunk = 4096;
     // Room for stereo whatever the format says: the engine fills frames of its own device.
     buffer_.resize(static_cast<std::size_t>(chunk * 2));
     while (frames_ < due_frames) {
@@ -51,7 +50,20 @@ class AudioPull {
     }
   }
 
+  // Moves the music on by every frame due by time t, in the same chunks, without their samples
+  // (advance_audio): for music nobody hears.
+  void advance_until(double t) {
+    if (!on_) return;
+    const std::int64_t due_frames = due(t);
+    while (frames_ < due_frames) {
+      const std::int64_t n = std::min(chunk, due_frames - frames_);
+      advance_audio(static_cast<int>(n));
+      frames_ += n;
+    }
+  }
+
  private:
+  static constexpr std::int64_t chunk = 4096;
   std::int64_t due(double t) const { return static_cast<std::int64_t>(std::floor((t - start_) * format_.rate)); }
 
   bool on_ = false;

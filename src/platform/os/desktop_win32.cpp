@@ -1,6 +1,7 @@
 // What the reader asks of the desktop session, on Windows: the user's known folders, the console's
 // standard error, and a trial run in place. Contract: desktop.h.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shlobj.h>
 
 #include <filesystem>

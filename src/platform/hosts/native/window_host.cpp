@@ -4,6 +4,7 @@
 #include <SDL.h>
 #ifdef _WIN32
 #include <windows.h>
+// after windows.h, which it needs
 #include <timeapi.h>
 #else
 #include <dlfcn.h>

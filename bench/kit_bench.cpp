@@ -88,7 +88,8 @@ struct RowCopy {
   std::vector<std::uint8_t> block = std::vector<std::uint8_t>(Width * Height, 1);
   std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(640 * 480, 0);
   void operator()(int x, int y) {
-    std::uint8_t* to = screen.data() + static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+    std::uint8_t* to =
+        screen.data() + static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
     for (std::size_t row = 0; row < Height; ++row)
       std::memcpy(to + row * 640, block.data() + row * Width, Width);
     benchmark::DoNotOptimize(screen.data());
@@ -108,7 +109,8 @@ BENCHMARK(BM_FrameToRgb)->UseManualTime();
 // The article area moves by 5 rows: 325 rows moved and 5 filled, 640 bytes each.
 void BM_ScrollArticleArea(benchmark::State& state) {
   enter_640();
-  time_beside_memcpy(state, 640 * (460 - 131 + 1), 64, [] { svga_scroll_up(0, 131, 639, 460, 5, 255); });
+  time_beside_memcpy(state, 640 * (460 - 131 + 1), 64,
+                     [] { svga_scroll_up(0, 131, 639, 460, 5, 255); });
 }
 BENCHMARK(BM_ScrollArticleArea)->UseManualTime();
 
@@ -183,7 +185,8 @@ void BM_PcxDraw640x480(benchmark::State& state) {
   enter_640();
   const std::filesystem::path original = std::filesystem::current_path();
   const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("quintral-bench-" + std::to_string(std::random_device{}()));
+      std::filesystem::temp_directory_path() /
+      ("quintral-bench-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(scratch);
   std::filesystem::current_path(scratch);
   const std::vector<std::uint8_t> file = make_pcx();
@@ -235,7 +238,9 @@ void print_goals(const std::map<std::string, double>& ratios) {
     if (g.at_most > 0) std::snprintf(goal, sizeof goal, "<= %.1fx", g.at_most);
     else std::snprintf(goal, sizeof goal, "-");
     std::printf("%-52s %10s %10s  %s\n", g.figure, measured, goal,
-                g.at_most == 0 ? "" : found->second <= g.at_most ? "meets" : "MISSES");
+                g.at_most == 0               ? ""
+                : found->second <= g.at_most ? "meets"
+                                             : "MISSES");
   }
   std::printf("(each the path's time over a plain memcpy of the bytes it writes, side by side)\n");
 }

@@ -59,7 +59,9 @@ constexpr int scale = 2;                      // every window run uses --scale 2
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-void sleep_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void sleep_for(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 // --- The table ----------------------------------------------------------------------------------
 
@@ -83,27 +85,30 @@ void print_table(const std::vector<Figure>& figures) {
   for (const Figure& f : figures) w = std::max(w, static_cast<int>(f.name.size()));
   std::printf("\n%-*s %12s %12s %8s\n", w, "figure", "measured", "goal", "ratio");
   for (const Figure& f : figures) {
-    const std::string goal = f.goal == 0 ? std::string("-") : (f.higher_is_better ? ">= " : "< ") + number(f.goal) + " " + f.unit;
+    const std::string goal =
+        f.goal == 0 ? std::string("-")
+                    : (f.higher_is_better ? ">= " : "< ") + number(f.goal) + " " + f.unit;
     if (!f.value) {
-      std::printf("%-*s %12s %12s %8s  not measured: %s\n", w, f.name.c_str(), "-", goal.c_str(), "-",
-                  f.note.c_str());
+      std::printf("%-*s %12s %12s %8s  not measured: %s\n", w, f.name.c_str(), "-", goal.c_str(),
+                  "-", f.note.c_str());
       continue;
     }
     if (f.goal == 0) {
-      std::printf("%-*s %12s %12s %8s  %s\n", w, f.name.c_str(), (number(*f.value) + " " + f.unit).c_str(), "-",
-                  "-", f.note.c_str());
+      std::printf("%-*s %12s %12s %8s  %s\n", w, f.name.c_str(),
+                  (number(*f.value) + " " + f.unit).c_str(), "-", "-", f.note.c_str());
       continue;
     }
     const double ratio = *f.value / f.goal;
     const bool meets = f.higher_is_better ? ratio >= 1.0 : ratio < 1.0;
-    std::printf("%-*s %12s %12s %8s  %s%s%s\n", w, f.name.c_str(), (number(*f.value) + " " + f.unit).c_str(),
-                goal.c_str(), number(ratio).c_str(), meets ? "meets" : "MISSES",
-                f.note.empty() ? "" : ": ", f.note.c_str());
+    std::printf("%-*s %12s %12s %8s  %s%s%s\n", w, f.name.c_str(),
+                (number(*f.value) + " " + f.unit).c_str(), goal.c_str(), number(ratio).c_str(),
+                meets ? "meets" : "MISSES", f.note.empty() ? "" : ": ", f.note.c_str());
   }
   std::printf("(ratio = measured / goal)\n");
 }
 
-// --- Runs of the reader ---------------------------------------------------------------------------
+// --- Runs of the reader
+// ---------------------------------------------------------------------------
 
 struct Paths {
   std::string reader = QUINTRAL_BINARY;
@@ -140,7 +145,8 @@ double last_trace_time(const std::string& path) {
 }
 
 // The system calls of one run of the reader, from strace -c -f: the "total" line's count.
-std::optional<long> system_calls(const std::vector<std::string>& args, const std::string& dir, std::string& why) {
+std::optional<long> system_calls(const std::vector<std::string>& args, const std::string& dir,
+                                 std::string& why) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) {
     why = "strace is not installed";
     return std::nullopt;
@@ -167,10 +173,16 @@ std::optional<long> system_calls(const std::vector<std::string>& args, const std
 
 // A headless tour against its virtual duration (the fastest of the runs), with its pictures
 // written to a folder or without; without pictures, its peak memory and its system calls too.
-void headless_figures(const Paths& paths, const std::string& tour, bool pictures, const std::vector<std::string>& words,
-                      int runs, std::vector<Figure>& figures) {
+void headless_figures(const Paths& paths, const std::string& tour, bool pictures,
+                      const std::vector<std::string>& words, int runs,
+                      std::vector<Figure>& figures) {
   const std::string kind = pictures ? "with its pictures" : "without pictures";
-  Figure speed{"headless tour " + kind + ": virtual time / real time", {}, "x", pictures ? 1000.0 : 3000.0, true, {}};
+  Figure speed{"headless tour " + kind + ": virtual time / real time",
+               {},
+               "x",
+               pictures ? 1000.0 : 3000.0,
+               true,
+               {}};
   Figure memory{"headless tour: peak resident memory", {}, "MB", 24, false, {}};
   Figure calls{"headless tour: system calls", {}, "", 20000, false, {}};
   const auto give = [&](const std::string& note) {
@@ -206,17 +218,20 @@ void headless_figures(const Paths& paths, const std::string& tour, bool pictures
   const double wall = *std::min_element(walls.begin(), walls.end());
   speed.value = virtual_seconds / wall;
   speed.note = number(virtual_seconds) + " s of virtual time in " + number(wall * 1000) +
-               " ms (fastest of " + std::to_string(runs) + "), " + fs::path(tour).filename().string();
+               " ms (fastest of " + std::to_string(runs) + "), " +
+               fs::path(tour).filename().string();
   figures.push_back(speed);
   if (pictures) return;
   memory.value = static_cast<double>(peak_kb) / 1024.0;
   std::string why;
-  if (const std::optional<long> count = system_calls(args, dir, why)) calls.value = static_cast<double>(*count);
+  if (const std::optional<long> count = system_calls(args, dir, why))
+    calls.value = static_cast<double>(*count);
   else calls.note = why;
   figures.insert(figures.end(), {memory, calls});
 }
 
-// --- The X server's side --------------------------------------------------------------------------
+// --- The X server's side
+// --------------------------------------------------------------------------
 
 // The processor use of a process over a stretch of real time, in % of one core.
 double cpu_percent(pid_t pid, double seconds) {
@@ -228,7 +243,8 @@ double cpu_percent(pid_t pid, double seconds) {
 }
 
 // The scene: processor use while it waits, and the key-to-frame latency.
-void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::vector<Figure>& figures) {
+void scene_figures(const Paths& paths, const VirtualX& x, XClient& client,
+                   std::vector<Figure>& figures) {
   Figure waiting{"window: waiting for keys and mouse (scene)", {}, "% core", 1.0, false, {}};
   Figure median{"window: key to frame, median (scene)", {}, "ms", retrace_ms, false, {}};
   Figure worst{"window: key to frame, worst of 40 (scene)", {}, "ms", retrace_ms, false, {}};
@@ -243,8 +259,11 @@ void scene_figures(const Paths& paths, const VirtualX& x, XClient& client, std::
   if (w == 0) return give_up("the scene's window did not appear (see " + dir + "/err.txt)");
   sleep_for(1.0);
   waiting.value = cpu_percent(scene.pid(), 5.0);
-  waiting.note = "over 5 s, " + number(static_cast<double>(testing_support::process_status_kb(scene.pid(), "RssAnon")) / 1024) +
-                 " MB anonymous";
+  waiting.note =
+      "over 5 s, " +
+      number(static_cast<double>(testing_support::process_status_kb(scene.pid(), "RssAnon")) /
+             1024) +
+      " MB anonymous";
 
   // The square at the top left changes colour with each key; its pixel is read back until it does.
   client.focus(w);
@@ -296,15 +315,16 @@ int step_downs(const std::string& trace) {
   const std::string step = " svga_scroll_up 0 131 639 460 5 255";
   int count = 0;
   for (std::string line; std::getline(in, line);)
-    count += line.size() > step.size() && line.compare(line.size() - step.size(), step.size(), step) == 0;
+    count += line.size() > step.size() &&
+             line.compare(line.size() - step.size(), step.size(), step) == 0;
   return count;
 }
 
 // A close of the reader's window w (close() asks for it, as the close button or a signal does):
 // the time to the window gone from the screen, and to the end of the run (what comes after the
 // window: the music's fade, with music, and the shutdown).
-void close_figures(XClient& client, Background& reader, const std::function<void()>& close, bool music,
-                   Figure& gone, Figure& ended) {
+void close_figures(XClient& client, Background& reader, const std::function<void()>& close,
+                   bool music, Figure& gone, Figure& ended) {
   const WindowId w = client.find_window();
   if (w == 0 || !reader.running()) {
     gone.note = ended.note = "the window was not there to close";
@@ -312,23 +332,28 @@ void close_figures(XClient& client, Background& reader, const std::function<void
   }
   close();
   const auto asked = Clock::now();
-  while (client.find_window() != 0 && seconds_since(asked) < 10.0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (client.find_window() != 0 && seconds_since(asked) < 10.0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (client.find_window() == 0) gone.value = seconds_since(asked) * 1000.0;
   else gone.note = "the window was still there after 10 s";
   const int status = reader.wait(60);
-  if (status == 0) ended.value = seconds_since(asked) * 1000.0, ended.note = music ? "the music's fade and the shutdown" : "the shutdown";
+  if (status == 0)
+    ended.value = seconds_since(asked) * 1000.0,
+    ended.note = music ? "the music's fade and the shutdown" : "the shutdown";
   else ended.note = "the run ended with status " + std::to_string(status);
 }
 
 // The reader with music waiting in an article (opened as --open opens it, past the intro): a
 // SIGTERM, as a logout or a service manager's stop sends it.
-void signal_figures(const Paths& paths, const VirtualX& x, XClient& client, std::vector<Figure>& figures) {
+void signal_figures(const Paths& paths, const VirtualX& x, XClient& client,
+                    std::vector<Figure>& figures) {
   Figure gone{"window: SIGTERM, to the window gone (music playing)", {}, "ms", 100, false, {}};
   Figure ended{"window: SIGTERM, to the end of the run (music playing)", {}, "ms", 0, false, {}};
   const std::string dir = issue_folder(paths, "reader-signal");
   std::vector<std::string> environment = x.reader_environment();
   environment.push_back("BLASTER=T6");
-  Background reader({paths.reader, "--scale", std::to_string(scale), "--open", "1/1", "--trace", dir + "/trace.txt"},
+  Background reader({paths.reader, "--scale", std::to_string(scale), "--open", "1/1", "--trace",
+                     dir + "/trace.txt"},
                     dir, environment, dir + "/out.txt", dir + "/err.txt");
   if (client.wait_for_window(reader, 20) == 0) {
     gone.note = ended.note = "the window did not appear (see " + dir + "/err.txt)";
@@ -343,7 +368,8 @@ void signal_figures(const Paths& paths, const VirtualX& x, XClient& client, std:
     };
     while (reader.running() && !drawn() && seconds_since(start) < 60) sleep_for(0.1);
     sleep_for(2.0);
-    close_figures(client, reader, [&] { ::kill(reader.pid(), SIGTERM); }, true, gone, ended);
+    close_figures(
+        client, reader, [&] { ::kill(reader.pid(), SIGTERM); }, true, gone, ended);
   }
   figures.insert(figures.end(), {gone, ended});
 }
@@ -354,10 +380,17 @@ void signal_figures(const Paths& paths, const VirtualX& x, XClient& client, std:
 void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool music,
                     std::vector<Figure>& figures, Figure& arrow_rate) {
   const std::string kind = music ? "music playing" : "NOSOUND";
-  Figure held{"window: the reader holding an intro line (" + kind + ")", {}, "% core", 1.0, false, {}};
-  Figure waiting{"window: the reader waiting after its intro (" + kind + ")", {}, "% core", 1.0, false, {}};
+  Figure held{
+      "window: the reader holding an intro line (" + kind + ")", {}, "% core", 1.0, false, {}};
+  Figure waiting{
+      "window: the reader waiting after its intro (" + kind + ")", {}, "% core", 1.0, false, {}};
   Figure anon{"window: the reader's anonymous memory (" + kind + ")", {}, "MB", 40, false, {}};
-  Figure click{"window: an instant click after 25 s idle, to its frame (" + kind + ")", {}, "ms", retrace_ms, false, {}};
+  Figure click{"window: an instant click after 25 s idle, to its frame (" + kind + ")",
+               {},
+               "ms",
+               retrace_ms,
+               false,
+               {}};
   Figure arrow{"window: the bar's down arrow held 5 s (" + kind + ")", {}, "steps/s", 0, true, {}};
   Figure closed{"window: a close, to the window gone (" + kind + ")", {}, "ms", 100, false, {}};
   Figure ended{"window: a close, to the end of the run (" + kind + ")", {}, "ms", 0, false, {}};
@@ -367,7 +400,8 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   };
   const std::string dir = issue_folder(paths, music ? "reader-music" : "reader-quiet");
   // The trace counts the steps of the arrow held.
-  std::vector<std::string> args{paths.reader, "--scale", std::to_string(scale), "--trace", dir + "/trace.txt"};
+  std::vector<std::string> args{paths.reader, "--scale", std::to_string(scale), "--trace",
+                                dir + "/trace.txt"};
   if (!music) args.push_back("NOSOUND");
   Background reader(args, dir, x.reader_environment(), dir + "/out.txt", dir + "/err.txt");
   long peak_kb = 0;
@@ -382,7 +416,8 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   double held_seconds = 0;
   auto finish = [&] {
     if (reader.running()) {
-      close_figures(client, reader, [&] { client.close(client.find_window()); }, music, closed, ended);
+      close_figures(
+          client, reader, [&] { client.close(client.find_window()); }, music, closed, ended);
     } else {
       closed.note = ended.note = "not reached: the reader ended";
     }
@@ -404,13 +439,15 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
     return finish();
   }
   const auto start = Clock::now();
-  while (reader.running() && !line_held(client, w) && seconds_since(start) < 20) sampling_sleep(0.01);
+  while (reader.running() && !line_held(client, w) && seconds_since(start) < 20)
+    sampling_sleep(0.01);
   if (!reader.running() || !line_held(client, w)) {
     held.note = "the line was never seen held";
   } else {
     sleep_for(0.1);
     held.value = cpu_percent(reader.pid(), 0.5);
-    held.note = line_held(client, w) ? "over 0.5 s of the hold" : "the hold ended before the measurement did";
+    held.note = line_held(client, w) ? "over 0.5 s of the hold"
+                                     : "the hold ended before the measurement did";
   }
 
   // The rest of the intro is skipped: one key ends the text, one the logo. Then the reader
@@ -432,14 +469,14 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
     last = now;
   }
   if (still < 6) {
-    waiting.note = reader.running() ? "the picture never stood still"
-                                    : "the reader ended after its intro: nothing waits for input yet";
+    waiting.note = reader.running()
+                       ? "the picture never stood still"
+                       : "the reader ended after its intro: nothing waits for input yet";
   } else {
     const double percent = cpu_percent(reader.pid(), 3.0);
     if (!reader.running() || client.pixels(w, 0, 0, 640 * scale, 480 * scale) != last)
       waiting.note = "the picture changed while it was measured";
-    else
-      waiting.value = percent, waiting.note = "over 3 s, the picture unchanged";
+    else waiting.value = percent, waiting.note = "over 3 s, the picture unchanged";
   }
   if (!reader.running()) return finish();
 
@@ -457,7 +494,9 @@ void reader_figures(const Paths& paths, const VirtualX& x, XClient& client, bool
   // shows. (The window is at its place: the picture fills it at the whole scale.)
   client.move(w, 200 * scale, 474 * scale);
   sampling_sleep(25.0);
-  const auto area = [&] { return client.pixels(w, 4 * scale, 131 * scale, 36 * scale, 329 * scale); };
+  const auto area = [&] {
+    return client.pixels(w, 4 * scale, 131 * scale, 36 * scale, 329 * scale);
+  };
   const auto before = area();
   if (!reader.running() || before.empty()) return finish();
   // Stopped meanwhile, the reader finds the press and the release waiting together.
@@ -495,8 +534,9 @@ void edition_figure(const Paths& paths, int runs, std::vector<Figure>& figures) 
   fs::remove_all(dir);
   fs::create_directories(dir);
   const auto make = [&](const std::string& folder) {
-    Background run({paths.dat, "edition", "--music-cache", dir + "/music", paths.issue, dir + "/" + folder}, dir, {},
-                   dir + "/out.txt", dir + "/err.txt");
+    Background run(
+        {paths.dat, "edition", "--music-cache", dir + "/music", paths.issue, dir + "/" + folder},
+        dir, {}, dir + "/out.txt", dir + "/err.txt");
     return run.wait(300) == 0;
   };
   const auto first = Clock::now();
@@ -519,7 +559,8 @@ void edition_figure(const Paths& paths, int runs, std::vector<Figure>& figures) 
     fastest = i == 0 ? took : std::min(fastest, took);
   }
   rebuild.value = fastest;
-  rebuild.note = "the first build, the songs rendered side by side: " + number(first_seconds) + " s";
+  rebuild.note =
+      "the first build, the songs rendered side by side: " + number(first_seconds) + " s";
   figures.push_back(rebuild);
 }
 
@@ -537,7 +578,8 @@ void scrolling_figure(const Paths& paths, std::vector<Figure>& figures) {
   testing_support::WindowManager manager(x);
   XClient client(x.display());
   if (!manager.ok() || !client.ok()) {
-    frame.note = manager.ok() ? "cannot connect to " + x.display() : "no window manager: " + manager.why();
+    frame.note =
+        manager.ok() ? "cannot connect to " + x.display() : "no window manager: " + manager.why();
     figures.push_back(frame);
     return;
   }
@@ -548,7 +590,8 @@ void scrolling_figure(const Paths& paths, std::vector<Figure>& figures) {
   for (int i = 0; i < 2; ++i) {
     std::vector<std::string> environment = x.reader_environment();
     environment.push_back("QUINTRAL_SCENE_SCROLL=" + std::to_string(i == 0 ? short_run : long_run));
-    Background scene({paths.scene, "--fullscreen"}, dir, environment, dir + "/out.txt", dir + "/err.txt");
+    Background scene({paths.scene, "--fullscreen"}, dir, environment, dir + "/out.txt",
+                     dir + "/err.txt");
     const WindowId w = client.wait_for_window(scene, 20);
     if (w != 0) area = client.area(w);
     if (scene.wait(60) != 0 || w == 0) {
@@ -577,12 +620,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tour" && i + 1 < argc) tour = fs::absolute(argv[++i]).string();
-    else if (arg == "--picture-tour" && i + 1 < argc) picture_tour = fs::absolute(argv[++i]).string();
+    else if (arg == "--picture-tour" && i + 1 < argc)
+      picture_tour = fs::absolute(argv[++i]).string();
     else if (arg == "--words" && i + 1 < argc) words = split_words(argv[++i]);
     else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--tour FILE] [--picture-tour FILE] [--words \"WORD ...\"] [--runs N]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--tour FILE] [--picture-tour FILE] [--words \"WORD ...\"] [--runs N]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -629,9 +675,11 @@ int main(int argc, char** argv) {
       signal_figures(paths, x, client, figures);
       // The held arrow's pace is the loop's own, music or not: the two rates side by side, and
       // how far apart they are.
-      Figure apart{"window: the held arrow's rate, music against NOSOUND", {}, "% apart", 10, false, {}};
+      Figure apart{
+          "window: the held arrow's rate, music against NOSOUND", {}, "% apart", 10, false, {}};
       if (quiet_arrow.value && music_arrow.value && *quiet_arrow.value > 0) {
-        apart.value = std::abs(*music_arrow.value - *quiet_arrow.value) / *quiet_arrow.value * 100.0;
+        apart.value =
+            std::abs(*music_arrow.value - *quiet_arrow.value) / *quiet_arrow.value * 100.0;
       } else {
         apart.note = "a rate was not measured";
       }

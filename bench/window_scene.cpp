@@ -27,7 +27,8 @@ namespace {
 void draw_picture() {
   // Bands of the VGA's default colours, a frame and a line of text: something to show.
   for (std::int16_t band = 0; band < 24; ++band)
-    svga_fill_box(1, static_cast<std::int16_t>(32 + band * 9), 0, static_cast<std::int16_t>(band * 20), 639,
+    svga_fill_box(1, static_cast<std::int16_t>(32 + band * 9), 0,
+                  static_cast<std::int16_t>(band * 20), 639,
                   static_cast<std::int16_t>(band * 20 + 19));
   svga_draw_box(1, 15, 100, 100, 539, 379);
   svga_draw_text(1, 15, 0, "Waiting for a key or the mouse; q ends.", 160, 232);

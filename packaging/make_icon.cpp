@@ -5,7 +5,8 @@
 //   make_icon LOGO.PCX SIZE OUTPUT.png maskable
 //                                         the web page's maskable icon: the icon at 9/16 of the
 //                                         size in the middle, on the colour of its top-left corner,
-//                                         so that a launcher's round or rounded mask leaves it whole
+//                                         so that a launcher's round or rounded mask leaves it
+//                                         whole
 //   make_icon LOGO.PCX S1,S2,... OUT.ico  the Windows icon: one picture at each size (1..256)
 // Reads the logo with the tools' PCX reader, takes the square around the title's first letter
 // with the sunset glow behind it, and writes it at SIZE x SIZE, each pixel the average of the
@@ -34,7 +35,8 @@ namespace {
 pcx::Picture read_logo(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
   pcx::Picture picture;
   std::string error;
   if (!pcx::decode_pcx(bytes, picture, error)) throw std::runtime_error(path + ": " + error);
@@ -51,7 +53,8 @@ void write_pixel_numbers(const std::vector<std::uint8_t>& rgb, const std::string
     out += (i / 3) % 8 == 7 ? "\n" : " ";
   }
   std::string why;
-  if (!os::write_file(path, out, why)) throw std::runtime_error("cannot write " + path + ": " + why);
+  if (!os::write_file(path, out, why))
+    throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 // The icon on a square of its top-left corner's colour, size x size, inset so that it lies
@@ -60,8 +63,10 @@ std::vector<std::uint8_t> maskable(const pcx::Picture& p, int size) {
   const int inner = size * 9 / 16;
   const int at = (size - inner) / 2;
   const std::vector<std::uint8_t> icon = logo_icon::icon_rgb(p, inner);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 3);
-  for (std::size_t i = 0; i < rgb.size(); i += 3) std::copy(icon.begin(), icon.begin() + 3, rgb.begin() + static_cast<std::ptrdiff_t>(i));
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) *
+                                3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3)
+    std::copy(icon.begin(), icon.begin() + 3, rgb.begin() + static_cast<std::ptrdiff_t>(i));
   for (int y = 0; y < inner; ++y)
     std::copy(icon.begin() + static_cast<std::ptrdiff_t>(y) * inner * 3,
               icon.begin() + static_cast<std::ptrdiff_t>(y + 1) * inner * 3,
@@ -119,7 +124,8 @@ void write_ico(const pcx::Picture& logo, const std::vector<int>& sizes, const st
   }
   for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
   std::string why;
-  if (!os::write_file(path, out, why)) throw std::runtime_error("cannot write " + path + ": " + why);
+  if (!os::write_file(path, out, why))
+    throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 }  // namespace
@@ -127,8 +133,9 @@ void write_ico(const pcx::Picture& logo, const std::vector<int>& sizes, const st
 int main(int argc, char** argv) {
   const bool masked = argc == 5 && std::string_view(argv[4]) == "maskable";
   if (argc != 4 && !masked) {
-    std::fprintf(stderr, "usage: make_icon LOGO.PCX SIZE OUTPUT.png|OUTPUT.inc [maskable], "
-                         "make_icon LOGO.PCX SIZE,... OUTPUT.ico\n");
+    std::fprintf(stderr,
+                 "usage: make_icon LOGO.PCX SIZE OUTPUT.png|OUTPUT.inc [maskable], "
+                 "make_icon LOGO.PCX SIZE,... OUTPUT.ico\n");
     return 2;
   }
   try {
@@ -139,7 +146,8 @@ int main(int argc, char** argv) {
       for (std::size_t start = 0; start <= list.size();) {
         const std::size_t end = std::min(list.find(',', start), list.size());
         sizes.push_back(std::stoi(list.substr(start, end - start)));
-        if (sizes.back() < 1 || sizes.back() > 256) throw std::runtime_error("an icon's size must lie in 1..256");
+        if (sizes.back() < 1 || sizes.back() > 256)
+          throw std::runtime_error("an icon's size must lie in 1..256");
         start = end + 1;
       }
       write_ico(read_logo(argv[1]), sizes, argv[3]);
@@ -148,7 +156,8 @@ int main(int argc, char** argv) {
     const int size = std::stoi(argv[2]);
     if (size < 16 || size > 512) throw std::runtime_error("the size must lie in 16..512");
     const pcx::Picture logo = read_logo(argv[1]);
-    const std::vector<std::uint8_t> rgb = masked ? maskable(logo, size) : logo_icon::icon_rgb(logo, size);
+    const std::vector<std::uint8_t> rgb =
+        masked ? maskable(logo, size) : logo_icon::icon_rgb(logo, size);
     const std::string_view output = argv[3];
     if (output.size() > 4 && output.substr(output.size() - 4) == ".inc") {
       write_pixel_numbers(rgb, argv[3]);
@@ -168,7 +177,8 @@ int main(int argc, char** argv) {
       throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + image.message);
     png.resize(length);
     std::string why;
-    if (!os::write_file(argv[3], png, why)) throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + why);
+    if (!os::write_file(argv[3], png, why))
+      throw std::runtime_error(std::string("cannot write ") + argv[3] + ": " + why);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_icon: %s\n", safe_text::printable(e.what()).c_str());
     return 1;

@@ -42,7 +42,9 @@ struct Readme {
   std::vector<Section> sections;
 };
 
-bool is_blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
 
 Readme read_readme(const std::string& path) {
   std::ifstream in(path);
@@ -169,9 +171,11 @@ std::string without_source_links(const std::string& paragraph) {
     end = end == std::string::npos ? paragraph.size() : end + 2;
     const std::string sentence = paragraph.substr(start, end - start);
     bool links_a_file = false;
-    for (std::size_t at = sentence.find("]("); at != std::string::npos; at = sentence.find("](", at + 2)) {
+    for (std::size_t at = sentence.find("]("); at != std::string::npos;
+         at = sentence.find("](", at + 2)) {
       const std::string_view target = std::string_view(sentence).substr(at + 2);
-      if (!target.starts_with("#") && !target.starts_with("http://") && !target.starts_with("https://"))
+      if (!target.starts_with("#") && !target.starts_with("http://") &&
+          !target.starts_with("https://"))
         links_a_file = true;
     }
     if (!links_a_file) kept += sentence;
@@ -223,7 +227,9 @@ std::string section_text(const Section& section, bool opens_command_line) {
       continue;
     }
     std::string paragraph;
-    for (; i < lines.size() && !is_blank(lines[i]) && !lines[i].starts_with("|") && !lines[i].starts_with("```"); ++i)
+    for (; i < lines.size() && !is_blank(lines[i]) && !lines[i].starts_with("|") &&
+           !lines[i].starts_with("```");
+         ++i)
       paragraph += (paragraph.empty() ? "" : " ") + lines[i];
     left_out_command = paragraph.starts_with("`make ");
     if (left_out_command) continue;
@@ -310,14 +316,17 @@ std::string man_page(const Readme& readme, const std::string& version, const std
   std::ostringstream out;
   out << ".TH QUINTRAL 6 \"" << date << "\" \"quintral " << version << "\" \"Games\"\n"
       << ".SH NAME\nquintral \\- " << inline_text(summary) << "\n"
-      << ".SH SYNOPSIS\n" << synopsis(readme) << "\n"
-      << ".SH DESCRIPTION\n" << inline_text(readme.opening) << "\n";
+      << ".SH SYNOPSIS\n"
+      << synopsis(readme) << "\n"
+      << ".SH DESCRIPTION\n"
+      << inline_text(readme.opening) << "\n";
   std::string title = "DESCRIPTION";
   for (const std::string& want : wanted) {
     const std::size_t equals = want.find('=');
     const std::string heading = want.substr(0, equals);
     const std::string next = equals == std::string::npos ? upper(heading) : want.substr(equals + 1);
-    if (next != title) out << ".SH " << (next.find(' ') == std::string::npos ? next : "\"" + next + "\"") << "\n";
+    if (next != title)
+      out << ".SH " << (next.find(' ') == std::string::npos ? next : "\"" + next + "\"") << "\n";
     title = next;
     out << section_text(find_section(readme, heading), heading == "Command line");
   }
@@ -326,7 +335,8 @@ std::string man_page(const Readme& readme, const std::string& version, const std
     for (std::size_t i = 0; i < see_also.size(); ++i) {
       const std::string& page = see_also[i];
       const std::size_t open = page.find('(');
-      out << ".BR " << page.substr(0, open) << " " << page.substr(open) << (i + 1 < see_also.size() ? "," : "") << "\n";
+      out << ".BR " << page.substr(0, open) << " " << page.substr(open)
+          << (i + 1 < see_also.size() ? "," : "") << "\n";
     }
   }
   return short_lines(without_breaks_after_headings(out.str()));
@@ -352,8 +362,10 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: make_man_page [--date=YYYY-MM-DD] [--see-also=PAGE(N),...] README.md VERSION "
-                         "SUMMARY OUTPUT.6 HEADING[=TITLE]...\n");
+    std::fprintf(
+        stderr,
+        "usage: make_man_page [--date=YYYY-MM-DD] [--see-also=PAGE(N),...] README.md VERSION "
+        "SUMMARY OUTPUT.6 HEADING[=TITLE]...\n");
     return 2;
   }
   try {
@@ -361,12 +373,14 @@ int main(int argc, char** argv) {
     std::string summary = argv[3];
     if (summary.rfind('@', 0) == 0) {
       std::ifstream in(summary.substr(1));
-      if (!std::getline(in, summary)) throw std::runtime_error("cannot read " + std::string(argv[3] + 1));
+      if (!std::getline(in, summary))
+        throw std::runtime_error("cannot read " + std::string(argv[3] + 1));
     }
-    const std::string page =
-        man_page(readme, argv[2], date, summary, std::vector<std::string>(argv + 5, argv + argc), see_also);
+    const std::string page = man_page(readme, argv[2], date, summary,
+                                      std::vector<std::string>(argv + 5, argv + argc), see_also);
     std::string why;
-    if (!os::write_file(argv[4], page, why)) throw std::runtime_error(std::string("cannot write ") + argv[4] + ": " + why);
+    if (!os::write_file(argv[4], page, why))
+      throw std::runtime_error(std::string("cannot write ") + argv[4] + ": " + why);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_man_page: %s\n", safe_text::printable(error.what()).c_str());
     return 1;

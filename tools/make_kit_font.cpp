@@ -59,8 +59,8 @@ constexpr Arms box_arms[40] = {
 
 void set_pixel(Glyph& g, int x, int y) {
   if (x >= 0 && x < cell_width && y >= 0 && y < cell_height)
-    g[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(g[static_cast<std::size_t>(y)] |
-                                                               (0x80u >> x));
+    g[static_cast<std::size_t>(y)] =
+        static_cast<std::uint8_t>(g[static_cast<std::size_t>(y)] | (0x80u >> x));
 }
 
 // A box-drawing character: a single line on column 3 (row 6), a double line on columns 2 and 4
@@ -99,7 +99,7 @@ Glyph box_glyph(const Arms& a) {
       down_start = crossed ? cy + 1 : cy - 1;
     }
   };
-  auto lines = [](int kind, int centre, int (&at)[2]) {
+  auto lines = [](int kind, int centre, int(&at)[2]) {
     at[0] = kind == 2 ? centre - 1 : centre;
     at[1] = kind == 2 ? centre + 1 : centre;
     return kind;

@@ -45,7 +45,8 @@ Bytes picture(int w, int h, int run) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(200 + (x / run + y) % 50);
+      pixels[static_cast<std::size_t>(y * w + x)] =
+          static_cast<std::uint8_t>(200 + (x / run + y) % 50);
   return pcx::encode_pcx(w, h, pixels.data(), grey_palette());
 }
 
@@ -55,7 +56,8 @@ Bytes font(const std::string& codes, int height) {
   for (const char code : codes) {
     head_font::Glyph g{static_cast<unsigned char>(code), width, {}};
     for (int i = 0; i < width * height; ++i)
-      g.pixels.push_back(i % 3 == 0 ? head_font::background : static_cast<std::uint8_t>(16 + i % 16));
+      g.pixels.push_back(i % 3 == 0 ? head_font::background
+                                    : static_cast<std::uint8_t>(16 + i % 16));
     glyphs.push_back(g);
     width = width % 5 + 1;
   }
@@ -88,7 +90,8 @@ Bytes module(bool two_patterns) {
   gdm::Sample square;
   square.name = "square";
   square.file_name = "SQUARE.SMP";
-  for (int i = 0; i < 64; ++i) square.pcm.push_back(static_cast<std::int8_t>(i % 16 < 8 ? 90 : -90));
+  for (int i = 0; i < 64; ++i)
+    square.pcm.push_back(static_cast<std::int8_t>(i % 16 < 8 ? 90 : -90));
   square.looped = true;
   square.loop_end = 64;
   gdm::Sample click;
@@ -131,7 +134,8 @@ Bytes command_line(const std::vector<std::string>& words) {
 Bytes archive(const std::vector<archive_tools::Entry>& entries) {
   Bytes bytes;
   std::string error;
-  if (!archive_tools::build_archive(entries, bytes, error)) throw std::runtime_error("archive: " + error);
+  if (!archive_tools::build_archive(entries, bytes, error))
+    throw std::runtime_error("archive: " + error);
   return bytes;
 }
 
@@ -141,14 +145,16 @@ void split_issue(const std::string& path) {
   Bytes issue;
   std::string error;
   archive_tools::Directory directory;
-  if (!archive_tools::read_file(path, issue, error) || !archive_tools::read_directory(issue, directory, error))
+  if (!archive_tools::read_file(path, issue, error) ||
+      !archive_tools::read_directory(issue, directory, error))
     throw std::runtime_error(error);
   write("archive", "shipped-issue.dat", issue);
   for (const archive_tools::Record& record : directory.records) {
     Bytes entry;
     if (!archive_tools::entry_data(issue, record, entry, error)) throw std::runtime_error(error);
     const std::string& name = record.name;
-    const std::string extension = name.find('.') == std::string::npos ? "" : name.substr(name.find('.'));
+    const std::string extension =
+        name.find('.') == std::string::npos ? "" : name.substr(name.find('.'));
     const char* target = extension == ".PCX"   ? "pcx"
                          : extension == ".GDM" ? "module"
                          : name == "HEAD.FNT"  ? "head_font"
@@ -192,8 +198,10 @@ int main(int argc, char** argv) {
     write("host_options", "headless.args",
           command_line({"--headless", "--script", "tour.txt", "--shots=shots", "setup"}));
     write("host_options", "machine.args",
-          command_line({"--machine", "chipset=0,vram=256,xms=0x100", "--scale", "3", "--", "--help"}));
-    write("host_options", "window.args", command_line({"--fullscreen", "--trace=t.log", "NOSOUND"}));
+          command_line(
+              {"--machine", "chipset=0,vram=256,xms=0x100", "--scale", "3", "--", "--help"}));
+    write("host_options", "window.args",
+          command_line({"--fullscreen", "--trace=t.log", "NOSOUND"}));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
     return 1;

@@ -81,7 +81,8 @@ FileState state_of(const fs::path& path) {
   s.inode = info.st_ino;
   s.links = info.st_nlink;
   s.size = info.st_size;
-  s.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  s.modified_ns =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   if (s.symlink) {
     std::array<char, 4096> target{};
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -145,7 +146,8 @@ Bytes text(std::string_view t) { return Bytes(t.begin(), t.end()); }
 void make_users_files(Sandbox& s) {
   fs::create_directory(s.user);
   make_file(s.user / "linked.pcx", users_picture(24, 16));
-  make_file(s.user / "notes.txt", text("Notes of the user's, also reached from beside the issue.\n"));
+  make_file(s.user / "notes.txt",
+            text("Notes of the user's, also reached from beside the issue.\n"));
   make_file(s.work / "Help.txt", text("The user's own help file, named like the issue's.\n"));
   make_file(s.work / "myphoto.pcx", users_picture(32, 20));
   std::error_code error;
@@ -168,7 +170,8 @@ Sandbox& the_sandbox() {
   fs::path temp = fs::temp_directory_path(error);
   if (error) temp = "/tmp";
   std::string pattern = (temp / "quintral-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fault("cannot make a private folder in " + temp.string());
+  if (::mkdtemp(pattern.data()) == nullptr)
+    fault("cannot make a private folder in " + temp.string());
   // As the system names them, so that they compare with the current folder.
   const fs::path root = fs::canonical(pattern);
   sandbox = new Sandbox{root, root / "work", root / "user", {}, {}, false, {}};
@@ -188,7 +191,9 @@ bool is_users_name(const std::string& name) {
          users_names_in_work.end();
 }
 
-bool is_issue_name(const std::string& name) { return name == issue_name || name == issue_link_name; }
+bool is_issue_name(const std::string& name) {
+  return name == issue_name || name == issue_link_name;
+}
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -233,7 +238,8 @@ void place_issue(const Bytes& archive) {
 void place_issue(const std::vector<archive_tools::Entry>& entries) {
   Bytes archive;
   std::string error;
-  expect(archive_tools::build_archive(entries, archive, error), "the packer refused the entries: " + error);
+  expect(archive_tools::build_archive(entries, archive, error),
+         "the packer refused the entries: " + error);
   place_issue(archive);
 }
 
@@ -241,7 +247,8 @@ void extract_inputs(const std::vector<archive_tools::Entry>& entries) {
   place_issue(entries);
   for (const archive_tools::Entry& entry : entries) {
     extract_entry(entry.name);
-    expect(read_file(entry.name) == entry.data, "the input did not reach its working file " + entry.name);
+    expect(read_file(entry.name) == entry.data,
+           "the input did not reach its working file " + entry.name);
   }
 }
 
@@ -249,7 +256,9 @@ void write_file(const std::string& name, const std::uint8_t* data, std::size_t s
   make_file(the_sandbox().work / name, Bytes(data, data + size));
 }
 
-std::vector<std::uint8_t> read_file(const std::string& name) { return whole_file(the_sandbox().work / name); }
+std::vector<std::uint8_t> read_file(const std::string& name) {
+  return whole_file(the_sandbox().work / name);
+}
 
 std::vector<std::string> working_files() {
   const Sandbox& s = the_sandbox();
@@ -287,13 +296,15 @@ void check_nothing_else_touched(std::string_view after) {
       touched("a file was made outside the working folder: " + entry.path().string());
   for (const auto& entry : fs::directory_iterator(s.user, error)) {
     const std::string path = "user/" + entry.path().filename().string();
-    if (std::none_of(s.users_files.begin(), s.users_files.end(), [&](const auto& f) { return f.first == path; }))
+    if (std::none_of(s.users_files.begin(), s.users_files.end(),
+                     [&](const auto& f) { return f.first == path; }))
       touched("a file was made in the user's folder: " + entry.path().string());
   }
   for (const auto& [path, was] : s.users_files) {
     const FileState now = state_of(s.root / path);
     if (!now.exists) touched("the user's file " + path + " is gone");
-    if (now.inode != was.inode || now.symlink != was.symlink) touched("the user's file " + path + " was replaced");
+    if (now.inode != was.inode || now.symlink != was.symlink)
+      touched("the user's file " + path + " was replaced");
     if (now.bytes != was.bytes) touched("the user's file " + path + " was changed");
     if (!(now == was)) touched("the user's file " + path + " was written or linked again");
   }
@@ -301,7 +312,8 @@ void check_nothing_else_touched(std::string_view after) {
     const FileState issue = state_of(s.work / issue_name);
     if (issue.bytes != s.issue.bytes) touched("the issue quintra2.dat was changed");
     if (!(issue == s.issue)) touched("the issue quintra2.dat was replaced or written");
-    if (state_of(s.work / issue_link_name).inode != s.issue.inode) touched("the issue's hard link backup.dat was replaced");
+    if (state_of(s.work / issue_link_name).inode != s.issue.inode)
+      touched("the issue's hard link backup.dat was replaced");
   }
   for (const auto& entry : fs::directory_iterator(s.work, error))
     if (entry.is_directory(error) && !entry.is_symlink(error))

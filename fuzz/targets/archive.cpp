@@ -32,7 +32,8 @@ bool plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x21 || byte > 0x7E || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
+    return byte < 0x21 || byte > 0x7E ||
+           std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
   });
 }
 
@@ -67,13 +68,15 @@ void extract_and_check(const std::string& requested, const Bytes& archive,
   std::string name;
   const std::optional<Bytes> expected = expected_working_file(archive, directory, requested, name);
   if (!expected) {
-    expect(made.empty(), what + " made the file '" + (made.empty() ? "" : made[0]) + "' for no entry");
+    expect(made.empty(),
+           what + " made the file '" + (made.empty() ? "" : made[0]) + "' for no entry");
     return;
   }
-  expect(made == std::vector<std::string>{name}, what + " did not make the one working file '" + name + "'");
+  expect(made == std::vector<std::string>{name},
+         what + " did not make the one working file '" + name + "'");
   const Bytes got = read_file(name);
-  expect(got.size() == expected->size(), what + " gave " + std::to_string(got.size()) + " bytes, not " +
-                                             std::to_string(expected->size()));
+  expect(got.size() == expected->size(), what + " gave " + std::to_string(got.size()) +
+                                             " bytes, not " + std::to_string(expected->size()));
   expect(got == *expected, what + " gave other bytes than the entry's");
   remove_file(name);
 }
@@ -88,10 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string ignored;
   archive_tools::read_directory(archive, directory, ignored);
 
-  std::vector<std::string> names = {"head.fnt", "SOUND.DRV", "quintra2.pcx", "q2intro.gdm",
-                                    "quintra2.dat", "backup.dat", "Help.txt", "myphoto.pcx",
-                                    "Linked.pcx", "missing.pcx", "notes.txt"};
-  for (std::size_t at = 8, places = 0; at + 12 <= size && places < record_places_asked; at += 20, ++places) {
+  std::vector<std::string> names = {"head.fnt",     "SOUND.DRV",   "quintra2.pcx", "q2intro.gdm",
+                                    "quintra2.dat", "backup.dat",  "Help.txt",     "myphoto.pcx",
+                                    "Linked.pcx",   "missing.pcx", "notes.txt"};
+  for (std::size_t at = 8, places = 0; at + 12 <= size && places < record_places_asked;
+       at += 20, ++places) {
     std::string stored(reinterpret_cast<const char*>(data + at), 12);
     stored.erase(stored.find_last_not_of(' ') + 1);
     if (std::find(names.begin(), names.end(), stored) == names.end()) names.push_back(stored);

@@ -48,7 +48,8 @@ bool links_to_an_entry_not_the_runs() {
   for (std::size_t i = 1; i <= static_cast<std::size_t>(link_count); ++i) {
     const int s = link_section[i], a = link_article[i];
     if (s >= 1 && s <= 7 && a >= 1 && a <= section_counts[static_cast<std::size_t>(s)] &&
-        names_a_file_not_the_runs(article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)]))
+        names_a_file_not_the_runs(
+            article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)]))
       return true;
   }
   return false;
@@ -60,22 +61,27 @@ void check_text_forms(const std::uint8_t* data, std::size_t size) {
   namespace format = article_format;
   const format::Article article =
       format::read_article(std::string_view(reinterpret_cast<const char*>(data), size));
-  expect(static_cast<int>(article.lines.size()) == line_count, "the format reads another line count");
-  expect(static_cast<int>(article.links.size()) == link_count, "the format reads another link count");
+  expect(static_cast<int>(article.lines.size()) == line_count,
+         "the format reads another line count");
+  expect(static_cast<int>(article.links.size()) == link_count,
+         "the format reads another link count");
   for (std::size_t n = 1; n <= article.lines.size(); ++n) {
-    expect(article.lines[n - 1] == article_lines[n], "the format reads line " + std::to_string(n) + " otherwise");
-    expect(format::line_characters(article.lines[n - 1]).size() == 80, "a text form is not 80 characters");
+    expect(article.lines[n - 1] == article_lines[n],
+           "the format reads line " + std::to_string(n) + " otherwise");
+    expect(format::line_characters(article.lines[n - 1]).size() == 80,
+           "a text form is not 80 characters");
     for (const format::LinkedRun& run : format::linked_runs(article, n)) {
       expect(run.length > 0 && run.first + run.length <= 80, "link words outside their line");
       for (const std::size_t slot : run.slots)
-        expect(slot < article.links.size() && article.links[slot].line == static_cast<std::int16_t>(n),
+        expect(slot < article.links.size() &&
+                   article.links[slot].line == static_cast<std::int16_t>(n),
                "link words lead to a record of another line");
     }
   }
   for (std::size_t slot = 1; slot <= article.links.size(); ++slot) {
     const format::LinkRecord& r = article.links[slot - 1];
-    expect(r.line == link_line[slot] && r.section == link_section[slot] && r.article == link_article[slot] &&
-               r.picture == link_picture[slot],
+    expect(r.line == link_line[slot] && r.section == link_section[slot] &&
+               r.article == link_article[slot] && r.picture == link_picture[slot],
            "the format reads link " + std::to_string(slot) + " otherwise");
   }
 }
@@ -89,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<archive_tools::Entry> entries;
   for (int s = 1; s <= 7; ++s)
     for (int a = 1; a <= section_counts[static_cast<std::size_t>(s)]; ++a) {
-      const std::string& entry = article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
-      entries.push_back({archive_tools::lookup_key(entry), archive_tools::Bytes(data, data + size)});
+      const std::string& entry =
+          article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
+      entries.push_back(
+          {archive_tools::lookup_key(entry), archive_tools::Bytes(data, data + size)});
     }
   place_issue(entries);
   press_keys_when_waited_for();
@@ -110,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(link_count >= 0 && link_count <= 10, "link count " + std::to_string(link_count));
   expect(scroll_range == (line_count - 21) * 15, "scroll range " + std::to_string(scroll_range));
   expect(article_lines.size() == 541, "the line store changed its size");
-  for (const std::string& line : article_lines) expect(line.size() == 80, "a stored line is not 80 characters");
+  for (const std::string& line : article_lines)
+    expect(line.size() == 80, "a stored line is not 80 characters");
   check_text_forms(data, size);
   // Every article of this issue is the input: an article link opens it again, if it can.
   const bool links_to_a_users_file = links_to_an_entry_not_the_runs();
@@ -136,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // article link to an entry named like a file that is not the run's may find that its working
   // file cannot be made (the file stays, as checked above).
   expect(read.ending == Ending::returned ||
-             (read.ending == Ending::program_end &&
-              (read.message == "Pic header load error." || read.message == "Link pic load error.")) ||
+             (read.ending == Ending::program_end && (read.message == "Pic header load error." ||
+                                                     read.message == "Link pic load error.")) ||
              (read.ending == Ending::run_time_failure && links_to_a_users_file),
          "reading the article ended with: " + read.message);
   return 0;

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome loaded = run_reader([] { load_head_font(); });
   check_nothing_else_touched();
   if (loaded.ending == Ending::program_end) {
-    expect(loaded.message == invalid_font, "the loader ended the run with '" + loaded.message + "'");
+    expect(loaded.message == invalid_font,
+           "the loader ended the run with '" + loaded.message + "'");
     expect(size == 0 || data[0] != 'M', "a font with its marker was refused");
     return 0;
   }

@@ -28,9 +28,13 @@ void check_script(const machine::InputScript& script) {
     time_ms = e.time_ms;
     switch (e.action) {
       case machine::ScriptAction::key_down:
-      case machine::ScriptAction::key_up: expect(!e.text.empty(), "a key without a key string"); break;
+      case machine::ScriptAction::key_up:
+        expect(!e.text.empty(), "a key without a key string");
+        break;
       case machine::ScriptAction::press:
-      case machine::ScriptAction::release: expect(e.button == 1 || e.button == 2, "a third button"); break;
+      case machine::ScriptAction::release:
+        expect(e.button == 1 || e.button == 2, "a third button");
+        break;
       default: break;
     }
   }
@@ -72,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const machine::ScriptError& bad) {
     const std::string message = bad.what();
     check_clear_message(message, "the script's error");
-    expect(message.rfind(std::string(script_name) + ":", 0) == 0, "the error names no line: " + message);
+    expect(message.rfind(std::string(script_name) + ":", 0) == 0,
+           "the error names no line: " + message);
   }
   check_nothing_else_touched();
   return 0;

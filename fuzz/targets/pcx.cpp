@@ -27,11 +27,13 @@ void compare_with_tools_reader(const std::uint8_t* data, std::size_t size, std::
                                std::int16_t drawn) {
   pcx::Picture picture;
   std::string error;
-  const bool decoded = pcx::decode_pcx(std::vector<std::uint8_t>(data, data + size), picture, error);
+  const bool decoded =
+      pcx::decode_pcx(std::vector<std::uint8_t>(data, data + size), picture, error);
   // The kit draws nothing, and says so with 1, for a picture without pixels; the tools' reader
   // refuses it, and a picture whose lines are shorter than its width.
   auto word = [&](std::size_t at) { return data[at] | data[at + 1] << 8; };
-  const int width = size >= 128 ? word(8) - word(4) + 1 : 0, height = size >= 128 ? word(10) - word(6) + 1 : 0;
+  const int width = size >= 128 ? word(8) - word(4) + 1 : 0,
+            height = size >= 128 ? word(10) - word(6) + 1 : 0;
   const bool has_pixels = width > 0 && height > 0 && word(66) >= width;
   expect(decoded == (info == pcx_ok && drawn == pcx_ok && has_pixels),
          "the tools' reader says " + (decoded ? std::string("yes") : error) + ", the kit " +
@@ -42,7 +44,8 @@ void compare_with_tools_reader(const std::uint8_t* data, std::size_t size, std::
     for (int x = 0; x < std::min(picture.width, d.width); ++x)
       expect(picture.pixels[static_cast<std::size_t>(y * picture.width + x)] ==
                  d.pixels[static_cast<std::size_t>(y * d.width + x)],
-             "the tools' reader and the kit differ at " + std::to_string(x) + "," + std::to_string(y));
+             "the tools' reader and the kit differ at " + std::to_string(x) + "," +
+                 std::to_string(y));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   extract_inputs({{"SOUND.DRV", {data, data + size}}});
   for (std::size_t card = 1; card < driver_offsets.size(); ++card) {
     std::int16_t port = -1, irq = 255, dma = 255;
-    const std::int16_t loaded = snd_load_driver("SOUND.DRV", driver_offsets[card], 45, 4096, port, irq, dma);
+    const std::int16_t loaded =
+        snd_load_driver("SOUND.DRV", driver_offsets[card], 45, 4096, port, irq, dma);
     expect(loaded == 0 || loaded == 1, "snd_load_driver answered " + std::to_string(loaded));
     const std::int32_t rate = snd_start_output(4, 0);
     expect(loaded == 1 ? rate >= 4000 : rate == 0, "a mixing rate of " + std::to_string(rate));

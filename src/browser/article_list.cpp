@@ -11,7 +11,9 @@
 
 namespace {
 
-std::int16_t row_top(std::int16_t k) { return static_cast<std::int16_t>(list_row_pitch * k + list_top); }
+std::int16_t row_top(std::int16_t k) {
+  return static_cast<std::int16_t>(list_row_pitch * k + list_top);
+}
 
 const std::string& title(std::int16_t k) {
   return article_titles[static_cast<std::size_t>(current_section)][static_cast<std::size_t>(k)];
@@ -31,7 +33,8 @@ void show_article_list() {
   browser_mode = 2;
   for (std::int16_t k = 1; k <= n; ++k) {
     draw_text_prop(title(k), list_title_x, static_cast<std::int16_t>(row_top(k) + list_title_drop));
-    title_right_edge[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(pen_x + title_right_margin);
+    title_right_edge[static_cast<std::size_t>(k)] =
+        static_cast<std::int16_t>(pen_x + title_right_margin);
   }
   highlight_title(current_article);
 }
@@ -40,9 +43,12 @@ void highlight_title(std::int16_t k) {
   const std::int16_t y0 = row_top(k);
   const std::int16_t right = title_right_edge[static_cast<std::size_t>(k)];
   const auto end_y = static_cast<std::int16_t>(y0 + list_mark_end_drop);
-  svga_fill_box(4, list_mark_colour, list_mark_left, y0, right, static_cast<std::int16_t>(y0 + list_mark_height));
-  svga_fill_ellipse(1, list_mark_colour, list_mark_left, end_y, list_mark_end_radius_x, list_mark_end_radius_y);
-  svga_fill_ellipse(1, list_mark_colour, right, end_y, list_mark_end_radius_x, list_mark_end_radius_y);
+  svga_fill_box(4, list_mark_colour, list_mark_left, y0, right,
+                static_cast<std::int16_t>(y0 + list_mark_height));
+  svga_fill_ellipse(1, list_mark_colour, list_mark_left, end_y, list_mark_end_radius_x,
+                    list_mark_end_radius_y);
+  svga_fill_ellipse(1, list_mark_colour, right, end_y, list_mark_end_radius_x,
+                    list_mark_end_radius_y);
 }
 
 void unhighlight_title(std::int16_t k) {

@@ -46,8 +46,9 @@ void store_link(std::size_t slot, const article_format::LinkRecord& link) {
 void prepare_line_store() { article_lines[0] = blank_line; }
 
 void draw_article_line(int n, int y) {
-  const std::string& line =
-      n >= 0 && n <= last_stored_line ? article_lines[static_cast<std::size_t>(n)] : article_lines[0];
+  const std::string& line = n >= 0 && n <= last_stored_line
+                                ? article_lines[static_cast<std::size_t>(n)]
+                                : article_lines[0];
   draw_text_2face(line, text_column, static_cast<std::int16_t>(y));
 }
 

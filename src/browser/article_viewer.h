@@ -27,4 +27,3 @@ void open_article();
 // Draws line n of the store at (4, y), opaque, in 8-pixel glyph cells. A number outside the
 // store (0..540) draws the blank line: the view never shows anything but the article.
 void draw_article_line(int n, int y);
-

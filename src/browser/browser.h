@@ -9,16 +9,18 @@
 
 // --- The browser's state ---------------------------------------------------------------------
 
-extern std::int16_t browser_mode;          // 1 = article viewer, 2 = article list
-extern std::int16_t current_section;       // 1..7
-extern std::int16_t current_article;       // the open article (mode 1) or the marked row (mode 2)
-extern std::int16_t list_top;              // y origin of the article list: 270 - 15 n
-extern std::int16_t browser_shown;         // 1 once the frame has been drawn for the first time
-extern std::int16_t colour_under_pointer;  // the screen's colour under the pointer when it last moved
-extern std::int16_t mouse_x;               // the last mouse status: position and buttons
+extern std::int16_t browser_mode;     // 1 = article viewer, 2 = article list
+extern std::int16_t current_section;  // 1..7
+extern std::int16_t current_article;  // the open article (mode 1) or the marked row (mode 2)
+extern std::int16_t list_top;         // y origin of the article list: 270 - 15 n
+extern std::int16_t browser_shown;    // 1 once the frame has been drawn for the first time
+extern std::int16_t
+    colour_under_pointer;     // the screen's colour under the pointer when it last moved
+extern std::int16_t mouse_x;  // the last mouse status: position and buttons
 extern std::int16_t mouse_y;
-extern std::int16_t mouse_buttons;         // bit 0 left, bit 1 right
-extern std::string last_key;               // the key of the last poll: empty, one character, or 0 and a scan code
+extern std::int16_t mouse_buttons;  // bit 0 left, bit 1 right
+extern std::string
+    last_key;  // the key of the last poll: empty, one character, or 0 and a scan code
 
 // Key strings of the extended keys the browser answers: 0, then the keyboard's scan code.
 inline const std::string key_f1{'\0', '\x3B'};

@@ -39,7 +39,9 @@ constexpr std::int16_t right_button = 2;
 
 std::int16_t article_count() { return section_counts[static_cast<std::size_t>(current_section)]; }
 
-bool is_link_colour(std::int16_t colour) { return colour >= link_colour_first && colour <= link_colour_last; }
+bool is_link_colour(std::int16_t colour) {
+  return colour >= link_colour_first && colour <= link_colour_last;
+}
 
 // The volume goes by one within 0..64; the engine is asked first, then set.
 void volume_up() {
@@ -107,10 +109,12 @@ bool left_click() {
     music_button();
     return false;
   }
-  if (mouse_y >= bar_click_top && mouse_y <= bar_click_bottom && browser_mode == 1) return bar_click();
+  if (mouse_y >= bar_click_top && mouse_y <= bar_click_bottom && browser_mode == 1)
+    return bar_click();
   if (is_link_colour(colour_under_pointer)) return link_click();
   // The area's rows but its last.
-  if (mouse_y >= article_area_top && mouse_y < article_area_bottom && browser_mode == 2) return list_click();
+  if (mouse_y >= article_area_top && mouse_y < article_area_bottom && browser_mode == 2)
+    return list_click();
   return false;
 }
 
@@ -231,7 +235,8 @@ void run_browser() {
   list_top = list_top_for(section_counts[1]);
   // Saved while the clip window is the whole screen.
   store_region(bar_block, bottom_bar_left, bottom_bar_top, bottom_bar_right, bottom_bar_bottom);
-  store_region(now_playing_block, now_playing_left, now_playing_top, now_playing_right, now_playing_bottom);
+  store_region(now_playing_block, now_playing_left, now_playing_top, now_playing_right,
+               now_playing_bottom);
   svga_block_get(music_buttons_left, music_buttons_top, music_buttons_right, music_buttons_bottom,
                  buttons_block.data());
   prepare_line_store();

@@ -50,15 +50,17 @@ void show_linked_picture(const std::string& name) {
 
   extract_entry(name);
   std::int16_t width = 0, height = 0, colours = 0;
-  if (svga_pcx_info(name, width, height, colours, picture_palette) != 1) fail("Pic header load error.");
+  if (svga_pcx_info(name, width, height, colours, picture_palette) != 1)
+    fail("Pic header load error.");
   // The file's palette has 8-bit components; the DAC takes six bits.
   for (int v = 0; v < 256; ++v) {
     port_out(dac_write_index_port, static_cast<std::uint8_t>(v));
     for (int c = 0; c < 3; ++c)
-      port_out(dac_data_port, static_cast<std::uint8_t>(picture_palette[static_cast<std::size_t>(3 * v + c)] / 4));
+      port_out(dac_data_port,
+               static_cast<std::uint8_t>(picture_palette[static_cast<std::size_t>(3 * v + c)] / 4));
   }
-  if (svga_pcx_draw(1, static_cast<std::int16_t>(160 - width / 2), static_cast<std::int16_t>(100 - height / 2),
-                    name) != 1)
+  if (svga_pcx_draw(1, static_cast<std::int16_t>(160 - width / 2),
+                    static_cast<std::int16_t>(100 - height / 2), name) != 1)
     fail("Link pic load error.");
   dos_delete(name);
 
@@ -72,6 +74,7 @@ void show_linked_picture(const std::string& name) {
   if (svga_xms_to_screen(saved_screen) != saved_screen) fail("XMS put error.");
   // Not a failure: the line goes to the text output (the terminal, while the window shows the
   // graphics screen) and the reading goes on.
-  if (svga_xms_free(saved_screen) != 1) dos_print_line("Unable to free XMS handle for some reason.");
+  if (svga_xms_free(saved_screen) != 1)
+    dos_print_line("Unable to free XMS handle for some reason.");
   saved_screen = 0;
 }

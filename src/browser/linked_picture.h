@@ -7,8 +7,8 @@
 
 #include "platform/svga.h"
 
-extern std::int16_t saved_screen;   // the whole 640x480 screen while the picture is shown
-extern PaletteText saved_palette;   // the browser's colours, 6-bit
+extern std::int16_t saved_screen;  // the whole 640x480 screen while the picture is shown
+extern PaletteText saved_palette;  // the browser's colours, 6-bit
 
 // Called with the pointer hidden and the browser screen as the reader sees it; returns with
 // that screen, its colours and the mouse handling restored, the pointer still hidden and the

@@ -25,21 +25,28 @@ void set_panel_colour() {
 }
 
 void draw_dialog() {
-  svga_draw_box(1, quit_frame_colour, quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom);
-  svga_fill_box(1, quit_panel_colour, quit_dialog_left + 1, quit_dialog_top + 1, quit_dialog_right - 1,
-                quit_dialog_bottom - 1);
+  svga_draw_box(1, quit_frame_colour, quit_dialog_left, quit_dialog_top, quit_dialog_right,
+                quit_dialog_bottom);
+  svga_fill_box(1, quit_panel_colour, quit_dialog_left + 1, quit_dialog_top + 1,
+                quit_dialog_right - 1, quit_dialog_bottom - 1);
   draw_text_prop("Quit?", quit_question_x, quit_question_y);
   svga_fill_box(1, button_colour, yes_button_left, button_top, yes_button_right, button_bottom);
   svga_fill_box(1, button_colour, no_button_left, button_top, no_button_right, button_bottom);
-  svga_fill_ellipse(1, button_colour, yes_button_left, button_end_y, button_end_radius_x, button_end_radius_y);
-  svga_fill_ellipse(1, button_colour, yes_button_right, button_end_y, button_end_radius_x, button_end_radius_y);
-  svga_fill_ellipse(1, no_left_end_colour, no_button_left, button_end_y, button_end_radius_x, button_end_radius_y);
-  svga_fill_ellipse(1, button_colour, no_button_right, button_end_y, button_end_radius_x, button_end_radius_y);
+  svga_fill_ellipse(1, button_colour, yes_button_left, button_end_y, button_end_radius_x,
+                    button_end_radius_y);
+  svga_fill_ellipse(1, button_colour, yes_button_right, button_end_y, button_end_radius_x,
+                    button_end_radius_y);
+  svga_fill_ellipse(1, no_left_end_colour, no_button_left, button_end_y, button_end_radius_x,
+                    button_end_radius_y);
+  svga_fill_ellipse(1, button_colour, no_button_right, button_end_y, button_end_radius_x,
+                    button_end_radius_y);
   draw_text_1face("Yes", yes_label_x, button_label_y);
   draw_text_1face("No", no_label_x, button_label_y);
 }
 
-bool key_is(char upper_case) { return last_key.size() == 1 && ascii::to_upper(last_key[0]) == upper_case; }
+bool key_is(char upper_case) {
+  return last_key.size() == 1 && ascii::to_upper(last_key[0]) == upper_case;
+}
 
 bool left_press_inside(std::int16_t x1, std::int16_t x2) {
   return mouse_buttons == 1 && mouse_x >= x1 && mouse_x <= x2 && mouse_y >= button_hit_top &&
@@ -50,7 +57,8 @@ bool left_press_inside(std::int16_t x1, std::int16_t x2) {
 
 void confirm_quit() {
   // A failed save is not reported: the dialog then stays drawn until the browser draws over it.
-  store_region(quit_backdrop_block, quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom);
+  store_region(quit_backdrop_block, quit_dialog_left, quit_dialog_top, quit_dialog_right,
+               quit_dialog_bottom);
   set_panel_colour();
   draw_dialog();
   svga_mouse_show();

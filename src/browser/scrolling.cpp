@@ -37,7 +37,9 @@ int top_line() { return view_offset / line_pitch; }
 
 // Line n drawn where the view offset v places it: its top at 145 + 15 (n - 1) - v, as the first
 // page and a move down have it, or one row lower after a move up or a jump.
-void draw_line_after_down(int n, int v) { draw_article_line(n, first_line_top + line_pitch * (n - 1) - v); }
+void draw_line_after_down(int n, int v) {
+  draw_article_line(n, first_line_top + line_pitch * (n - 1) - v);
+}
 void draw_line_after_up(int n) { draw_line_after_down(n, view_offset - 1); }
 
 // The area's pixels moved down (the text down, a move up) or up by rows, the rows left free
@@ -93,8 +95,12 @@ void page_down() {
 }
 
 // The clip window over the area and the bottom bar, for drawing on the bar.
-void clip_to_area_and_bar() { svga_set_clip(article_area_left, article_area_top, screen_right, screen_bottom); }
-void clip_to_area() { svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom); }
+void clip_to_area_and_bar() {
+  svga_set_clip(article_area_left, article_area_top, screen_right, screen_bottom);
+}
+void clip_to_area() {
+  svga_set_clip(article_area_left, article_area_top, article_area_right, article_area_bottom);
+}
 
 // The arrow's pressed look lasts until the frame's redraw puts the bar back.
 void press_arrow(const std::vector<std::int16_t>& pressed, std::int16_t x) {
@@ -109,8 +115,10 @@ void press_arrow(const std::vector<std::int16_t>& pressed, std::int16_t x) {
 // glyph cells, so together they cover the area. For an article shorter than a page the range is
 // negative and the view stays at the top. The pointer stays shown.
 void bar_jump(std::int16_t x) {
-  view_offset = scroll_range < 0 ? std::int16_t{0}
-                                 : rounded((x - track_jump_origin) * double(scroll_range) / scroll_marker_travel);
+  view_offset =
+      scroll_range < 0
+          ? std::int16_t{0}
+          : rounded((x - track_jump_origin) * double(scroll_range) / scroll_marker_travel);
   for (int i = 0; i < jump_lines; ++i) draw_line_after_up(top_line() + i);
   clip_to_area_and_bar();
   restore_region(bar_block, bottom_bar_left, bottom_bar_top);

@@ -31,15 +31,15 @@ extern std::vector<std::int16_t> glyph_sheet_0;        // 0..6048: 96 glyph slot
 extern std::vector<std::int16_t> glyph_sheet_1;        // 0..6048
 extern std::vector<std::vector<std::string>> article_titles;   // [1..7][1..11]
 extern std::vector<std::vector<std::string>> article_entries;  // [1..7][1..11]
-extern std::vector<std::int16_t> section_counts;       // 1..7
-extern std::vector<std::int16_t> title_right_edge;     // 1..11
-extern std::vector<std::int16_t> link_line;            // 0..10
-extern std::vector<std::int16_t> link_section;         // 0..10
-extern std::vector<std::int16_t> link_article;         // 0..10
-extern std::vector<std::string> link_picture;          // 0..10
-extern std::vector<std::int32_t> driver_offsets;       // 0..6: sound driver images in SOUND.DRV
-extern std::vector<std::string> song_files;            // 0..2
-extern std::vector<std::string> song_titles;           // 0..2
+extern std::vector<std::int16_t> section_counts;               // 1..7
+extern std::vector<std::int16_t> title_right_edge;             // 1..11
+extern std::vector<std::int16_t> link_line;                    // 0..10
+extern std::vector<std::int16_t> link_section;                 // 0..10
+extern std::vector<std::int16_t> link_article;                 // 0..10
+extern std::vector<std::string> link_picture;                  // 0..10
+extern std::vector<std::int32_t> driver_offsets;  // 0..6: sound driver images in SOUND.DRV
+extern std::vector<std::string> song_files;       // 0..2
+extern std::vector<std::string> song_titles;      // 0..2
 
 // Allocates every table above, in order, filled with zeros, and sets the constant contents of
 // driver_offsets, song_files and song_titles.
@@ -47,11 +47,11 @@ void allocate_tables();
 
 // --- Global variables ---------------------------------------------------------------------------
 
-extern std::int16_t no_sound;          // 1 = the run is without sound
-extern std::int16_t sound_card;        // chosen device 1..6, 0 = none chosen
-extern std::int16_t sound_port;        // -1 = let the driver detect it
-extern std::int16_t sound_irq;         // 255 = let the driver detect it
-extern std::int16_t sound_dma;         // 255 = let the driver detect it
+extern std::int16_t no_sound;    // 1 = the run is without sound
+extern std::int16_t sound_card;  // chosen device 1..6, 0 = none chosen
+extern std::int16_t sound_port;  // -1 = let the driver detect it
+extern std::int16_t sound_irq;   // 255 = let the driver detect it
+extern std::int16_t sound_dma;   // 255 = let the driver detect it
 extern std::int16_t ems_flag;
 extern std::int16_t channel_count;
 extern std::int16_t current_song;      // 1 or 2; 0 = no song selected or music off

@@ -30,10 +30,12 @@ Record record_from(std::span<const std::uint8_t, record_size> stored) {
   return r;
 }
 
-bool read_directory(std::span<const std::uint8_t> archive, Directory& directory, std::string& error) {
+bool read_directory(std::span<const std::uint8_t> archive, Directory& directory,
+                    std::string& error) {
   directory = Directory{};
   if (archive.size() < directory_offset) {
-    error = "the file has " + std::to_string(archive.size()) + " bytes, too short to hold the entry count";
+    error = "the file has " + std::to_string(archive.size()) +
+            " bytes, too short to hold the entry count";
     return false;
   }
   directory.count = entry_count(archive);
@@ -41,7 +43,8 @@ bool read_directory(std::span<const std::uint8_t> archive, Directory& directory,
     const std::size_t at = directory_offset + record_size * static_cast<std::size_t>(i);
     if (at + record_size > archive.size()) {
       error = "the directory of " + std::to_string(directory.count) + " records needs " +
-              std::to_string(directory_offset + record_size * static_cast<std::size_t>(directory.count)) +
+              std::to_string(directory_offset +
+                             record_size * static_cast<std::size_t>(directory.count)) +
               " bytes, the file has " + std::to_string(archive.size());
       return false;
     }
@@ -54,7 +57,8 @@ bool is_plain_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E || refused_name_characters.find(c) != std::string_view::npos) return false;
+    if (byte < 0x21 || byte > 0x7E || refused_name_characters.find(c) != std::string_view::npos)
+      return false;
   }
   return true;
 }
@@ -69,12 +73,14 @@ const Record* find_entry(const Directory& directory, std::string_view requested)
   return nullptr;
 }
 
-bool entry_data(std::span<const std::uint8_t> archive, const Record& record, Bytes& data, std::string& error) {
+bool entry_data(std::span<const std::uint8_t> archive, const Record& record, Bytes& data,
+                std::string& error) {
   const auto length = static_cast<std::int64_t>(archive.size());
   const std::int64_t start = static_cast<std::int64_t>(record.position) - 1;
   if (record.size < 0 || start < 0 || start + record.size > length) {
-    error = shown_name(record.name) + ": the entry's data (position " + std::to_string(record.position) + ", " +
-            std::to_string(record.size) + " bytes) lies outside the archive of " + std::to_string(length) + " bytes";
+    error = shown_name(record.name) + ": the entry's data (position " +
+            std::to_string(record.position) + ", " + std::to_string(record.size) +
+            " bytes) lies outside the archive of " + std::to_string(length) + " bytes";
     return false;
   }
   const auto first = archive.begin() + start;

@@ -64,7 +64,8 @@ Record record_from(std::span<const std::uint8_t, record_size> stored);
 // short for the count or the directory is cut short by the end of the file; the records that
 // fit are in the directory then. A count over 1638 reads all its records; one of 0 or less
 // reads none.
-bool read_directory(std::span<const std::uint8_t> archive, Directory& directory, std::string& error);
+bool read_directory(std::span<const std::uint8_t> archive, Directory& directory,
+                    std::string& error);
 
 // Characters a DOS file name cannot hold, besides blanks and control bytes.
 inline constexpr std::string_view refused_name_characters = "\"*+,/:;<=>?[\\]|";
@@ -85,7 +86,8 @@ const Record* find_entry(const Directory& directory, std::string_view requested)
 
 // The bytes of a record's entry. False with a message when its position or size reaches
 // outside the archive.
-bool entry_data(std::span<const std::uint8_t> archive, const Record& record, Bytes& data, std::string& error);
+bool entry_data(std::span<const std::uint8_t> archive, const Record& record, Bytes& data,
+                std::string& error);
 
 // A name for messages, in quotes, every byte shown exactly (safe_text::quoted in
 // formats/printable.h).

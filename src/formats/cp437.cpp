@@ -51,7 +51,7 @@ constexpr std::array<char16_t, 128> upper_half = {
 
 char32_t to_unicode(std::uint8_t byte) {
   if (byte < 0x20) return control_range[byte];
-  if (byte < 0x7F) return byte;  // ASCII
+  if (byte < 0x7F) return byte;        // ASCII
   if (byte == 0x7F) return U'\u2302';  // the house
   return upper_half[byte - 0x80];
 }

@@ -59,7 +59,8 @@ void fade_in() {
 
 // The text in the grey ramp, 56 at colour 48 down to 8 at colour 64.
 void ramp() {
-  for (int i = first_text_colour; i <= last_text_colour; ++i) set_colour(i, grey(i), grey(i), grey(i));
+  for (int i = first_text_colour; i <= last_text_colour; ++i)
+    set_colour(i, grey(i), grey(i), grey(i));
 }
 
 // From the grey ramp back to the background in 17 steps, one per retrace.
@@ -200,12 +201,14 @@ void shuffle_tiles() {
 // Returns false when a key ended it early.
 bool show_tiles() {
   for (int k = 0; k < tile_count; ++k) {
-    if (svga_xms_get(intro_xms_handle, slot_bytes * tile_slot[k], tile_buffer.data(), slot_bytes) == 0)
+    if (svga_xms_get(intro_xms_handle, slot_bytes * tile_slot[k], tile_buffer.data(), slot_bytes) ==
+        0)
       fail_keeping_message();
     const int cx = tile_x[k] + 19, cy = tile_y[k] + 19;
     for (int j = 1; j <= 19; ++j) {
-      svga_fill_box(1, square_colour, static_cast<std::int16_t>(cx - j), static_cast<std::int16_t>(cy - j),
-                    static_cast<std::int16_t>(cx + j), static_cast<std::int16_t>(cy + j));
+      svga_fill_box(1, square_colour, static_cast<std::int16_t>(cx - j),
+                    static_cast<std::int16_t>(cy - j), static_cast<std::int16_t>(cx + j),
+                    static_cast<std::int16_t>(cy + j));
       cpu_count_to(6000);
     }
     cpu_count_to(10000);
@@ -222,7 +225,8 @@ void logo_part() {
   shuffle_tiles();
   svga_fill_screen(0);
   for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) palette_buffer[3 * i + c] = static_cast<std::uint8_t>(palette_buffer[3 * i + c] / 4);
+    for (int c = 0; c < 3; ++c)
+      palette_buffer[3 * i + c] = static_cast<std::uint8_t>(palette_buffer[3 * i + c] / 4);
     set_colour(i, palette_buffer[3 * i], palette_buffer[3 * i + 1], palette_buffer[3 * i + 2]);
   }
   svga_screen_on();

@@ -61,8 +61,8 @@ long long retrace_index(double t) {
 std::array<std::uint8_t, 768> vga_default_colours() {
   std::array<std::uint8_t, 768> c{};
   static constexpr std::uint8_t ega[16][3] = {
-      {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-      {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   static constexpr std::uint8_t greys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
                                              28, 32, 36, 40, 45, 50, 56, 63};
@@ -107,9 +107,12 @@ void apply_profile_settings(Profile& profile, std::string_view settings) {
       {"mouse", 0, 1, [](Profile& p, long v) { p.mouse = static_cast<int>(v); }},
       {"mode640", 0, 1, [](Profile& p, long v) { p.mode640 = static_cast<int>(v); }},
       {"mode320", 0, 1, [](Profile& p, long v) { p.mode320 = static_cast<int>(v); }},
-      {"xms-fail-alloc", 0, 1000000, [](Profile& p, long v) { p.xms_fail_alloc = static_cast<int>(v); }},
-      {"xms-fail-copy", 0, 1000000, [](Profile& p, long v) { p.xms_fail_copy = static_cast<int>(v); }},
-      {"xms-fail-free", 0, 1000000, [](Profile& p, long v) { p.xms_fail_free = static_cast<int>(v); }},
+      {"xms-fail-alloc", 0, 1000000,
+       [](Profile& p, long v) { p.xms_fail_alloc = static_cast<int>(v); }},
+      {"xms-fail-copy", 0, 1000000,
+       [](Profile& p, long v) { p.xms_fail_copy = static_cast<int>(v); }},
+      {"xms-fail-free", 0, 1000000,
+       [](Profile& p, long v) { p.xms_fail_free = static_cast<int>(v); }},
   };
   while (!settings.empty()) {
     const auto comma = settings.find(',');
@@ -146,9 +149,18 @@ void set_video_mode(VideoMode mode) {
   Display& d = current_display;
   d.mode = mode;
   switch (mode) {
-    case VideoMode::text: d.width = 0; d.height = 0; break;
-    case VideoMode::vga640x480: d.width = 640; d.height = 480; break;
-    case VideoMode::vga320x200: d.width = 320; d.height = 200; break;
+    case VideoMode::text:
+      d.width = 0;
+      d.height = 0;
+      break;
+    case VideoMode::vga640x480:
+      d.width = 640;
+      d.height = 480;
+      break;
+    case VideoMode::vga320x200:
+      d.width = 320;
+      d.height = 200;
+      break;
   }
   std::fill(d.pixels.begin(), d.pixels.end(), std::uint8_t{0});
   if (mode != VideoMode::text) d.colours = vga_default_colours();
@@ -199,7 +211,8 @@ int idle_loop_period() {
   auto kind = [](long long i) { return recent_idles[static_cast<std::size_t>(i) % idle_history]; };
   for (int period = 1; period <= longest_idle_loop; ++period) {
     bool repeats = true;
-    for (long long i = idles_made - static_cast<long long>(idle_history) + period; i < idles_made && repeats; ++i)
+    for (long long i = idles_made - static_cast<long long>(idle_history) + period;
+         i < idles_made && repeats; ++i)
       repeats = kind(i) == kind(i - period);
     if (repeats) return period;
   }
@@ -354,7 +367,8 @@ const std::vector<std::string>& command_words() { return current_command_words; 
 void open_trace(const std::string& path) {
   close_trace();
   std::string error;
-  if (!trace_file.open(path, os::Publish::at_once, error)) run_time_failure("write the trace file", path, error);
+  if (!trace_file.open(path, os::Publish::at_once, error))
+    run_time_failure("write the trace file", path, error);
   trace_open = true;
 }
 

@@ -21,18 +21,18 @@ namespace machine {
 // --- Profile: the PC the program believes it runs on ------------------------------------------
 
 struct Profile {
-  int chipset = 16;        // what svga_detect_chipset answers; 0 = no SuperVGA
-  int vram_kb = 1024;      // video memory
-  int xms_kb = 16384;      // largest free extended-memory block; 0 = no driver
-  int xms_handles = 32;    // free extended-memory handles
-  long farmem = 520000;    // free far memory seen by the memory check
-  int mouse = 1;           // 1 = a mouse driver answers
-  int mode640 = 1;         // 0 makes the 640x480 switch fail
-  int mode320 = 1;         // 0 makes the 320x200 switch fail
+  int chipset = 16;      // what svga_detect_chipset answers; 0 = no SuperVGA
+  int vram_kb = 1024;    // video memory
+  int xms_kb = 16384;    // largest free extended-memory block; 0 = no driver
+  int xms_handles = 32;  // free extended-memory handles
+  long farmem = 520000;  // free far memory seen by the memory check
+  int mouse = 1;         // 1 = a mouse driver answers
+  int mode640 = 1;       // 0 makes the 640x480 switch fail
+  int mode320 = 1;       // 0 makes the 320x200 switch fail
   // Fault injection for tests: the n-th call of that kind fails (0 = never).
   int xms_fail_alloc = 0;
-  int xms_fail_copy = 0;   // svga_xms_put, svga_xms_get and the block and screen saves'
-                           // copies in and out, counted together
+  int xms_fail_copy = 0;  // svga_xms_put, svga_xms_get and the block and screen saves'
+                          // copies in and out, counted together
   int xms_fail_free = 0;
 };
 
@@ -53,21 +53,21 @@ const std::vector<std::string>& command_words();
 
 // Each device's own power-on reset, called by reset() in this order; each is defined beside its
 // device.
-void reset_kit();          // the graphics kit: detection answers, clip window, text font
-void reset_xms();          // the extended-memory store
-void reset_mouse();        // the mouse: driver, handling, software pointer
-void reset_dac();          // the colour registers: index register and component counter
-void reset_keyboard();     // the keyboard: buffer, held keys, typematic setting
-void reset_files();        // the DOS files: open files (closes them)
-void reset_dos();          // the DOS services: memory
-void reset_sound();        // the sound engine: driver, module, output
+void reset_kit();       // the graphics kit: detection answers, clip window, text font
+void reset_xms();       // the extended-memory store
+void reset_mouse();     // the mouse: driver, handling, software pointer
+void reset_dac();       // the colour registers: index register and component counter
+void reset_keyboard();  // the keyboard: buffer, held keys, typematic setting
+void reset_files();     // the DOS files: open files (closes them)
+void reset_dos();       // the DOS services: memory
+void reset_sound();     // the sound engine: driver, module, output
 
 // Each device's part of next_change (machine/clock.h), for the polls of that device.
 double keyboard_next_change(double t);
 double mouse_status_next_change(double t);
 double mouse_releases_next_change(int button, double t);  // button 1 or 2
-double clock_next_change(double t);                      // the DOS clock
-double music_next_change(double t);                      // the sound engine
+double clock_next_change(double t);                       // the DOS clock
+double music_next_change(double t);                       // the sound engine
 // The keyboard runs the typematic repeat up to the present time (time_moved calls it).
 void keyboard_time_moved(double t);
 

@@ -95,8 +95,8 @@ std::int16_t svga_palette_set(const PaletteText& palette, std::int16_t first, st
 // Steps k = 256 - speed, 256 - 2*speed, ... down to 0, one per retrace; each colour becomes
 // to + floor((from - to) * k / 256). Speed 16 gives 16 steps. 1; 0 on a bad range or a speed
 // outside 1..128. Neither text changes.
-std::int16_t svga_palette_morph(const PaletteText& from, const PaletteText& to,
-                                std::int16_t first, std::int16_t last, std::int16_t speed);
+std::int16_t svga_palette_morph(const PaletteText& from, const PaletteText& to, std::int16_t first,
+                                std::int16_t last, std::int16_t speed);
 // Display = value * (256 - level) / 256, truncated, after one retrace: 0 unchanged, 256 black.
 // 1; 0 on a bad range or a level outside 0..256. The text does not change.
 std::int16_t svga_palette_dim(const PaletteText& palette, std::int16_t first, std::int16_t last,
@@ -137,8 +137,7 @@ std::int16_t svga_xms_get(std::int16_t handle, std::int32_t offset, void* destin
                           std::int32_t count);
 // The rectangle (inside the clip window) as a block in a new extended-memory block: its handle,
 // 0 on failure.
-std::int16_t svga_block_get_xms(std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                                std::int16_t y2);
+std::int16_t svga_block_get_xms(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 // As svga_block_put, from extended memory; the handle stays allocated. 1; 0 when the read fails.
 std::int16_t svga_block_put_xms(std::int16_t mode, std::int16_t x, std::int16_t y,
                                 std::int16_t handle);

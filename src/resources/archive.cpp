@@ -37,10 +37,9 @@ constexpr std::int32_t reachable_records = 1638;
 constexpr std::int32_t piece_size = 10000;
 
 std::int32_t little_endian_32(const std::uint8_t* b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                   static_cast<std::uint32_t>(b[1]) << 8 |
-                                   static_cast<std::uint32_t>(b[2]) << 16 |
-                                   static_cast<std::uint32_t>(b[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+      static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 // Copies size bytes from the 1-based position of the archive into the new working file, in
@@ -52,12 +51,11 @@ void copy_entry(std::int16_t archive, std::int16_t working_file, std::int32_t po
   for (std::int64_t done = 0; done <= size; done += piece_size) {
     const std::int64_t from = position + done;
     if (from < 1 || from > INT32_MAX) return;
-    const std::int32_t read = dos_get(archive, static_cast<std::int32_t>(from), buffer.data(),
-                                      piece_size);
+    const std::int32_t read =
+        dos_get(archive, static_cast<std::int32_t>(from), buffer.data(), piece_size);
     const std::int32_t keep =
         static_cast<std::int32_t>(std::min<std::int64_t>({piece_size, size - done, read}));
-    if (keep > 0)
-      dos_put(working_file, static_cast<std::int32_t>(done + 1), buffer.data(), keep);
+    if (keep > 0) dos_put(working_file, static_cast<std::int32_t>(done + 1), buffer.data(), keep);
     if (read < piece_size) return;
   }
 }

@@ -74,8 +74,9 @@ void load_head_font() {
   glyph_store.assign(glyph_store_words, 0);
 
   std::array<std::uint8_t, 768> palette{};
-  const bool palette_read = dos_get_next(file, palette.data(), static_cast<std::int32_t>(palette.size())) ==
-                            static_cast<std::int32_t>(palette.size());
+  const bool palette_read =
+      dos_get_next(file, palette.data(), static_cast<std::int32_t>(palette.size())) ==
+      static_cast<std::int32_t>(palette.size());
 
   std::size_t total = 0;
   int loaded = 0;
@@ -142,7 +143,8 @@ void draw_text_1face(std::string_view text, std::int16_t x, std::int16_t y) {
   pen_x = x;
   for (const char character : text) {
     const int c = glyph_slot(character);
-    svga_sprite_put(1, 255, pen_x, y, &glyph_sheet_0[glyph_slot_words * static_cast<std::size_t>(c)]);
+    svga_sprite_put(1, 255, pen_x, y,
+                    &glyph_sheet_0[glyph_slot_words * static_cast<std::size_t>(c)]);
     pen_x = static_cast<std::int16_t>(pen_x + fixed_glyph_width);
   }
 }

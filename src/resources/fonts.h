@@ -9,9 +9,9 @@
 #include <vector>
 
 // The proportional font, filled by load_head_font.
-extern std::string font_codes;                  // byte i: the character code of glyph i
-extern std::vector<std::int16_t> glyph_offsets; // 0..count-1: word index of glyph i in the store
-extern std::vector<std::int16_t> glyph_store;   // 0..19200: the glyph blocks back to back
+extern std::string font_codes;                   // byte i: the character code of glyph i
+extern std::vector<std::int16_t> glyph_offsets;  // 0..count-1: word index of glyph i in the store
+extern std::vector<std::int16_t> glyph_store;    // 0..19200: the glyph blocks back to back
 
 // Reads the proportional font out of the archive entry "head.fnt". Needs the 640x480 mode with
 // the display blanked: each glyph is plotted at the screen's top-left corner and cut from

@@ -64,9 +64,9 @@ void load_interface_resources() {
   if (svga_pcx_draw(1, 0, 0, "quin2ms1.pcx") != 1) fail("Sprite data load error.");
   dos_delete("quin2ms1.pcx");
   const SpriteCut sprites[] = {
-      {&thumb_sprite, 5, 5, 28, 15},         {&up_pressed_sprite, 64, 48, 119, 58},
+      {&thumb_sprite, 5, 5, 28, 15},           {&up_pressed_sprite, 64, 48, 119, 58},
       {&down_pressed_sprite, 64, 61, 119, 71}, {&prev_song_sprite, 64, 25, 77, 45},
-      {&next_song_sprite, 78, 25, 91, 45},   {&volume_sprite, 92, 25, 105, 45},
+      {&next_song_sprite, 78, 25, 91, 45},     {&volume_sprite, 92, 25, 105, 45},
   };
   for (const SpriteCut& s : sprites) svga_block_get(s.x1, s.y1, s.x2, s.y2, s.block->data());
 
@@ -86,7 +86,8 @@ void load_interface_resources() {
   take_colours("fontn1.pcx", 32, 47);
   for (int n = 48; n <= 64; ++n)
     for (int k = 0; k < 3; ++k)
-      palette_buffer[static_cast<std::size_t>(3 * n + k)] = static_cast<std::uint8_t>(3 * (64 - n) + 8);
+      palette_buffer[static_cast<std::size_t>(3 * n + k)] =
+          static_cast<std::uint8_t>(3 * (64 - n) + 8);
 
   if (svga_pcx_draw(1, 0, 0, "quin2-4.pcx") != 1) fail("Interface pic load error.");
 

@@ -40,7 +40,8 @@ void run_setup_menu() {
 
   dos_print_line("Port address (2x0h, 0 to autodetect):");
   const char port = accepted_key("0123456789");
-  sound_port = port == '0' ? std::int16_t{-1} : static_cast<std::int16_t>(0x200 + 16 * (port - '0'));
+  sound_port =
+      port == '0' ? std::int16_t{-1} : static_cast<std::int16_t>(0x200 + 16 * (port - '0'));
 
   dos_print_line("IRQ (in hex, 0 to autodetect):");
   const char irq = accepted_key("0123456789abcdef");
@@ -80,7 +81,9 @@ void choose_sound_device() {
     // The card's type follows the first "T" of the value (the value's first character when it
     // holds none).
     const std::size_t t = blaster.find('T');
-    const char type = t == std::string::npos ? blaster[0] : t + 1 < blaster.size() ? blaster[t + 1] : '\0';
+    const char type = t == std::string::npos   ? blaster[0]
+                      : t + 1 < blaster.size() ? blaster[t + 1]
+                                               : '\0';
     switch (type) {
       case '1': detect_from(2, "Sound Blaster 1.x detected."); break;
       case '2': detect_from(3, "Sound Blaster 2.x detected."); break;

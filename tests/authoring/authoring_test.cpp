@@ -33,8 +33,8 @@ using testing_support::RunningProgram;
 const fs::path work = fs::path(QUINTRAL_BUILD_DIR) / "authored";
 const fs::path nested = work / "build";  // the project built for another issue
 
-ProgramResult run(const std::string& binary, const std::vector<std::string>& arguments, const std::string& directory,
-                  double seconds) {
+ProgramResult run(const std::string& binary, const std::vector<std::string>& arguments,
+                  const std::string& directory, double seconds) {
   Launch launch;
   launch.binary = binary;
   launch.arguments = arguments;
@@ -61,13 +61,19 @@ std::array<int, 256> font_widths(const std::string& b) {
   return widths;
 }
 
-std::string said(const ProgramResult& r) { return "status " + std::to_string(r.status) + "\n" + r.out + r.err; }
+std::string said(const ProgramResult& r) {
+  return "status " + std::to_string(r.status) + "\n" + r.out + r.err;
+}
 
 // The project configured and built for the issue in the folder: the reader, quintral-dat, the
 // page's text and the archive.
 void build_for(const fs::path& issue) {
   fs::create_directories(nested);
-  std::vector<std::string> configure = {"-S", QUINTRAL_SOURCE_DIR, "-B", nested.string(), "-DQUINTRAL_ISSUE=" + issue.string(),
+  std::vector<std::string> configure = {"-S",
+                                        QUINTRAL_SOURCE_DIR,
+                                        "-B",
+                                        nested.string(),
+                                        "-DQUINTRAL_ISSUE=" + issue.string(),
                                         "-DQUINTRAL_BENCH=OFF"};
   const std::string options = QUINTRAL_NESTED_OPTIONS;  // the options of this build, '|' between
   for (std::size_t at = 0; at < options.size();) {
@@ -78,8 +84,8 @@ void build_for(const fs::path& issue) {
   const ProgramResult configured = run(QUINTRAL_CMAKE, configure, work.string(), 600);
   ASSERT_EQ(configured.status, 0) << said(configured);
   const ProgramResult built = run(QUINTRAL_CMAKE,
-                                  {"--build", nested.string(), "-j4", "--target", "quintral", "quintral-dat",
-                                   "quintral-page-text", "quintral_issue"},
+                                  {"--build", nested.string(), "-j4", "--target", "quintral",
+                                   "quintral-dat", "quintral-page-text", "quintral_issue"},
                                   work.string(), 1200);
   ASSERT_EQ(built.status, 0) << said(built);
 }
@@ -102,21 +108,27 @@ TEST(Authoring, NewWritesAnIssueThatBuildsAndBuildSaysWhereAnErrorIs) {
   ASSERT_EQ(made.status, 0) << said(made);
   const ProgramResult again = run(QUINTRAL_DAT, {"new", folder.string()}, work.string(), 60);
   EXPECT_EQ(again.status, 1) << "new writes into no folder that holds anything";
-  const ProgramResult checked = run(QUINTRAL_DAT, {"check-sources", folder.string()}, work.string(), 120);
+  const ProgramResult checked =
+      run(QUINTRAL_DAT, {"check-sources", folder.string()}, work.string(), 120);
   EXPECT_EQ(checked.status, 0) << said(checked);
   EXPECT_NE(checked.err.find("0 errors, 0 warnings"), std::string::npos) << said(checked);
   const fs::path archive = work / "new.dat";
-  const ProgramResult built = run(QUINTRAL_DAT, {"build", folder.string(), archive.string()}, work.string(), 120);
+  const ProgramResult built =
+      run(QUINTRAL_DAT, {"build", folder.string(), archive.string()}, work.string(), 120);
   ASSERT_EQ(built.status, 0) << said(built);
-  const ProgramResult archive_check = run(QUINTRAL_DAT, {"check", archive.string()}, work.string(), 60);
+  const ProgramResult archive_check =
+      run(QUINTRAL_DAT, {"check", archive.string()}, work.string(), 60);
   EXPECT_EQ(archive_check.status, 0) << said(archive_check);
 
   // An error: reported at its place, and no archive made.
-  std::ofstream(folder / "articles" / "crew.txt", std::ios::app) << "^a link to nowhere^{nowhere.txt}\n";
+  std::ofstream(folder / "articles" / "crew.txt", std::ios::app)
+      << "^a link to nowhere^{nowhere.txt}\n";
   fs::remove(archive);
-  const ProgramResult refused = run(QUINTRAL_DAT, {"build", folder.string(), archive.string()}, work.string(), 120);
+  const ProgramResult refused =
+      run(QUINTRAL_DAT, {"build", folder.string(), archive.string()}, work.string(), 120);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find((folder / "articles" / "crew.txt").string() + ":11:20: no article or picture is named"),
+  EXPECT_NE(refused.err.find((folder / "articles" / "crew.txt").string() +
+                             ":11:20: no article or picture is named"),
             std::string::npos)
       << said(refused);
   EXPECT_FALSE(fs::exists(archive));
@@ -137,13 +149,18 @@ TEST(Authoring, SourcesThatAreNoPlainFilesAreSaidAtOnceInLinesOfTheirOwn) {
   fs::remove(folder / "music" / "tune.song");
   fs::create_symlink("/dev/zero", folder / "music" / "tune.song");
   std::ofstream(folder / "pictures" / "esc\x1b[2J.png") << "not a picture";
-  const ProgramResult checked = run(QUINTRAL_DAT, {"check-sources", folder.string()}, work.string(), 60);
+  const ProgramResult checked =
+      run(QUINTRAL_DAT, {"check-sources", folder.string()}, work.string(), 60);
   ASSERT_FALSE(checked.killed) << "a source was waited on";
   EXPECT_EQ(checked.status, 1) << said(checked);
-  for (const char* source : {"pictures/fifo.png", "pictures/zero.png", "articles/crew.txt", "music/tune.song"})
-    EXPECT_NE(checked.err.find((folder / source).string() + ": "), std::string::npos) << source << "\n" << said(checked);
+  for (const char* source :
+       {"pictures/fifo.png", "pictures/zero.png", "articles/crew.txt", "music/tune.song"})
+    EXPECT_NE(checked.err.find((folder / source).string() + ": "), std::string::npos)
+        << source << "\n"
+        << said(checked);
   EXPECT_NE(checked.err.find("esc\\x1B[2J"), std::string::npos) << said(checked);
-  for (const char c : checked.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << said(checked);
+  for (const char c : checked.err)
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << said(checked);
   std::size_t unread = 0;
   for (std::size_t at = checked.err.find("not a plain file"); at != std::string::npos;
        at = checked.err.find("not a plain file", at + 1))
@@ -151,9 +168,10 @@ TEST(Authoring, SourcesThatAreNoPlainFilesAreSaidAtOnceInLinesOfTheirOwn) {
   // The song is named three times in issue.txt (the intro and both songs): said once, with the
   // three lines.
   EXPECT_EQ(unread, 4u) << said(checked);
-  EXPECT_NE(checked.err.find((folder / "music" / "tune.song").string() +
-                             ": not a plain file (named by intro, song_1 and song_2: lines 10, 11 and 12 of " +
-                             (folder / "issue.txt").string() + ")\n"),
+  EXPECT_NE(checked.err.find(
+                (folder / "music" / "tune.song").string() +
+                ": not a plain file (named by intro, song_1 and song_2: lines 10, 11 and 12 of " +
+                (folder / "issue.txt").string() + ")\n"),
             std::string::npos)
       << said(checked);
 }
@@ -169,11 +187,14 @@ TEST(Authoring, TheTemplateIsReadThroughByTheTour) {
       tour::make_script(issue, tour::read_link_face(nested / "issue-stage" / "FONTN1.PCX"), {});
   const ProgramResult toured = read("template", script);
   EXPECT_EQ(toured.status, 0) << said(toured);
-  EXPECT_NE(toured.out.find("That's all for now. Go make a demo."), std::string::npos) << said(toured);
+  EXPECT_NE(toured.out.find("That's all for now. Go make a demo."), std::string::npos)
+      << said(toured);
   int shots = 0;
-  for (const std::string& line : testing_support::split_lines(script)) shots += line.rfind("shot ", 0) == 0 ? 1 : 0;
+  for (const std::string& line : testing_support::split_lines(script))
+    shots += line.rfind("shot ", 0) == 0 ? 1 : 0;
   int taken = 0;
-  for (const auto& e : fs::directory_iterator(work / "template-shots")) taken += e.path().extension() == ".png";
+  for (const auto& e : fs::directory_iterator(work / "template-shots"))
+    taken += e.path().extension() == ".png";
   EXPECT_EQ(taken, shots);
   // The editorial's links: to the crew's article and the template's picture.
   bool picture = false, crew = false;
@@ -191,30 +212,46 @@ fs::path write_own_issue() {
   const fs::path folder = work / "own";
   fs::remove_all(folder);
   for (const char* sub : {"articles", "pictures", "music"}) fs::create_directories(folder / sub);
-  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(folder / name, std::ios::binary) << text; };
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+  };
   auto write_bytes = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   };
   write("issue.txt",
-        "name \"Test&zine\"\r\nnumber \"3\"\r\ndescription \"the tests\"\r\ntagline \"made by a test\"\r\n"
-        "intro \"intro.mod\" \"Modder\"\r\nsong_1 \"song.s3m\" \"Screamer\"\r\nsong_2 \"intro.mod\" \"Modder\"\r\n");
+        "name \"Test&zine\"\r\nnumber \"3\"\r\ndescription \"the tests\"\r\ntagline \"made by a "
+        "test\"\r\n"
+        "intro \"intro.mod\" \"Modder\"\r\nsong_1 \"song.s3m\" \"Screamer\"\r\nsong_2 "
+        "\"intro.mod\" \"Modder\"\r\n");
   write("toc.txt",
-        "2, 1, 1, 1, 1, 1, 1\n\"News\", \"Le Caf\xC3\xA9\"\n\"B\"\n\"C\"\n\"D\"\n\"E\"\n\"F\"\n\"help\"\n"
-        "\"news.txt\", \"cafe.txt\"\n\"b.txt\"\n\"c.txt\"\n\"d.txt\"\n\"e.txt\"\n\"f.txt\"\n\"help.txt\"\n");
-  write("texts.txt", "song_title_1 \"Scream (Screamer)\"\nsong_title_2 \"Mod (Modder)\"\ncaption \"Testzine is over.\"\n");
+        "2, 1, 1, 1, 1, 1, 1\n\"News\", \"Le "
+        "Caf\xC3\xA9\"\n\"B\"\n\"C\"\n\"D\"\n\"E\"\n\"F\"\n\"help\"\n"
+        "\"news.txt\", "
+        "\"cafe.txt\"\n\"b.txt\"\n\"c.txt\"\n\"d.txt\"\n\"e.txt\"\n\"f.txt\"\n\"help.txt\"\n");
+  write("texts.txt",
+        "song_title_1 \"Scream (Screamer)\"\nsong_title_2 \"Mod (Modder)\"\ncaption \"Testzine is "
+        "over.\"\n");
   write("sections.txt", "\"One\", \"Two\", \"Three\", \"Four\", \"Five\", \"Six\", \"Help\"\n");
-  write("articles/news.txt", "The news.\r\n\tRead ^the cafe^{cafe.txt} next,\r\n\tthen see ^the photo^{photo.png}.\r\n");
+  write("articles/news.txt",
+        "The news.\r\n\tRead ^the cafe^{cafe.txt} next,\r\n\tthen see ^the photo^{photo.png}.\r\n");
   write("articles/cafe.txt", "The cafe's article.\nBack to ^the news^{NEWS.TXT}.\n");
-  for (const char* a : {"b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "help.txt"}) write(std::string("articles/") + a, "An article.\n");
-  write_bytes("pictures/photo.png", testing_support::png_file(160, 100, testing_support::rgb_pixels(160, 100, [](int x, int y) {
-                                       return static_cast<std::uint32_t>((x * 255 / 159) << 16 | (y * 255 / 99) << 8 | 0x60);
-                                     })));
+  for (const char* a : {"b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "help.txt"})
+    write(std::string("articles/") + a, "An article.\n");
+  write_bytes(
+      "pictures/photo.png",
+      testing_support::png_file(160, 100, testing_support::rgb_pixels(160, 100, [](int x, int y) {
+                                  return static_cast<std::uint32_t>((x * 255 / 159) << 16 |
+                                                                    (y * 255 / 99) << 8 | 0x60);
+                                })));
   tracker::Module mod;
   mod.title = "intro";
-  mod.samples = {tracker::looped_wave("square", 32, 8, [](double t) { return t < 0.5 ? 1.0 : -1.0; })};
+  mod.samples = {
+      tracker::looped_wave("square", 32, 8, [](double t) { return t < 0.5 ? 1.0 : -1.0; })};
   tracker::Pattern p(4);
-  for (int r = 0; r < 64; r += 4) p.at(r, r / 4 % 4).note = 25 + r / 4, p.at(r, r / 4 % 4).instrument = 1;
+  for (int r = 0; r < 64; r += 4)
+    p.at(r, r / 4 % 4).note = 25 + r / 4, p.at(r, r / 4 % 4).instrument = 1;
   mod.patterns = {p, p};
   mod.orders = {0, 1};
   write_bytes("music/intro.mod", tracker::write_mod(mod));
@@ -230,18 +267,24 @@ TEST(Authoring, AnIssueOfItsOwnReadsInTheReaderThePageAndThePlainPages) {
 
   // The reader: section 1's list, its second title drawn with the é the title font holds
   // (its ink reaches past "Le Caf"); the whole issue by the tour, every link and picture.
-  const ProgramResult listed = read("own-list", tour::skip_intro_script() + "key 1\nwait 300\nshot list.png\nkey Esc\nwait 300\nkey y\n");
+  const ProgramResult listed =
+      read("own-list", tour::skip_intro_script() +
+                           "key 1\nwait 300\nshot list.png\nkey Esc\nwait 300\nkey y\n");
   ASSERT_EQ(listed.status, 0) << said(listed);
-  const testing_support::ReadPng list = testing_support::read_png((work / "own-list-shots" / "list.png").string());
+  const testing_support::ReadPng list =
+      testing_support::read_png((work / "own-list-shots" / "list.png").string());
   ASSERT_TRUE(list.ok);
   const std::array<int, 256> widths = font_widths(file_text(nested / "issue-stage" / "HEAD.FNT"));
   int caf = 30;
   for (const char c : std::string("Le Caf")) caf += widths[static_cast<unsigned char>(c)];
   const int per_pixel = list.colour_type == 2 ? 3 : 1;
   auto pixel = [&](int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(list.width) + static_cast<std::size_t>(x)) * per_pixel;
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(list.width) +
+                            static_cast<std::size_t>(x)) *
+                           per_pixel;
     return std::vector<std::uint8_t>(list.pixels.begin() + static_cast<std::ptrdiff_t>(at),
-                                     list.pixels.begin() + static_cast<std::ptrdiff_t>(at) + per_pixel);
+                                     list.pixels.begin() + static_cast<std::ptrdiff_t>(at) +
+                                         per_pixel);
   };
   const auto paper = pixel(600, 312);
   int rightmost = 0;
@@ -252,7 +295,8 @@ TEST(Authoring, AnIssueOfItsOwnReadsInTheReaderThePageAndThePlainPages) {
   EXPECT_LT(rightmost, caf + widths[0x82] + 2);
 
   const tour::Issue issue = tour::read_issue(folder);
-  const std::string script = tour::make_script(issue, tour::read_link_face(nested / "issue-stage" / "FONTN1.PCX"), {});
+  const std::string script =
+      tour::make_script(issue, tour::read_link_face(nested / "issue-stage" / "FONTN1.PCX"), {});
   const ProgramResult toured = read("own-tour", script);
   EXPECT_EQ(toured.status, 0) << said(toured);
   EXPECT_NE(toured.out.find("Testzine is over."), std::string::npos) << said(toured);
@@ -260,30 +304,37 @@ TEST(Authoring, AnIssueOfItsOwnReadsInTheReaderThePageAndThePlainPages) {
   EXPECT_TRUE(fs::exists(work / "own-tour-shots" / "s1-a1-line2-to-s1-a2.png"));
 
   // The page's text: the lines as the screen has them, the links by where they lead.
-  const ProgramResult page = run((nested / "quintral-page-text").string(), {(nested / "issue" / "quintra2.dat").string()},
-                                 work.string(), 60);
+  const ProgramResult page = run((nested / "quintral-page-text").string(),
+                                 {(nested / "issue" / "quintra2.dat").string()}, work.string(), 60);
   ASSERT_EQ(page.status, 0) << said(page);
-  for (const char* expected : {"\"        Read ^the cafe  next,", "\"to\":[{\"section\":1,\"article\":2}]",
-                               "\"to\":[{\"picture\":\"photo.pcx\"}]", "\"to\":[{\"section\":1,\"article\":1}]",
-                               "\"problems\":[]"})
-    EXPECT_NE(page.out.find(expected), std::string::npos) << expected << "\n" << page.out.substr(0, 600);
+  for (const char* expected :
+       {"\"        Read ^the cafe  next,", "\"to\":[{\"section\":1,\"article\":2}]",
+        "\"to\":[{\"picture\":\"photo.pcx\"}]", "\"to\":[{\"section\":1,\"article\":1}]",
+        "\"problems\":[]"})
+    EXPECT_NE(page.out.find(expected), std::string::npos) << expected << "\n"
+                                                          << page.out.substr(0, 600);
 
   // The plain pages: the title as the reader shows it, the links, the picture, the music.
   const fs::path edition = work / "own-edition";
   fs::remove_all(edition);
-  const ProgramResult plain = run((nested / "quintral-dat").string(),
-                                  {"edition", (nested / "issue" / "quintra2.dat").string(), edition.string()}, work.string(), 300);
+  const ProgramResult plain =
+      run((nested / "quintral-dat").string(),
+          {"edition", (nested / "issue" / "quintra2.dat").string(), edition.string()},
+          work.string(), 300);
   ASSERT_EQ(plain.status, 0) << said(plain);
   const std::string index = file_text(edition / "index.html");
   // The issue's name as HTML text wherever it stands.
-  EXPECT_NE(index.find("<h1>Test&amp;zine issue 3</h1>"), std::string::npos) << index.substr(0, 400);
+  EXPECT_NE(index.find("<h1>Test&amp;zine issue 3</h1>"), std::string::npos)
+      << index.substr(0, 400);
   EXPECT_EQ(index.find("Test&zine"), std::string::npos) << index.substr(0, 400);
   EXPECT_NE(index.find("Le Caf\xC3\xA9"), std::string::npos);
   const std::string news = file_text(edition / "article-1-1.html");
   EXPECT_NE(news.find("href=\"article-1-2.html\""), std::string::npos);
   EXPECT_NE(news.find("href=\"picture-photo.pcx.html\""), std::string::npos);
-  EXPECT_NE(file_text(edition / "article-1-2.html").find("<h1>Le Caf\xC3\xA9</h1>"), std::string::npos);
-  for (const char* music : {"music-q2intro.gdm.ogg", "music-8bitftw.gdm.ogg", "music-sbomb.gdm.ogg"})
+  EXPECT_NE(file_text(edition / "article-1-2.html").find("<h1>Le Caf\xC3\xA9</h1>"),
+            std::string::npos);
+  for (const char* music :
+       {"music-q2intro.gdm.ogg", "music-8bitftw.gdm.ogg", "music-sbomb.gdm.ogg"})
     EXPECT_GT(fs::file_size(edition / music), 1000u) << music;
 }
 

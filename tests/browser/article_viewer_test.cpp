@@ -24,7 +24,8 @@ TEST_F(ViewerTest, FirstPageShowsLinesOneToTwentyOneFromRow145) {
   EXPECT_TRUE(working_files().empty()) << "the working file is deleted";
   for (int y = 131; y <= 144; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(pixel(x, y), 255) << x << "," << y;
-  for (int y = 145; y <= 459; ++y) EXPECT_EQ(shown(y), line_row((y - 130) / 15, (y - 130) % 15)) << y;
+  for (int y = 145; y <= 459; ++y)
+    EXPECT_EQ(shown(y), line_row((y - 130) / 15, (y - 130) % 15)) << y;
   EXPECT_EQ(shown(460), blank_row()) << "line 22 is not drawn";
   EXPECT_EQ(pixel(4, 470), 0) << "nothing below the article area";
 }
@@ -35,11 +36,13 @@ TEST_F(ViewerTest, StoresTextLinesAndRecordsAsTheyStand) {
   long_line[79] = 'B';  // the 80th character, of which the area shows the left half
   long_line[80] = 'C';
   const std::vector<std::string> lines{
-      "**LINK", "3,2,1,",  // before the line it names
+      "**LINK",
+      "3,2,1,",  // before the line it names
       "first line",
-      "**LINK ",           // with a blank after it: a text line
+      "**LINK ",  // with a blank after it: a text line
       "^link^ on line three",
-      "**LINK", "3,2,2,",
+      "**LINK",
+      "3,2,2,",
       long_line,
       "**link",
       "",
@@ -76,7 +79,8 @@ TEST_F(ViewerTest, OpeningBlanksLinesUpTo500AndEmptiesTheLinkTable) {
   for (int n = 1; n <= 540; ++n) long_article.push_back(coded_line(n));
   for (int i = 1; i <= 10; ++i) {
     long_article.push_back("**LINK");
-    long_article.push_back(std::to_string(i) + ",2," + std::to_string(i % 3 + 1) + ",pic" + std::to_string(i) + ".pcx");
+    long_article.push_back(std::to_string(i) + ",2," + std::to_string(i % 3 + 1) + ",pic" +
+                           std::to_string(i) + ".pcx");
   }
   open(article_bytes(long_article));
   ASSERT_EQ(line_count, 540);
@@ -97,7 +101,8 @@ TEST_F(ViewerTest, OpeningBlanksLinesUpTo500AndEmptiesTheLinkTable) {
   }
   for (std::size_t n = 2; n <= 500; ++n) ASSERT_EQ(article_lines[n], blank_line) << n;
   // Lines 501..540 are written only by an article that long; they keep what they held.
-  for (int n = 501; n <= 540; ++n) EXPECT_EQ(article_lines[static_cast<std::size_t>(n)], padded(coded_line(n))) << n;
+  for (int n = 501; n <= 540; ++n)
+    EXPECT_EQ(article_lines[static_cast<std::size_t>(n)], padded(coded_line(n))) << n;
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ struct BadArticle {
   std::vector<std::string> lines;  // each ended by CR LF
   std::string tail;                // after them, without a line end
   int lines_stored;
-  std::string last_stored;         // line lines_stored of the store, before padding
+  std::string last_stored;  // line lines_stored of the store, before padding
   std::vector<Link> links;
-  std::set<Article> opened;        // what clicks anywhere on the article open
+  std::set<Article> opened;  // what clicks anywhere on the article open
 };
 
 void PrintTo(const BadArticle& c, std::ostream* out) { *out << c.name; }
@@ -48,7 +48,8 @@ std::vector<std::string> coded(int count) {
   return lines;
 }
 
-std::vector<std::string> with_records(std::vector<std::string> lines, const std::vector<std::string>& records) {
+std::vector<std::string> with_records(std::vector<std::string> lines,
+                                      const std::vector<std::string>& records) {
   for (const std::string& record : records) {
     lines.push_back("**LINK");
     lines.push_back(record);
@@ -59,8 +60,8 @@ std::vector<std::string> with_records(std::vector<std::string> lines, const std:
 BadArticle over_540_lines() {
   auto lines = with_records(coded(600), {"600,2,1,", "540,2,2,"});
   lines.push_back("**LINK");  // the last line, its record missing
-  return {"over_540_lines", lines, "", 540, coded_line(540),
-          {{600, 2, 1, ""}, {540, 2, 2, ""}}, {{2, 2}}};
+  return {"over_540_lines", lines, "", 540, coded_line(540), {{600, 2, 1, ""}, {540, 2, 2, ""}},
+          {{2, 2}}};
 }
 
 BadArticle over_10_records() {
@@ -70,13 +71,16 @@ BadArticle over_10_records() {
   records.push_back("1,2,2,");
   std::vector<Link> links(9, Link{2, 9, 1, ""});
   links.push_back({2, 2, 3, ""});
-  return {"over_10_records", with_records(coded(3), records), "", 3, coded_line(3), links, {{2, 3}}};
+  return {"over_10_records", with_records(coded(3), records), "", 3, coded_line(3), links,
+          {{2, 3}}};
 }
 
 BadArticle broken_records() {
   // Fewer than three commas is no link; so is the empty record of a "**LINK" at the end.
-  return {"broken_records", with_records(coded(2), {"1,2,1", "1,2", "", "12", "2,2,2,"}), "**LINK",
-          2, coded_line(2), {{2, 2, 2, ""}}, {{2, 2}}};
+  return {"broken_records", with_records(coded(2), {"1,2,1", "1,2", "", "12", "2,2,2,"}),
+          "**LINK",         2,
+          coded_line(2),    {{2, 2, 2, ""}},
+          {{2, 2}}};
 }
 
 // Numbers: blanks, a sign, digits up to the first other character, 0 without digits, beyond
@@ -87,21 +91,39 @@ BadArticle odd_numbers() {
           with_records(coded(6), {" 2 , +2 ,  1 ,  pic.pcx  ", "3abc,2x,3y,", "1 2,2,2,", "x,2,z,",
                                   "32767,0,0,\"open", "65538,1,2,", "4,65537,1,", "5,1,65539,",
                                   "99999999999999999999,2,1,", "-32768,-99999,1,\"a b.pcx\" tail"}),
-          "", 6, coded_line(6),
-          {{2, 2, 1, "pic.pcx"}, {3, 2, 3, ""}, {1, 2, 2, ""}, {0, 2, 0, ""}, {32767, 0, 0, "open"},
-           {32767, 1, 2, ""}, {4, 32767, 1, ""}, {5, 1, 32767, ""}, {32767, 2, 1, ""},
-           {-32768, -32768, 1, "a b.pcx"}}, {{2, 1}, {2, 3}, {2, 2}}};
+          "",
+          6,
+          coded_line(6),
+          {{2, 2, 1, "pic.pcx"},
+           {3, 2, 3, ""},
+           {1, 2, 2, ""},
+           {0, 2, 0, ""},
+           {32767, 0, 0, "open"},
+           {32767, 1, 2, ""},
+           {4, 32767, 1, ""},
+           {5, 1, 32767, ""},
+           {32767, 2, 1, ""},
+           {-32768, -32768, 1, "a b.pcx"}},
+          {{2, 1}, {2, 3}, {2, 2}}};
 }
 
 // Kept as read; a click on them does nothing. Line 0 and the line after the last are places
 // that a click can map to.
 BadArticle outside_the_issue() {
   return {"outside_the_issue",
-          with_records(coded(7), {"1,8,1,", "2,2,4,", "3,2,0,", "4,7,2,", "5,32767,32767,", "6,2,-1,",
-                                  "0,2,1,", "8,2,2,"}),
-          "", 7, coded_line(7),
-          {{1, 8, 1, ""}, {2, 2, 4, ""}, {3, 2, 0, ""}, {4, 7, 2, ""}, {5, 32767, 32767, ""},
-           {6, 2, -1, ""}, {0, 2, 1, ""}, {8, 2, 2, ""}},
+          with_records(coded(7), {"1,8,1,", "2,2,4,", "3,2,0,", "4,7,2,", "5,32767,32767,",
+                                  "6,2,-1,", "0,2,1,", "8,2,2,"}),
+          "",
+          7,
+          coded_line(7),
+          {{1, 8, 1, ""},
+           {2, 2, 4, ""},
+           {3, 2, 0, ""},
+           {4, 7, 2, ""},
+           {5, 32767, 32767, ""},
+           {6, 2, -1, ""},
+           {0, 2, 1, ""},
+           {8, 2, 2, ""}},
           {}};
 }
 

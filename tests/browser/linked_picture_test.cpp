@@ -89,12 +89,14 @@ TEST(LinkedPicture, APictureNameReachesNothingButTheRunsOwnFilesAndTheIssue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::MachineFixture fixture;
-    const std::string dir = testing_support::make_scratch_directory(std::string("linked-picture-reach-") + c.name);
+    const std::string dir =
+        testing_support::make_scratch_directory(std::string("linked-picture-reach-") + c.name);
     const testing_support::InDirectory here(dir);
     const std::vector<std::uint8_t> picture = small_picture();
     for (const char* file : {"../quintra2.dat", "MINE.PCX"})
       std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+          .write(reinterpret_cast<const char*>(picture.data()),
+                 static_cast<std::streamsize>(picture.size()));
     const int issue = ::open("../quintra2.dat", O_RDONLY);
     machine::use_run_issue(issue);
     allocate_tables();

@@ -36,7 +36,8 @@ struct Step {
 // The calls of a line drawn at y: 80 opaque glyph blocks from x = 4 on.
 std::vector<std::string> line_calls(int y) {
   std::vector<std::string> calls;
-  for (int c = 0; c < 80; ++c) calls.push_back("svga_block_put 1 " + std::to_string(4 + 8 * c) + " " + std::to_string(y));
+  for (int c = 0; c < 80; ++c)
+    calls.push_back("svga_block_put 1 " + std::to_string(4 + 8 * c) + " " + std::to_string(y));
   return calls;
 }
 
@@ -66,7 +67,8 @@ class Scrolling : public ViewerTest {
     if (steps.empty()) return;
     for (const Draw& d : steps.back().draws)
       for (int y = std::max(d.y, 131); y <= std::min(d.y + 14, 460); ++y)
-        EXPECT_EQ(shown(y), d.line >= 1 && d.line <= line_count ? line_row(d.line, y - d.y) : blank_row())
+        EXPECT_EQ(shown(y),
+                  d.line >= 1 && d.line <= line_count ? line_row(d.line, y - d.y) : blank_row())
             << "row " << y;
   }
 };
@@ -83,7 +85,8 @@ std::vector<Step> page(int v0, bool down) {
   std::vector<Step> steps;
   for (int i = 1; i <= 20; ++i) {
     const int v = down ? v0 + 15 * i : v0 - 15 * i;
-    if (down) steps.push_back({scroll_up, 15, {{v / 15 + 21, 445 - v % 15}, {v / 15 + 22, 460 - v % 15}}});
+    if (down)
+      steps.push_back({scroll_up, 15, {{v / 15 + 21, 445 - v % 15}, {v / 15 + 22, 460 - v % 15}}});
     else steps.push_back(up_step(15, v));
   }
   return steps;
@@ -122,7 +125,10 @@ TEST_F(Scrolling, MovesUpAndDownLeaveNoLineOfTheViewUndrawn) {
     for (const std::string& key : keys) {
       last_key = key;
       viewer_key();
-      done += key == key_up ? "Up " : key == key_down ? "Down " : key == key_page_up ? "PgUp " : "PgDn ";
+      done += key == key_up        ? "Up "
+              : key == key_down    ? "Down "
+              : key == key_page_up ? "PgUp "
+                                   : "PgDn ";
       for (int y = 131; y <= 460; ++y) {
         const Shown row = shown(y);
         EXPECT_TRUE(row == placed(y, 130, view_offset) || row == placed(y, 131, view_offset))
@@ -205,9 +211,11 @@ void PrintTo(const BarCase& c, std::ostream* out) { *out << "x " << c.x << ", v 
 class BarArrows : public Scrolling, public ::testing::WithParamInterface<BarCase> {};
 
 const std::vector<std::string> pressed_up{"svga_mouse_hide", "svga_set_clip 0 131 639 479",
-                                          "svga_sprite_put 1 0 0 469", "svga_set_clip 0 131 639 460"};
+                                          "svga_sprite_put 1 0 0 469",
+                                          "svga_set_clip 0 131 639 460"};
 const std::vector<std::string> pressed_down{"svga_mouse_hide", "svga_set_clip 0 131 639 479",
-                                            "svga_sprite_put 1 0 580 469", "svga_set_clip 0 131 639 460"};
+                                            "svga_sprite_put 1 0 580 469",
+                                            "svga_set_clip 0 131 639 460"};
 
 TEST_P(BarArrows, StepWithTheirPressedLook) {
   const BarCase& c = GetParam();
@@ -220,11 +228,13 @@ TEST_P(BarArrows, StepWithTheirPressedLook) {
   EXPECT_EQ(goes_on, c.goes_on);
   EXPECT_EQ(view_offset, c.v_after);
   const std::size_t own = std::min(calls.size(), c.calls.size());
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(own)), c.calls);
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(own)),
+            c.calls);
   if (c.v_after == c.v) {
     EXPECT_EQ(calls.size(), c.calls.size()) << "nothing else";
   } else {
-    EXPECT_EQ(calls.at(own), c.v_after > c.v ? "svga_scroll_up 0 131 639 460 5 255" : "svga_scroll_down 0 131 639 460 5 255");
+    EXPECT_EQ(calls.at(own), c.v_after > c.v ? "svga_scroll_up 0 131 639 460 5 255"
+                                             : "svga_scroll_down 0 131 639 460 5 255");
   }
 }
 
@@ -235,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{50, 100, {}, 100, false}, BarCase{591, 435, pressed_down, 440, true},
                       BarCase{639, 0, pressed_down, 5, true}, BarCase{615, 436, {}, 436, false},
                       BarCase{590, 100, {}, 100, false}, BarCase{570, 100, {}, 100, false}),
-    [](const auto& tested) { return "x" + std::to_string(tested.param.x) + "_v" + std::to_string(tested.param.v); });
+    [](const auto& tested) {
+      return "x" + std::to_string(tested.param.x) + "_v" + std::to_string(tested.param.v);
+    });
 
 struct JumpCase {
   int lines;
@@ -279,13 +291,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The track's left end: 6/508 of 45 is 0.53, so v = 1, which Up cannot undo.
         JumpCase{24, 69, 1, 62},
         // 254/508 of 45 is 22.5.
-        JumpCase{24, 317, 22, 299},
-        JumpCase{100, 319, 597, 307}, JumpCase{100, 569, 1180, 557},
+        JumpCase{24, 317, 22, 299}, JumpCase{100, 319, 597, 307}, JumpCase{100, 569, 1180, 557},
         // The longest article: the lines drawn end at 539.
         JumpCase{540, 569, 7754, 557},
         // A page or less: the view stays at the top, the marker at the start.
         JumpCase{21, 569, 0, 51}, JumpCase{10, 300, 0, 51}),
-    [](const auto& tested) { return std::to_string(tested.param.lines) + "_lines_x" + std::to_string(tested.param.x); });
+    [](const auto& tested) {
+      return std::to_string(tested.param.lines) + "_lines_x" + std::to_string(tested.param.x);
+    });
 
 struct MarkerCase {
   int lines;
@@ -302,14 +315,14 @@ TEST_P(Marker, StandsAtTheViewsShareOfTheRange) {
   EXPECT_EQ(scroll_marker_x(), c.x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Marker,
-                         ::testing::Values(MarkerCase{22, 5, 220}, MarkerCase{22, 15, 559},
-                                           // One page: at the start, and at the end after its one step.
-                                           MarkerCase{21, 0, 51}, MarkerCase{21, 5, 559},
-                                           MarkerCase{540, 7785, 559}),
-                         [](const auto& tested) {
-                           return std::to_string(tested.param.lines) + "_lines_v" + std::to_string(tested.param.v);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Marker,
+    ::testing::Values(MarkerCase{22, 5, 220}, MarkerCase{22, 15, 559},
+                      // One page: at the start, and at the end after its one step.
+                      MarkerCase{21, 0, 51}, MarkerCase{21, 5, 559}, MarkerCase{540, 7785, 559}),
+    [](const auto& tested) {
+      return std::to_string(tested.param.lines) + "_lines_v" + std::to_string(tested.param.v);
+    });
 
 struct ClickCase {
   int v;
@@ -325,7 +338,8 @@ TEST_P(LinkClicks, FollowTheRecordsOfTheLineUnderThePointer) {
   const ClickCase& c = GetParam();
   // Line 1's record stands before it; line 3 has two article links, the first is followed;
   // line 5 first names an article the issue lacks, which leads nowhere; line 2 has none.
-  std::vector<std::string> lines{"**LINK", "1,2,1,", "^AAB^", "AAC", "^AAD^", "AAE", "^AAF^", "AAG"};
+  std::vector<std::string> lines{"**LINK", "1,2,1,", "^AAB^", "AAC",
+                                 "^AAD^",  "AAE",    "^AAF^", "AAG"};
   for (const char* record : {"3,2,2,", "3,2,3,", "5,2,9,", "5,3,1,"}) {
     lines.push_back("**LINK");
     lines.push_back(record);
@@ -361,9 +375,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClickCase{0, 140, 2, 1}, ClickCase{0, 154, 2, 1}, ClickCase{0, 139, 0, 0},
                       ClickCase{0, 155, 0, 0},
                       // v = 10: the top rows of line 1 (135..139) map to line 0.
-                      ClickCase{10, 137, 0, 0}, ClickCase{10, 140, 2, 1},
-                      ClickCase{0, 170, 2, 2}, ClickCase{0, 200, 3, 1}, ClickCase{15, 155, 2, 2},
-                      ClickCase{0, 230, 0, 0}),
-    [](const auto& tested) { return "v" + std::to_string(tested.param.v) + "_y" + std::to_string(tested.param.y); });
+                      ClickCase{10, 137, 0, 0}, ClickCase{10, 140, 2, 1}, ClickCase{0, 170, 2, 2},
+                      ClickCase{0, 200, 3, 1}, ClickCase{15, 155, 2, 2}, ClickCase{0, 230, 0, 0}),
+    [](const auto& tested) {
+      return "v" + std::to_string(tested.param.v) + "_y" + std::to_string(tested.param.y);
+    });
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST_P(ViewOffsetWatchTest, FollowsEveryMoveOfTheViewer) {
     }
     redraw_frame();
     ASSERT_EQ(watch.offset(), std::optional<int>(view_offset))
-        << "pass " << pass << ": from " << before << ", x " << mouse_x << ", key " << (what < 6 ? what % 4 : -1);
+        << "pass " << pass << ": from " << before << ", x " << mouse_x << ", key "
+        << (what < 6 ? what % 4 : -1);
   }
   // Opening an article starts it at the top again.
   reopen();

@@ -87,12 +87,14 @@ class ViewerTest : public fixture::IssueTest {
     std::vector<archive_tools::Entry> entries;
     for (int s = 1; s <= 7; ++s) {
       for (int a = 1; a <= section_counts[static_cast<std::size_t>(s)]; ++a) {
-        const std::string& name = article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
+        const std::string& name =
+            article_entries[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)];
         archive_tools::Bytes data;
         if (s == section && a == article) {
           data = text;
         } else {
-          const std::string line = "Article " + std::to_string(s) + "." + std::to_string(a) + "\r\n";
+          const std::string line =
+              "Article " + std::to_string(s) + "." + std::to_string(a) + "\r\n";
           data.assign(line.begin(), line.end());
         }
         entries.push_back({stored_name(name), data});

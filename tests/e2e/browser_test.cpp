@@ -21,10 +21,10 @@ namespace {
 using testing_support::article_text;
 using testing_support::browser_ready_ms;
 using testing_support::quit_from_first_page;
+using testing_support::read_png;
 using testing_support::ReaderRun;
 using testing_support::ReaderSetup;
 using testing_support::ReadPng;
-using testing_support::read_png;
 using testing_support::run_reader;
 using Call = testing_support::TraceCall;
 using Strings = std::vector<std::string>;
@@ -57,16 +57,20 @@ std::string note(const std::vector<Call>& calls, std::size_t i) {
   const Strings& a = c.args;
   // The working files read: an article as text lines (mode 0), a song as bytes (mode 1).
   if (c.name == "dos_open" && a.at(2) == "0") return "open " + unquoted(a.at(1));
-  if (c.name == "dos_open" && a.at(2) == "1" && unquoted(a.at(1)).ends_with(".gdm")) return "song " + unquoted(a.at(1));
+  if (c.name == "dos_open" && a.at(2) == "1" && unquoted(a.at(1)).ends_with(".gdm"))
+    return "song " + unquoted(a.at(1));
   if (c.name == "svga_block_put" && a.at(1) == "4") return "line " + a.at(2);
   if (c.name == "svga_fill_box" && c.text.ends_with(" 0 131 639 460") && a.at(0) == "1" &&
       i + 1 < calls.size() && calls[i + 1].name == "svga_sprite_put")
     return "list";
   if (c.name == "svga_fill_box" && a.at(0) == "4" && a.at(1) == "254") return "mark " + a.at(3);
-  if (c.name == "svga_fill_box" && a.at(1) == "255" && a.at(2) == "10" && a.at(4) == "560") return "unmark " + a.at(3);
-  if (c.name == "svga_scroll_up" || c.name == "svga_scroll_down") return c.name.substr(5) + " " + a.at(4);
+  if (c.name == "svga_fill_box" && a.at(1) == "255" && a.at(2) == "10" && a.at(4) == "560")
+    return "unmark " + a.at(3);
+  if (c.name == "svga_scroll_up" || c.name == "svga_scroll_down")
+    return c.name.substr(5) + " " + a.at(4);
   // A pressed arrow is the one sprite put right after the clip window takes in the bar.
-  if (c.name == "svga_sprite_put" && a.at(3) == "469" && i > 0 && calls[i - 1].text == "svga_set_clip 0 131 639 479")
+  if (c.name == "svga_sprite_put" && a.at(3) == "469" && i > 0 &&
+      calls[i - 1].text == "svga_set_clip 0 131 639 479")
     return "press " + a.at(2);
   if (c.text == "svga_draw_box 1 0 224 174 416 291") return "quit";
   if (c.name == "svga_block_put_xms" && a.at(1) == "224" && a.at(2) == "174") return "back";
@@ -104,15 +108,16 @@ std::vector<Pass> passes(const ReaderRun& run, const Strings& kinds) {
     Strings& notes = out.back().notes;
     if (kind == "volume" && !notes.empty() && notes.back().starts_with("volume "))
       notes.back() += n.substr(6);
-    else
-      notes.push_back(n);
+    else notes.push_back(n);
   }
   out.back().ms = run.calls.empty() ? 0 : run.calls.back().ms;
   // A song switch fades the music out first: the pass shows it as the switch alone.
   for (Pass& p : out) {
-    if (std::none_of(p.notes.begin(), p.notes.end(), [](const std::string& n) { return n.starts_with("song "); }))
+    if (std::none_of(p.notes.begin(), p.notes.end(),
+                     [](const std::string& n) { return n.starts_with("song "); }))
       continue;
-    std::erase_if(p.notes, [](const std::string& n) { return n.starts_with("volume ") || n == "stop"; });
+    std::erase_if(p.notes,
+                  [](const std::string& n) { return n.starts_with("volume ") || n == "stop"; });
   }
   std::erase_if(out, [](const Pass& p) { return p.ms < browser_ready_ms; });
   return out;
@@ -132,14 +137,15 @@ const Strings navigation{"open", "list", "mark", "unmark", "quit", "back", "end"
 std::vector<long> markers(const ReaderRun& run) {
   std::vector<long> out;
   for (std::size_t i = 0; i + 3 < run.calls.size(); ++i)
-    if (is_redraw(run.calls, i) && run.calls[i].ms >= browser_ready_ms) out.push_back(run.calls[i + 3].number(2));
+    if (is_redraw(run.calls, i) && run.calls[i].ms >= browser_ready_ms)
+      out.push_back(run.calls[i + 3].number(2));
   return out;
 }
 
 std::size_t count_named(const ReaderRun& run, const std::string& text, double from_ms = 0) {
-  return static_cast<std::size_t>(std::count_if(run.calls.begin(), run.calls.end(), [&](const Call& c) {
-    return c.ms >= from_ms && c.text == text;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(run.calls.begin(), run.calls.end(),
+                    [&](const Call& c) { return c.ms >= from_ms && c.text == text; }));
 }
 
 // The time of the first call of that text at or after from_ms; -1 when there is none.
@@ -210,9 +216,11 @@ class BrowserFirstPage : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BrowserFirstPage, ShowsLineOneAtRow145AfterItsFileIsGoneAndFadesInOnce) {
   const bool sound = GetParam();
-  ReaderSetup setup = first_article(numbered_lines(30), "shot first.png\n" + keys({"F1", "Esc", "y"}));
+  ReaderSetup setup =
+      first_article(numbered_lines(30), "shot first.png\n" + keys({"F1", "Esc", "y"}));
   setup.sound = sound;
-  const ReaderRun run = run_reader(std::string("first-page-") + (sound ? "sound" : "nosound"), setup);
+  const ReaderRun run =
+      run_reader(std::string("first-page-") + (sound ? "sound" : "nosound"), setup);
   expect_ended_with_the_caption(run);
 
   // The first opening: the working file read and deleted, the area cleared, lines 1..21 at
@@ -231,7 +239,8 @@ TEST_P(BrowserFirstPage, ShowsLineOneAtRow145AfterItsFileIsGoneAndFadesInOnce) {
   for (int k = 1; k <= 21; ++k) expected.push_back(130 + 15 * k);
   EXPECT_EQ(ys, expected);
   EXPECT_EQ(calls.at(i).text, "svga_palette_morph 0 255 16");
-  EXPECT_EQ(count_named(run, "svga_palette_morph 0 255 16", calls[i].ms + 1), 0u) << "F1's opening fades nothing";
+  EXPECT_EQ(count_named(run, "svga_palette_morph 0 255 16", calls[i].ms + 1), 0u)
+      << "F1's opening fades nothing";
 
   // With sound, the first song's title goes into the now-playing box through the whole screen
   // as clip window; later openings write it through the article area's.
@@ -239,7 +248,8 @@ TEST_P(BrowserFirstPage, ShowsLineOneAtRow145AfterItsFileIsGoneAndFadesInOnce) {
   std::string clip = "svga_set_clip 0 0 639 479";  // as the mode switch leaves it
   for (std::size_t j = 0; j < calls.size(); ++j) {
     if (calls[j].name == "svga_set_clip") clip = calls[j].text;
-    if (j > deleted && calls[j].text == std::string("svga_draw_text 4 130 255 \"") + issue_song_title_1 + "\" 215 104")
+    if (j > deleted && calls[j].text == std::string("svga_draw_text 4 130 255 \"") +
+                                            issue_song_title_1 + "\" 215 104")
       clips.push_back(clip);
   }
   if (sound) {
@@ -258,7 +268,9 @@ TEST_P(BrowserFirstPage, ShowsLineOneAtRow145AfterItsFileIsGoneAndFadesInOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, BrowserFirstPage, ::testing::Values(false, true),
-                         [](const auto& tested) { return std::string(tested.param ? "Sound" : "NoSound"); });
+                         [](const auto& tested) {
+                           return std::string(tested.param ? "Sound" : "NoSound");
+                         });
 
 // --- Scrolling by keys and by the bar ----------------------------------------------------------
 
@@ -276,8 +288,9 @@ class BrowserScrollKeys : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(BrowserScrollKeys, MoveAsFarAsTheArticleAllows) {
   const KeysCase& c = GetParam();
-  const ReaderRun run = run_reader(std::string("keys-") + c.name,
-                                   first_article(numbered_lines(c.lines), keys(c.keys) + quit_from_first_page));
+  const ReaderRun run =
+      run_reader(std::string("keys-") + c.name,
+                 first_article(numbered_lines(c.lines), keys(c.keys) + quit_from_first_page));
   expect_ended_with_the_caption(run);
   const std::vector<Pass> all = passes(run, {"scroll_up", "scroll_down", "line"});
   ASSERT_GE(all.size(), c.keys.size());
@@ -297,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"lines22",
                  22,
                  {"Down", "Down", "Down", "Down", "Down", "Down", "PgDn", "PgUp"},
-                 {"scroll_up 5, line 455", "scroll_up 5, line 450", "scroll_up 5, line 445, line 460",
-                  "scroll_up 5, line 455", "", "", "", ""},
+                 {"scroll_up 5, line 455", "scroll_up 5, line 450",
+                  "scroll_up 5, line 445, line 460", "scroll_up 5, line 455", "", "", "", ""},
                  {220, 390, 559, 728, 728, 728, 728, 728}},
         // scroll_range 0: one step down and back; the marker at the end, then the start.
         KeysCase{"lines21",
@@ -306,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Down", "Down", "Up", "Up", "PgDn"},
                  {"scroll_up 5, line 455", "", "scroll_down 5, line 146, line 131", "", ""},
                  {559, 559, 51, 51, 51}},
-        KeysCase{"lines20", 20, {"Down", "Up", "PgDn", "PgUp"}, {"", "", "", ""}, {51, 51, 51, 51}}),
+        KeysCase{
+            "lines20", 20, {"Down", "Up", "PgDn", "PgUp"}, {"", "", "", ""}, {51, 51, 51, 51}}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(BrowserBar, ArrowsStepTheTrackJumpsAndAHeldArrowKeepsStepping) {
@@ -317,7 +331,8 @@ TEST(BrowserBar, ArrowsStepTheTrackJumpsAndAHeldArrowKeepsStepping) {
                              + click("left", 615, 475)  // down arrow: v = 6
                              + "press left\nwait 400\nrelease left\nwait 200\n"
                              // Held on the header, outside every place: from 4400 ms to 4700 ms.
-                             + "move 300 50\npress left\nwait 300\nrelease left\nwait 200\n" + quit_from_first_page;
+                             + "move 300 50\npress left\nwait 300\nrelease left\nwait 200\n" +
+                             quit_from_first_page;
   const ReaderRun run = run_reader("bar", first_article(numbered_lines(24), script));
   expect_ended_with_the_caption(run);
   const Strings kinds{"scroll_up", "scroll_down", "line", "press"};
@@ -366,16 +381,17 @@ TEST(BrowserBar, ArrowsStepTheTrackJumpsAndAHeldArrowKeepsStepping) {
 
 TEST(BrowserModes, EscAndTheRightButtonShowTheListInTheViewerAndAskToQuitInTheList) {
   const std::string script = keys({"Esc", "Down", "Down", "Enter"}) + click("right", 300, 300) +
-                             keys({"Esc", "n"}) + click("right", 300, 300) + keys({"n", "7", "Esc", "n"}) +
-                             click("right", 300, 300) + keys({"n"}) + click("left", 560, 110) +
-                             keys({"Esc", "y"});
+                             keys({"Esc", "n"}) + click("right", 300, 300) +
+                             keys({"n", "7", "Esc", "n"}) + click("right", 300, 300) + keys({"n"}) +
+                             click("left", 560, 110) + keys({"Esc", "y"});
   ReaderSetup setup;
   setup.script = script;
   const ReaderRun run = run_reader("modes", setup);
   expect_ended_with_the_caption(run);
   EXPECT_EQ(events(run, navigation),
-            (Strings{"list, " + mark(1, 11), unmark(1, 11) + ", " + mark(2, 11), unmark(2, 11) + ", " + mark(3, 11),
-                     "open scenenew", "list, " + mark(3, 11), "quit, back", "quit, back",
+            (Strings{"list, " + mark(1, 11), unmark(1, 11) + ", " + mark(2, 11),
+                     unmark(2, 11) + ", " + mark(3, 11), "open scenenew", "list, " + mark(3, 11),
+                     "quit, back", "quit, back",
                      // Section 7 holds one article: it opens at once, and Esc and the right
                      // button ask to quit straight away.
                      "open help.txt", "quit, back", "quit, back", "open help.txt", "quit, end 0"}));
@@ -390,8 +406,9 @@ TEST(BrowserModes, TheSectionMenuChoosesByBandAndRow119ChoosesNothing) {
                    click("left", 480, 50) + click("left", 500, 118) + keys({"3", "Esc", "y"});
     const ReaderRun run = run_reader(std::string("menu-") + (sound ? "sound" : "nosound"), setup);
     expect_ended_with_the_caption(run);
-    EXPECT_EQ(events(run, navigation), (Strings{"list, " + mark(1, 3), "list, " + mark(1, 11), "open help.txt",
-                                                "list, " + mark(1, 6), "quit, end 0"}));
+    EXPECT_EQ(events(run, navigation),
+              (Strings{"list, " + mark(1, 3), "list, " + mark(1, 11), "open help.txt",
+                       "list, " + mark(1, 6), "quit, end 0"}));
   }
 }
 
@@ -404,8 +421,8 @@ TEST(BrowserModes, WithoutAMouseTheKeyboardAloneDrivesIt) {
   Strings kinds = navigation;
   kinds.push_back("scroll_up");
   EXPECT_EQ(events(run, kinds), (Strings{"list, " + mark(1, 3), unmark(1, 3) + ", " + mark(2, 3),
-                                         "open shadows.txt", "scroll_up 5", "list, " + mark(2, 3), "quit, back",
-                                         "open help.txt", "quit, end 0"}));
+                                         "open shadows.txt", "scroll_up 5", "list, " + mark(2, 3),
+                                         "quit, back", "open help.txt", "quit, end 0"}));
 }
 
 // The section 1 list, its first row marked: the picture the list tests find their places in.
@@ -432,8 +449,8 @@ TEST(BrowserList, RowsMoveTheMarkWithoutWrappingAndAClickOpensOnlyOnATitleOrTheM
   ASSERT_EQ(pixel(list, 600, row_top(3, 11) + 12), 255);
 
   Strings downs(10, "Down");
-  const std::string script = keys({"Esc", "Up"}) + keys(downs) + keys({"Down"}) + click("left", 100, gap) +
-                             click("left", 600, row_top(3, 11) + 12) +
+  const std::string script = keys({"Esc", "Up"}) + keys(downs) + keys({"Down"}) +
+                             click("left", 100, gap) + click("left", 600, row_top(3, 11) + 12) +
                              click("left", title->first, title->second) + keys({"Esc"}) +
                              click("left", 15, top5 + 12) + keys({"Esc", "Esc", "y"});
   ReaderSetup setup;
@@ -442,8 +459,8 @@ TEST(BrowserList, RowsMoveTheMarkWithoutWrappingAndAClickOpensOnlyOnATitleOrTheM
   expect_ended_with_the_caption(run);
   Strings expected{"list, " + mark(1, 11)};
   for (int k = 1; k <= 10; ++k) expected.push_back(unmark(k, 11) + ", " + mark(k + 1, 11));
-  for (const std::string& e : Strings{"open ru-scene.txt", "list, " + mark(5, 11), "open ru-scene.txt",
-                                      "list, " + mark(5, 11), "quit, end 0"})
+  for (const std::string& e : Strings{"open ru-scene.txt", "list, " + mark(5, 11),
+                                      "open ru-scene.txt", "list, " + mark(5, 11), "quit, end 0"})
     expected.push_back(e);
   EXPECT_EQ(events(run, navigation), expected);
 }
@@ -453,7 +470,8 @@ const Strings link_article{"See the ^linked article^ now.", "**LINK", "1,2,2,", 
 
 std::pair<int, int> link_place() {
   static const std::pair<int, int> place = [] {
-    const ReaderRun run = run_reader("link-picture", first_article(link_article, "shot page.png\n" + quit_from_first_page));
+    const ReaderRun run = run_reader(
+        "link-picture", first_article(link_article, "shot page.png\n" + quit_from_first_page));
     const ReadPng page = read_png(run.shot("page.png"));
     // Rows 145..154 belong to line 1 and map to it; the link face's colours are 32..47.
     const auto at = find_pixel(page, 4, 145, 639, 154, [](int c) { return c >= 32 && c <= 48; });
@@ -469,13 +487,15 @@ TEST(BrowserLinks, ALinkOpensItsArticleInTheViewerAndInTheListAndChangesThePoint
   // Over the link, a click opens section 2, article 2. Back in the first article the pointer
   // has not moved; Esc shows the list, whose first row lies under the pointer, and the click
   // there still follows the link of the article last read.
-  const std::string script = "move " + at + "\nwait 200\nclick left\nwait 200\n" + keys({"1", "Enter", "Esc"}) +
-                             "click left\nwait 200\nmove 300 300\nwait 200\n" + keys({"Esc", "Esc", "y"});
+  const std::string script =
+      "move " + at + "\nwait 200\nclick left\nwait 200\n" + keys({"1", "Enter", "Esc"}) +
+      "click left\nwait 200\nmove 300 300\nwait 200\n" + keys({"Esc", "Esc", "y"});
   const ReaderRun run = run_reader("links", first_article(link_article, script));
   expect_ended_with_the_caption(run);
-  EXPECT_EQ(events(run, navigation),
-            (Strings{"open shadows.txt", "list, " + mark(1, 11), "open intro.txt", "list, " + mark(1, 11),
-                     "open shadows.txt", "list, " + mark(2, 3), "quit, end 0"}));
+  EXPECT_EQ(
+      events(run, navigation),
+      (Strings{"open shadows.txt", "list, " + mark(1, 11), "open intro.txt", "list, " + mark(1, 11),
+               "open shadows.txt", "list, " + mark(2, 3), "quit, end 0"}));
   // The link pointer (hot spot 3, 1) when the pointer came over the link, the arrow when it
   // left, and no change in between.
   Strings shapes;
@@ -493,19 +513,22 @@ TEST(BrowserQuit, NoPutsTheBrowserBackAsItWasAndOtherAnswersAreIgnored) {
   // Then in section 7's viewer: Esc asks at once, "n" answers. Then "y".
   const std::string script = keys({"Esc", "Down", "Down"}) + "shot list.png\n" + keys({"Esc"}) +
                              "shot dialog.png\n" + keys({"Esc", "Enter", "q"}) +
-                             "click right\nwait 200\nclick left\nwait 200\nshot ignored.png\n" + keys({"N"}) +
-                             "shot list-after.png\n" + keys({"7"}) +
-                             "shot help.png\n" + keys({"Esc", "n"}) + "shot help-after.png\n" + keys({"Esc", "y"});
+                             "click right\nwait 200\nclick left\nwait 200\nshot ignored.png\n" +
+                             keys({"N"}) + "shot list-after.png\n" + keys({"7"}) +
+                             "shot help.png\n" + keys({"Esc", "n"}) + "shot help-after.png\n" +
+                             keys({"Esc", "y"});
   ReaderSetup setup;
   setup.script = script;
   const ReaderRun run = run_reader("quit-dialog", setup);
   expect_ended_with_the_caption(run);
-  EXPECT_EQ(events(run, navigation), (Strings{"list, " + mark(1, 11), unmark(1, 11) + ", " + mark(2, 11),
-                                              unmark(2, 11) + ", " + mark(3, 11), "quit, back", "open help.txt",
-                                              "quit, back", "quit, end 0"}));
+  EXPECT_EQ(events(run, navigation),
+            (Strings{"list, " + mark(1, 11), unmark(1, 11) + ", " + mark(2, 11),
+                     unmark(2, 11) + ", " + mark(3, 11), "quit, back", "open help.txt",
+                     "quit, back", "quit, end 0"}));
 
   const ReadPng list = read_png(run.shot("list.png")), dialog = read_png(run.shot("dialog.png"));
-  const ReadPng ignored = read_png(run.shot("ignored.png")), after = read_png(run.shot("list-after.png"));
+  const ReadPng ignored = read_png(run.shot("ignored.png")),
+                after = read_png(run.shot("list-after.png"));
   ASSERT_TRUE(list.ok && dialog.ok && ignored.ok && after.ok);
   EXPECT_TRUE(list.pixels == after.pixels) << "the list and its mark as they were";
   EXPECT_TRUE(dialog.pixels == ignored.pixels && dialog.palette == ignored.palette);
@@ -522,7 +545,8 @@ TEST(BrowserQuit, NoPutsTheBrowserBackAsItWasAndOtherAnswersAreIgnored) {
   EXPECT_EQ(palette_but_117(list), palette_but_117(after));
   EXPECT_TRUE(std::equal(red.begin(), red.end(), after.palette.begin() + 3 * panel_colour));
 
-  const ReadPng help = read_png(run.shot("help.png")), help_after = read_png(run.shot("help-after.png"));
+  const ReadPng help = read_png(run.shot("help.png")),
+                help_after = read_png(run.shot("help-after.png"));
   ASSERT_TRUE(help.ok && help_after.ok);
   EXPECT_TRUE(help.pixels == help_after.pixels && help.palette == help_after.palette);
 
@@ -534,14 +558,16 @@ TEST(BrowserQuit, HeldOnNoItAnswersAtTheReleaseAndOnYesAtThePress) {
   // From 3000 ms: Esc (list), a click on the list's background leaves a release counted, Esc
   // (dialog) at 3400; No pressed at 3600 and let go at 4600; the dialog again at 4800 and Yes
   // pressed at 5000, never let go.
-  const std::string script = keys({"Esc"}) + click("left", 600, 300) + keys({"Esc"}) +
-                             "move 365 250\npress left\nwait 1000\nshot held.png\nrelease left\nwait 200\n" +
-                             keys({"Esc"}) + "move 275 250\npress left\nwait 1000\n";
+  const std::string script =
+      keys({"Esc"}) + click("left", 600, 300) + keys({"Esc"}) +
+      "move 365 250\npress left\nwait 1000\nshot held.png\nrelease left\nwait 200\n" +
+      keys({"Esc"}) + "move 275 250\npress left\nwait 1000\n";
   ReaderSetup setup;
   setup.script = script;
   const ReaderRun run = run_reader("quit-held", setup);
   expect_ended_with_the_caption(run);
-  EXPECT_EQ(events(run, navigation), (Strings{"list, " + mark(1, 11), "quit, back", "quit, end 0"}));
+  EXPECT_EQ(events(run, navigation),
+            (Strings{"list, " + mark(1, 11), "quit, back", "quit, end 0"}));
   const double back = time_of(run, "svga_block_put_xms 1 224 174 3");
   EXPECT_GE(back, 4600);
   EXPECT_LT(back, 4650);
@@ -572,7 +598,8 @@ TEST(BrowserQuit, OpenedAndCancelledOftenItHoldsOneBackdropAtATime) {
   }
   EXPECT_EQ(saved, cycles + 2);
   EXPECT_EQ(most, 1);
-  EXPECT_EQ(count_named(run, "svga_block_put_xms 1 224 174 3"), static_cast<std::size_t>(cycles + 1));
+  EXPECT_EQ(count_named(run, "svga_block_put_xms 1 224 174 3"),
+            static_cast<std::size_t>(cycles + 1));
   const ReadPng first = read_png(run.shot("first.png")), last = read_png(run.shot("last.png"));
   ASSERT_TRUE(first.ok && last.ok);
   EXPECT_TRUE(first.pixels == last.pixels);
@@ -585,7 +612,9 @@ struct MusicCase {
   Strings events;
 };
 
-void PrintTo(const MusicCase& c, std::ostream* out) { *out << (c.sound ? "with sound" : "without sound"); }
+void PrintTo(const MusicCase& c, std::ostream* out) {
+  *out << (c.sound ? "with sound" : "without sound");
+}
 
 class BrowserMusic : public ::testing::TestWithParam<MusicCase> {};
 
@@ -596,10 +625,10 @@ TEST_P(BrowserMusic, ButtonsAndKeysSwitchSongsAndTurnTheVolume) {
   auto song_click = [](int x) { return "click left " + std::to_string(x) + " 105\nwait 1500\n"; };
   const int prev = 7, next = 20, volume = 35;
   const std::string script =
-      song_click(prev) + song_key("F2") + song_key("F3") + song_click(prev) + keys({"F10"}) + song_click(prev) +
-      song_click(next) + keys({"F10"}) + song_key("F2") + keys({"F10"}) + song_key("F3") + song_click(next) +
-      keys({"+", "-", "+"}) + click("left", volume, 105) + click("left", volume, 115) + keys({"F10", "-", "+"}) +
-      keys({"Esc", "Esc", "y"});
+      song_click(prev) + song_key("F2") + song_key("F3") + song_click(prev) + keys({"F10"}) +
+      song_click(prev) + song_click(next) + keys({"F10"}) + song_key("F2") + keys({"F10"}) +
+      song_key("F3") + song_click(next) + keys({"+", "-", "+"}) + click("left", volume, 105) +
+      click("left", volume, 115) + keys({"F10", "-", "+"}) + keys({"Esc", "Esc", "y"});
   ReaderSetup setup;
   setup.sound = c.sound;
   setup.script = script;
@@ -621,8 +650,8 @@ INSTANTIATE_TEST_SUITE_P(
         MusicCase{true,
                   {"song sbomb.gdm", "song 8bitftw.gdm", "volume 0", "song 8bitftw.gdm", "volume 0",
                    "song 8bitftw.gdm", "volume 0", "song sbomb.gdm", "volume 255", "volume 255 63",
-                   "volume 255 64", "volume 255", "volume 255 63", "volume 0", "volume 255", "volume 255 1",
-                   "list", "volume 255 1 0, stop"}},
+                   "volume 255 64", "volume 255", "volume 255 63", "volume 0", "volume 255",
+                   "volume 255 1", "list", "volume 255 1 0, stop"}},
         // Without sound the buttons and keys do nothing at all.
         MusicCase{false, {"list"}}),
     [](const auto& tested) { return std::string(tested.param.sound ? "Sound" : "NoSound"); });
@@ -632,11 +661,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrowserPicture, AScrolledPageShowsBothFacesInPlace) {
   Strings lines;
   for (int n = 1; n <= 60; ++n)
-    lines.push_back("Line " + std::to_string(n) + (n % 4 == 0 ? ": a ^marked stretch^ in the second face" : ": plain text"));
+    lines.push_back("Line " + std::to_string(n) +
+                    (n % 4 == 0 ? ": a ^marked stretch^ in the second face" : ": plain text"));
   // PgDn and three steps: v = 315, the first rule's placement.
   const ReaderRun run =
-      run_reader("scrolled", first_article(lines, keys({"PgDn", "Down", "Down", "Down"}) + "shot page.png\n" +
-                                                      quit_from_first_page));
+      run_reader("scrolled", first_article(lines, keys({"PgDn", "Down", "Down", "Down"}) +
+                                                      "shot page.png\n" + quit_from_first_page));
   expect_ended_with_the_caption(run);
   EXPECT_EQ(markers(run).at(3), 325) << "315 / 585 of the track";
   testing_support::expect_golden(run.shot("page.png"), "browser-scrolled");

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 using testing_support::file_text;
 
 // Runs a tool to its end (at most four minutes).
-testing_support::ProgramResult run_tool(const std::string& binary, const std::vector<std::string>& arguments,
+testing_support::ProgramResult run_tool(const std::string& binary,
+                                        const std::vector<std::string>& arguments,
                                         const std::string& directory,
                                         const std::vector<std::string>& environment = {}) {
   testing_support::Launch launch;
@@ -47,7 +48,8 @@ std::string gunzipped_text(const std::string& path) {
   gzFile in = gzopen(path.c_str(), "rb");
   if (in == nullptr) return text;
   char chunk[4096];
-  for (int got; (got = gzread(in, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+  for (int got; (got = gzread(in, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
   gzclose(in);
   return text;
 }
@@ -63,8 +65,8 @@ std::vector<std::string> options_of_help(const std::string& help) {
 TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   const std::string base = testing_support::make_scratch_directory("install");
   const std::string stage = base + "/stage";
-  const auto installed =
-      run_tool(QUINTRAL_CMAKE, {"--install", QUINTRAL_BUILD_DIR, "--strip"}, base, {"DESTDIR=" + stage});
+  const auto installed = run_tool(QUINTRAL_CMAKE, {"--install", QUINTRAL_BUILD_DIR, "--strip"},
+                                  base, {"DESTDIR=" + stage});
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
 
   const std::string prefix = stage + QUINTRAL_INSTALL_PREFIX;
@@ -94,7 +96,8 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    const auto icon = testing_support::read_png(prefix + "/share/icons/hicolor/" + name + "/apps/quintral.png");
+    const auto icon =
+        testing_support::read_png(prefix + "/share/icons/hicolor/" + name + "/apps/quintral.png");
     ASSERT_TRUE(icon.ok);
     EXPECT_EQ(icon.width, size);
     EXPECT_EQ(icon.height, size);
@@ -131,10 +134,12 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   const std::string metainfo = prefix + "/share/metainfo/org.quintral.Reader.metainfo.xml";
   const std::string component = file_text(metainfo);
   EXPECT_NE(component.find("<id>org.quintral.Reader</id>"), std::string::npos);
-  EXPECT_NE(component.find("<launchable type=\"desktop-id\">quintral.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(component.find("<launchable type=\"desktop-id\">quintral.desktop</launchable>"),
+            std::string::npos);
   EXPECT_NE(component.find("<category>Game</category>"), std::string::npos);
   EXPECT_NE(component.find("<release version=\"" QUINTRAL_VERSION "\" date=\""), std::string::npos);
-  for (const char* unfilled : {"@ISSUE_", "@QUINTRAL_"}) EXPECT_EQ(component.find(unfilled), std::string::npos) << unfilled;
+  for (const char* unfilled : {"@ISSUE_", "@QUINTRAL_"})
+    EXPECT_EQ(component.find(unfilled), std::string::npos) << unfilled;
   for (std::size_t at = component.find("screenshots/"); at != std::string::npos;
        at = component.find("screenshots/", at + 1)) {
     const std::string name = component.substr(at + 12, component.find('<', at) - at - 12);
@@ -142,10 +147,13 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   }
   const std::string appstreamcli = QUINTRAL_APPSTREAMCLI;
   if (!appstreamcli.empty()) {
-    const auto validated = run_tool(appstreamcli, {"validate", "--no-net", "--no-color", metainfo}, base);
+    const auto validated =
+        run_tool(appstreamcli, {"validate", "--no-net", "--no-color", metainfo}, base);
     EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
   }
-  EXPECT_EQ(file_text(prefix + "/share/doc/quintral/copyright").rfind("Format: https://www.debian.org/doc/", 0), 0u);
+  EXPECT_EQ(file_text(prefix + "/share/doc/quintral/copyright")
+                .rfind("Format: https://www.debian.org/doc/", 0),
+            0u);
 
   // Started in an empty folder, the staged install (another prefix than the build's) finds the
   // issue beside itself.
@@ -154,9 +162,11 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledReaderRuns) {
   fs::create_directories(base + "/tmp");
   testing_support::Launch run;
   run.binary = reader;
-  run.arguments = {"--headless", "--script", testing_support::write_script("install", "wait 60000\n"), "NOSOUND"};
+  run.arguments = {"--headless", "--script",
+                   testing_support::write_script("install", "wait 60000\n"), "NOSOUND"};
   run.directory = elsewhere;
-  run.environment = {"TMPDIR=" + base + "/tmp", "XDG_DATA_HOME=" + base + "/none", "XDG_DATA_DIRS=" + base + "/none"};
+  run.environment = {"TMPDIR=" + base + "/tmp", "XDG_DATA_HOME=" + base + "/none",
+                     "XDG_DATA_DIRS=" + base + "/none"};
   const auto result = testing_support::RunningProgram(run).finish(240);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
@@ -216,11 +226,13 @@ TEST(Install, TheReaderLooksBesideItselfThenInTheXdgDataFoldersInTheirOrder) {
                        "XDG_DATA_DIRS=" + base + "/a:" + base + "/b"};
     const auto result = testing_support::RunningProgram(run).finish(240);
     std::string err = c.err;
-    for (auto at = err.find('@'); at != std::string::npos; at = err.find('@', at + base.size())) err.replace(at, 1, base);
+    for (auto at = err.find('@'); at != std::string::npos; at = err.find('@', at + base.size()))
+      err.replace(at, 1, base);
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(result.status, err.empty() ? 0 : 3);
     if (err.empty()) {
-      EXPECT_NE(result.out.find(std::string(issue_caption) + "\n"), std::string::npos) << result.out;
+      EXPECT_NE(result.out.find(std::string(issue_caption) + "\n"), std::string::npos)
+          << result.out;
     }
     EXPECT_TRUE(fs::is_empty(base + "/start"));
     EXPECT_TRUE(fs::is_empty(base + "/tmp"));
@@ -231,7 +243,8 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   if (!std::string(QUINTRAL_PACKAGE_SKIP).empty()) GTEST_SKIP() << QUINTRAL_PACKAGE_SKIP;
   const std::string base = testing_support::make_scratch_directory("package");
   const std::string made = base + "/made";
-  const auto packed = run_tool(QUINTRAL_CPACK, {"-G", "DEB", "--config", QUINTRAL_CPACK_CONFIG, "-B", made}, base);
+  const auto packed =
+      run_tool(QUINTRAL_CPACK, {"-G", "DEB", "--config", QUINTRAL_CPACK_CONFIG, "-B", made}, base);
   ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
   std::vector<std::string> packages;
   for (const auto& entry : fs::directory_iterator(made))
@@ -242,7 +255,8 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   // Named quintral_VERSION_ARCH.deb after its fields; the libraries the reader links are found
   // by dpkg-shlibdeps.
   const auto fields =
-      run_tool(QUINTRAL_DPKG_DEB, {"--field", package, "Package", "Version", "Architecture", "Depends"}, base);
+      run_tool(QUINTRAL_DPKG_DEB,
+               {"--field", package, "Package", "Version", "Architecture", "Depends"}, base);
   ASSERT_EQ(fields.status, 0) << fields.err;
   const std::vector<std::string> lines = testing_support::split_lines(fields.out);
   ASSERT_EQ(lines.size(), 4u) << fields.out;
@@ -266,12 +280,15 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   const auto section = run_tool(QUINTRAL_DPKG_DEB, {"--field", package, "Section"}, base);
   EXPECT_EQ(section.out, "games\n");
   EXPECT_FALSE(fs::exists(root + "/usr/bin"));
-  for (const char* file : {"/usr/share/applications/quintral.desktop", "/usr/share/metainfo/org.quintral.Reader.metainfo.xml",
-                           "/usr/share/icons/hicolor/256x256/apps/quintral.png", "/usr/share/man/man6/quintral.6.gz"})
+  for (const char* file :
+       {"/usr/share/applications/quintral.desktop",
+        "/usr/share/metainfo/org.quintral.Reader.metainfo.xml",
+        "/usr/share/icons/hicolor/256x256/apps/quintral.png", "/usr/share/man/man6/quintral.6.gz"})
     EXPECT_TRUE(fs::exists(root + file)) << file;
   const std::string reader = root + "/usr/games/quintral";
   EXPECT_EQ(testing_support::unstripped_sections(reader), std::vector<std::string>{});
-  EXPECT_EQ(file_text(root + "/usr/share/quintral/quintra2.dat"), file_text(testing_support::shipped_archive_path()));
+  EXPECT_EQ(file_text(root + "/usr/share/quintral/quintra2.dat"),
+            file_text(testing_support::shipped_archive_path()));
   // The changelog's latest entry is this version.
   const std::string changelog = gunzipped_text(root + "/usr/share/doc/quintral/changelog.gz");
   EXPECT_EQ(changelog.rfind("quintral (" QUINTRAL_VERSION ") ", 0), 0u) << changelog;
@@ -282,8 +299,8 @@ TEST(Package, LintianPassesItAndUnpackedAnywhereItsReaderReadsItsOwnIssue) {
   fs::create_directories(elsewhere);
   const auto version = run_tool(reader, {"--version"}, elsewhere);
   EXPECT_EQ(version.out, "quintral " QUINTRAL_VERSION "\n");
-  const std::string script =
-      testing_support::write_script("package", tour::skip_intro_script() + testing_support::quit_from_first_page);
+  const std::string script = testing_support::write_script(
+      "package", tour::skip_intro_script() + testing_support::quit_from_first_page);
   const auto result = run_tool(reader, {"--headless", "--script", script, "NOSOUND"}, elsewhere,
                                {"TMPDIR=" + base, "XDG_DATA_HOME=" + base + "/no-data",
                                 "XDG_DATA_DIRS=" + base + "/no-data"});

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "gdm_writer.h"
-#include "support/files.h"
-#include "support/issue_copy.h"
-#include "support/trace.h"
 #include "issue_texts.inc"
 #include "platform/png_read.h"
+#include "support/files.h"
+#include "support/issue_copy.h"
 #include "support/reader_run.h"
 #include "support/run_program.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ using testing_support::file_text;
 using testing_support::make_scratch_directory;
 using testing_support::shipped_entry;
 
-constexpr double retrace_ms = 1000.0 / 60;              // 640x480 refreshes at 60 Hz
-constexpr double tick_ms = 65536.0 / 1193182 * 1000;    // the DOS clock's tick, about 54.9 ms
+constexpr double retrace_ms = 1000.0 / 60;            // 640x480 refreshes at 60 Hz
+constexpr double tick_ms = 65536.0 / 1193182 * 1000;  // the DOS clock's tick, about 54.9 ms
 constexpr int dac_index_port = 0x3C8;
 constexpr int dac_data_port = 0x3C9;
 constexpr int tile_count = 192;
@@ -55,8 +55,8 @@ std::size_t find_call(const std::vector<Call>& calls, std::string_view name, std
 }
 
 // Index of the last call of that name before the index (none when there is none after from).
-std::size_t last_call_before(const std::vector<Call>& calls, std::string_view name, std::size_t before,
-                             std::size_t from = 0) {
+std::size_t last_call_before(const std::vector<Call>& calls, std::string_view name,
+                             std::size_t before, std::size_t from = 0) {
   for (std::size_t i = std::min(before, calls.size()); i-- > from;)
     if (calls[i].name == name) return i;
   return none;
@@ -65,7 +65,8 @@ std::size_t last_call_before(const std::vector<Call>& calls, std::string_view na
 std::size_t count_calls(const std::vector<Call>& calls, std::string_view name, std::size_t from,
                         std::size_t to) {
   std::size_t n = 0;
-  for (std::size_t i = from; i < std::min(to, calls.size()); ++i) n += calls[i].name == name ? 1 : 0;
+  for (std::size_t i = from; i < std::min(to, calls.size()); ++i)
+    n += calls[i].name == name ? 1 : 0;
   return n;
 }
 
@@ -97,12 +98,12 @@ RunSetup machine(const std::string& settings) {
 
 // The landmarks of the intro in a run's trace.
 struct Intro {
-  std::size_t begin = none;      // the intro's first call, right after the font's working file is gone
+  std::size_t begin = none;  // the intro's first call, right after the font's working file is gone
   std::size_t text_end = none;   // the darkening's svga_palette_get, or the logo's screen-off
   std::size_t logo = none;       // the logo part's svga_screen_off
   std::size_t tiles = none;      // the logo part's svga_screen_on, before the first tile
   std::size_t hand_over = none;  // snd_stop_music with sound, svga_palette_morph without
-  std::size_t end = none;        // one past the hand-over's svga_mouse_detect (and svga_mouse_enter)
+  std::size_t end = none;  // one past the hand-over's svga_mouse_detect (and svga_mouse_enter)
 };
 
 struct ReaderRun : testing_support::ReaderRun {
@@ -164,7 +165,9 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-void PrintTo(const Rgb& c, std::ostream* out) { *out << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+void PrintTo(const Rgb& c, std::ostream* out) {
+  *out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 // The DAC's colour table after the port writes among calls [from, to): index register,
 // component counter and auto-increment, as the VGA had them. Colours never written stay -1.
@@ -247,11 +250,11 @@ TEST(IntroText, FadesWriteTheirColoursStepByStep) {
   // The fade-in goes from the background (30, 34, 63) to white; the fade-out from the grey ramp
   // 3 * (64 - i) + 8 back to the background. At t = 8 the halves round to the even neighbour.
   const FadeCase cases[] = {
-      {0, 0, 48, {30, 34, 63}},  {0, 8, 48, {46, 48, 63}},  {0, 8, 64, {46, 48, 63}},
-      {0, 16, 56, {63, 63, 63}}, {1, 0, 48, {56, 56, 56}},  {1, 0, 64, {8, 8, 8}},
-      {1, 8, 48, {43, 45, 60}},  {1, 8, 49, {42, 44, 58}},  {1, 8, 64, {19, 21, 36}},
-      {1, 16, 52, {30, 34, 63}}, {2, 8, 60, {46, 48, 63}},  {3, 8, 49, {42, 44, 58}},
-      {4, 0, 48, {30, 34, 63}},  {4, 8, 57, {46, 48, 63}},  {4, 16, 64, {63, 63, 63}},
+      {0, 0, 48, {30, 34, 63}},  {0, 8, 48, {46, 48, 63}}, {0, 8, 64, {46, 48, 63}},
+      {0, 16, 56, {63, 63, 63}}, {1, 0, 48, {56, 56, 56}}, {1, 0, 64, {8, 8, 8}},
+      {1, 8, 48, {43, 45, 60}},  {1, 8, 49, {42, 44, 58}}, {1, 8, 64, {19, 21, 36}},
+      {1, 16, 52, {30, 34, 63}}, {2, 8, 60, {46, 48, 63}}, {3, 8, 49, {42, 44, 58}},
+      {4, 0, 48, {30, 34, 63}},  {4, 8, 57, {46, 48, 63}}, {4, 16, 64, {63, 63, 63}},
   };
   for (const FadeCase& c : cases) {
     SCOPED_TRACE("fade " + std::to_string(c.fade) + " t " + std::to_string(c.t) + " colour " +
@@ -299,7 +302,8 @@ long clock_ticks(double ms) {
 // A clock wait among calls [from, to): from its first reading of the clock to the reading that
 // ended it, the clock moved by the first whole number of ticks that is more than the seconds,
 // and the reading before that one was still short of them. Returns the first reading's index.
-std::size_t expect_clock_wait(const ReaderRun& run, std::size_t from, std::size_t to, double seconds) {
+std::size_t expect_clock_wait(const ReaderRun& run, std::size_t from, std::size_t to,
+                              double seconds) {
   const std::size_t start = find_call(run.calls, "dos_time_of_day", from, to);
   const std::size_t end = last_call_before(run.calls, "dos_time_of_day", to, from);
   const std::size_t before = last_call_before(run.calls, "dos_time_of_day", end, from);
@@ -323,8 +327,8 @@ TEST(IntroTiming, WithoutSoundTheClockPacesTheText) {
     SCOPED_TRACE("fade " + std::to_string(f));
     EXPECT_NEAR(run.ms(fade_end(run, f)) - run.ms(fade_start(run, f)), 17 * retrace_ms, 0.01);
   }
-  const std::pair<int, std::size_t> holds[] = {{0, fade_start(run, 1)}, {2, fade_start(run, 3)},
-                                               {4, run.intro.text_end}};
+  const std::pair<int, std::size_t> holds[] = {
+      {0, fade_start(run, 1)}, {2, fade_start(run, 3)}, {4, run.intro.text_end}};
   for (const auto& [fade, next] : holds) {
     SCOPED_TRACE("hold after fade " + std::to_string(fade));
     const std::size_t start = expect_clock_wait(run, fade_end(run, fade), next, 2.0);
@@ -379,7 +383,8 @@ TEST(IntroTiming, WithSoundTheIntroMusicsRowsPaceIt) {
   EXPECT_EQ(count_calls(run.calls, "dos_time_of_day", run.intro.begin, run.intro.end), 0u);
 
   // The logo restarts the music at its second position and shows one tile a row.
-  const std::size_t order = find_call(run.calls, "snd_music_order", run.intro.tiles, run.intro.hand_over);
+  const std::size_t order =
+      find_call(run.calls, "snd_music_order", run.intro.tiles, run.intro.hand_over);
   ASSERT_NE(order, none);
   EXPECT_EQ(run.calls[order].args, std::vector<std::string>{"1"});
   const std::size_t first_tile = find_call(run.calls, "svga_block_put", run.intro.tiles);
@@ -398,7 +403,8 @@ gdm::Module row_module(std::vector<std::uint8_t> orders, int patterns) {
   m.bpm = 125;  // 120 ms a row
   m.orders = std::move(orders);
   m.patterns.resize(static_cast<std::size_t>(patterns));
-  for (gdm::Pattern& p : m.patterns) p[0][1] = gdm::Cell{gdm::note_byte(4, 0), 1, gdm::fx::none, 0, 32};
+  for (gdm::Pattern& p : m.patterns)
+    p[0][1] = gdm::Cell{gdm::note_byte(4, 0), 1, gdm::fx::none, 0, 32};
   gdm::Sample s;
   s.name = "silence";
   s.file_name = "SILENCE.SAM";
@@ -447,8 +453,8 @@ TEST(IntroTiming, TheLaterWaitsEndAtOnceWhenTheMusicIsPastTheirRow) {
   const std::size_t screen_on = find_call(run.calls, "svga_screen_on", run.intro.begin);
   EXPECT_NEAR(last_row_poll(run, screen_on), 4 * 120.0, retrace_ms + 20.5);
   ASSERT_EQ(fade_steps(run).size(), 5u * 17);
-  const std::pair<int, std::size_t> holds[] = {{0, fade_start(run, 1)}, {2, fade_start(run, 3)},
-                                               {4, run.intro.text_end}};
+  const std::pair<int, std::size_t> holds[] = {
+      {0, fade_start(run, 1)}, {2, fade_start(run, 3)}, {4, run.intro.text_end}};
   for (const auto& [fade, next] : holds) {
     SCOPED_TRACE("hold after fade " + std::to_string(fade));
     EXPECT_EQ(count_calls(run.calls, "snd_music_row", fade_end(run, fade), next), 1u)
@@ -456,20 +462,22 @@ TEST(IntroTiming, TheLaterWaitsEndAtOnceWhenTheMusicIsPastTheirRow) {
   }
 }
 
-// --- Keys ------------------------------------------------------------------------------------------
+// --- Keys
+// ------------------------------------------------------------------------------------------
 
 class IntroKeys : public ::testing::TestWithParam<bool> {};
 
 TEST_P(IntroKeys, AKeyDuringTheFirstWaitIsTakenByTheHoldOfLineOne) {
   const bool sound = GetParam();
   const ReaderRun run = run_reader(std::string("key-first-wait-") + (sound ? "sound" : "nosound"),
-                             timing(sound, "wait 100\nkey Space\nwait 120000\n" + and_quit));
+                                   timing(sound, "wait 100\nkey Space\nwait 120000\n" + and_quit));
   const ReaderRun& plain = plain_run(sound);
   ASSERT_NE(run.intro.end, none);
   EXPECT_EQ(run.last_line(), issue_caption);
   // The first wait ends as it would without the key.
   const std::size_t screen_on = find_call(run.calls, "svga_screen_on", run.intro.begin);
-  EXPECT_DOUBLE_EQ(run.ms(screen_on), plain.ms(find_call(plain.calls, "svga_screen_on", plain.intro.begin)));
+  EXPECT_DOUBLE_EQ(run.ms(screen_on),
+                   plain.ms(find_call(plain.calls, "svga_screen_on", plain.intro.begin)));
   // Line 1 fades in; its hold takes the key and the logo follows: no fade-out, no line 2, no
   // darkening.
   EXPECT_EQ(fade_steps(run).size(), 17u);
@@ -483,12 +491,14 @@ TEST_P(IntroKeys, AKeyDuringTheFirstWaitIsTakenByTheHoldOfLineOne) {
 
 TEST_P(IntroKeys, AKeyDuringTheTilesEndsTheLogoAndTheHandOverFollowsAtOnce) {
   const bool sound = GetParam();
-  const ReaderRun run = run_reader(std::string("key-tiles-") + (sound ? "sound" : "nosound"),
-                             timing(sound, "wait 15000\nkey Space\nwait 120000\n" + and_quit));
+  const ReaderRun run =
+      run_reader(std::string("key-tiles-") + (sound ? "sound" : "nosound"),
+                 timing(sound, "wait 15000\nkey Space\nwait 120000\n" + and_quit));
   ASSERT_NE(run.intro.end, none);
   EXPECT_EQ(run.last_line(), issue_caption);
   EXPECT_EQ(run.result.status, 0);
-  const std::size_t tiles = count_calls(run.calls, "svga_block_put", run.intro.tiles, run.intro.hand_over);
+  const std::size_t tiles =
+      count_calls(run.calls, "svga_block_put", run.intro.tiles, run.intro.hand_over);
   EXPECT_GT(tiles, 0u);
   EXPECT_LT(tiles, static_cast<std::size_t>(tile_count));
   // The tile on screen when the key came is finished, then the loop ends without the final wait.
@@ -498,7 +508,9 @@ TEST_P(IntroKeys, AKeyDuringTheTilesEndsTheLogoAndTheHandOverFollowsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTimings, IntroKeys, ::testing::Values(false, true),
-                         [](const auto& tested) { return std::string(tested.param ? "Sound" : "NoSound"); });
+                         [](const auto& tested) {
+                           return std::string(tested.param ? "Sound" : "NoSound");
+                         });
 
 // --- Failures ---------------------------------------------------------------------------------
 
@@ -541,7 +553,8 @@ TEST_P(IntroFailures, EndTheRunThroughTheShutdown) {
   EXPECT_EQ(run.result.status, 1);
   EXPECT_EQ(run.result.err, c.why.empty() ? "" : "quintral: " + c.why + "\n");
   ASSERT_NE(run.intro.begin, none);
-  EXPECT_EQ(count_calls(run.calls, "svga_block_put", run.intro.begin, run.calls.size()), c.tiles_shown);
+  EXPECT_EQ(count_calls(run.calls, "svga_block_put", run.intro.begin, run.calls.size()),
+            c.tiles_shown);
   // The run ends in the intro: the mouse is never entered, the interface never loaded.
   EXPECT_EQ(find_call(run.calls, "svga_mouse_enter", run.intro.begin), none);
   EXPECT_EQ(run.left_by_program(), c.files_left);
@@ -552,24 +565,70 @@ TEST_P(IntroFailures, EndTheRunThroughTheShutdown) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntroFailures,
     ::testing::Values(
-        FailureCase{"first_store", "xms-fail-copy=1", "", "", 0, {},
+        FailureCase{"first_store",
+                    "xms-fail-copy=1",
+                    "",
+                    "",
+                    0,
+                    {},
                     "cannot copy into extended memory (handle 1): the copy failed"},
-        FailureCase{"last_store", "xms-fail-copy=192", "", "", 0, {},
+        FailureCase{"last_store",
+                    "xms-fail-copy=192",
+                    "",
+                    "",
+                    0,
+                    {},
                     "cannot copy into extended memory (handle 1): the copy failed"},
-        FailureCase{"first_fetch", "xms-fail-copy=193", "", "", 0, {},
+        FailureCase{"first_fetch",
+                    "xms-fail-copy=193",
+                    "",
+                    "",
+                    0,
+                    {},
                     "cannot copy out of extended memory (handle 1): the copy failed"},
-        FailureCase{"fetch_of_tile_58", "xms-fail-copy=250", "", "", 57, {},
+        FailureCase{"fetch_of_tile_58",
+                    "xms-fail-copy=250",
+                    "",
+                    "",
+                    57,
+                    {},
                     "cannot copy out of extended memory (handle 1): the copy failed"},
-        FailureCase{"no_intro_block", "xms-fail-alloc=1", "", "", 0, {},
+        FailureCase{"no_intro_block",
+                    "xms-fail-alloc=1",
+                    "",
+                    "",
+                    0,
+                    {},
                     "cannot copy into extended memory (handle 0): no block was allocated for it"},
-        FailureCase{"free_refused", "xms-fail-free=1", "", "Unable to free XMS handle for some reason.",
-                    tile_count, {}, ""},
-        FailureCase{"logo_header_cut", "", "header", "", 0, {"QUINTRA2.PCX"},
+        FailureCase{"free_refused",
+                    "xms-fail-free=1",
+                    "",
+                    "Unable to free XMS handle for some reason.",
+                    tile_count,
+                    {},
+                    ""},
+        FailureCase{"logo_header_cut",
+                    "",
+                    "header",
+                    "",
+                    0,
+                    {"QUINTRA2.PCX"},
                     "cannot read the picture quintra2.pcx: its header is cut short"},
-        FailureCase{"logo_marker_lost", "", "marker", "", 0, {"QUINTRA2.PCX"},
+        FailureCase{"logo_marker_lost",
+                    "",
+                    "marker",
+                    "",
+                    0,
+                    {"QUINTRA2.PCX"},
                     "cannot read the picture quintra2.pcx: no 256-colour palette at its end"},
-        FailureCase{"logo_data_cut", "", "data", "", 0, {"QUINTRA2.PCX"},
-                    "cannot draw the picture quintra2.pcx: its data ends before the picture is complete"}),
+        FailureCase{
+            "logo_data_cut",
+            "",
+            "data",
+            "",
+            0,
+            {"QUINTRA2.PCX"},
+            "cannot draw the picture quintra2.pcx: its data ends before the picture is complete"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 // --- The hand-over ------------------------------------------------------------------------------
@@ -581,7 +640,8 @@ std::vector<std::string> hand_over_calls(const ReaderRun& run) {
   for (std::size_t i = run.intro.hand_over; i < run.intro.end; ++i) {
     const Call& c = run.calls[i];
     if (c.name.rfind("snd_", 0) == 0 && c.name != "snd_ems_present") names.push_back(c.name);
-    if (c.name == "svga_palette_morph") names.push_back(c.name + " " + c.args.at(0) + " " + c.args.at(1) + " " + c.args.at(2));
+    if (c.name == "svga_palette_morph")
+      names.push_back(c.name + " " + c.args.at(0) + " " + c.args.at(1) + " " + c.args.at(2));
     if (c.name == "svga_xms_free" || c.name.rfind("svga_mouse", 0) == 0) names.push_back(c.name);
     if (c.name == "dos_open" && c.args.at(2) == "1") names.push_back("open " + c.args.at(1));
   }
@@ -590,9 +650,9 @@ std::vector<std::string> hand_over_calls(const ReaderRun& run) {
 
 TEST(IntroHandOver, SwitchesToSongOneFadesToWhiteAndEntersTheMouse) {
   const std::vector<std::string> with_sound{
-      "snd_stop_music", "snd_stop_output", "snd_unload_module", "open \"quintra2.dat\"",
-      "open \"8bitftw.gdm\"", "snd_load_gdm", "snd_start_output", "svga_palette_morph 0 255 16",
-      "svga_xms_free", "snd_start_music", "svga_mouse_detect", "svga_mouse_enter"};
+      "snd_stop_music",       "snd_stop_output", "snd_unload_module", "open \"quintra2.dat\"",
+      "open \"8bitftw.gdm\"", "snd_load_gdm",    "snd_start_output",  "svga_palette_morph 0 255 16",
+      "svga_xms_free",        "snd_start_music", "svga_mouse_detect", "svga_mouse_enter"};
   EXPECT_EQ(hand_over_calls(plain_run(true)), with_sound);
   const std::vector<std::string> without_sound{"svga_palette_morph 0 255 16", "svga_xms_free",
                                                "svga_mouse_detect", "svga_mouse_enter"};
@@ -611,8 +671,8 @@ TEST(IntroHandOver, SwitchesToSongOneFadesToWhiteAndEntersTheMouse) {
 
 TEST(IntroHandOver, WithoutAMouseNothingIsEntered) {
   const ReaderRun run = run_reader("no-mouse", machine("mouse=0"));
-  EXPECT_EQ(hand_over_calls(run),
-            (std::vector<std::string>{"svga_palette_morph 0 255 16", "svga_xms_free", "svga_mouse_detect"}));
+  EXPECT_EQ(hand_over_calls(run), (std::vector<std::string>{"svga_palette_morph 0 255 16",
+                                                            "svga_xms_free", "svga_mouse_detect"}));
   EXPECT_EQ(run.last_line(), issue_caption);
   EXPECT_EQ(run.result.status, 0);
 }
@@ -650,7 +710,8 @@ Picture decode_pcx(const Bytes& d) {
 // The script of the repeatability runs: shots of line 1 in its hold, of the tiles midway and of
 // the finished logo during the final wait (times found from a run without pictures).
 std::string shots_script(const ReaderRun& plain) {
-  const std::size_t last_tile = last_call_before(plain.calls, "svga_block_put", plain.intro.hand_over);
+  const std::size_t last_tile =
+      last_call_before(plain.calls, "svga_block_put", plain.intro.hand_over);
   const long logo_done = on_a_retrace((plain.ms(last_tile) + plain.ms(plain.intro.hand_over)) / 2);
   const double first_tile = plain.ms(find_call(plain.calls, "svga_block_put", plain.intro.tiles));
   const long midway = on_a_retrace((first_tile + plain.ms(last_tile)) / 2);
@@ -659,14 +720,16 @@ std::string shots_script(const ReaderRun& plain) {
   s << "wait " << line_one << "\nshot line1.png\n"
     << "wait " << midway - line_one << "\nshot tiles.png\n"
     << "wait " << logo_done - midway << "\nshot logo.png\n"
-    << "wait 120000\n" << and_quit;
+    << "wait 120000\n"
+    << and_quit;
   return s.str();
 }
 
 std::vector<std::pair<long, long>> tile_order(const ReaderRun& run) {
   std::vector<std::pair<long, long>> order;
   for (std::size_t i = run.intro.tiles; i < run.intro.hand_over; ++i)
-    if (run.calls[i].name == "svga_block_put") order.emplace_back(run.calls[i].number(1), run.calls[i].number(2));
+    if (run.calls[i].name == "svga_block_put")
+      order.emplace_back(run.calls[i].number(1), run.calls[i].number(2));
   return order;
 }
 
@@ -728,7 +791,8 @@ TEST_P(IntroRepeats, TwoRunsShowTheSameFramesAndTheTilesInTheSameShuffledOrder) 
   }));
 
   // Line 1 standing in its grey ramp on the background looks the same with and without sound.
-  expect_golden(fs::path(first.shots) / "line1.png", "intro-line1", "intro-line1-" + mode + "-actual", !sound);
+  expect_golden(fs::path(first.shots) / "line1.png", "intro-line1",
+                "intro-line1-" + mode + "-actual", !sound);
 
   // The finished logo is the picture of the archive, in its palette taken to 6 bits.
   const auto shown = testing_support::read_png(fs::path(first.shots) / "logo.png");
@@ -744,6 +808,8 @@ TEST_P(IntroRepeats, TwoRunsShowTheSameFramesAndTheTilesInTheSameShuffledOrder) 
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTimings, IntroRepeats, ::testing::Values(false, true),
-                         [](const auto& tested) { return std::string(tested.param ? "Sound" : "NoSound"); });
+                         [](const auto& tested) {
+                           return std::string(tested.param ? "Sound" : "NoSound");
+                         });
 
 }  // namespace

@@ -278,8 +278,7 @@ std::vector<std::string> picture_calls(const ReaderRun& run) {
     if (c.name == "svga_set_text_mode") break;
     if (c.name == "svga_screen_to_xms") browsing = true;
     if (!browsing) continue;
-    if (c.name == "svga_pcx_draw")
-      calls.push_back(c.text);
+    if (c.name == "svga_pcx_draw") calls.push_back(c.text);
     else if (c.name == "svga_screen_to_xms" || c.name == "svga_xms_to_screen" ||
              c.name == "svga_xms_free")
       calls.push_back(c.name);
@@ -386,14 +385,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The button of the link click held and let go does not end it; a later click does.
         ButtonCase{"held",
                    [](const std::string& at) {
-                     return "move " + at + "\npress left\nwait 500\nshot held.png\nrelease left\nwait 500\n" +
+                     return "move " + at +
+                            "\npress left\nwait 500\nshot held.png\nrelease left\nwait 500\n" +
                             "shot released.png\n" + click_on(spot(1)) + "wait 300\n";
                    },
                    {"held.png", "released.png"}},
         // A key ends it, but the button held from the link click is waited out first.
         ButtonCase{"held-key",
                    [](const std::string& at) {
-                     return "move " + at + "\npress left\nwait 300\nkey Space\nwait 300\nshot held.png\n" +
+                     return "move " + at +
+                            "\npress left\nwait 300\nkey Space\nwait 300\nshot held.png\n" +
                             "release left\nwait 300\n";
                    },
                    {"held.png"}}),
@@ -475,7 +476,11 @@ TEST(LinkedPicture, EachFailureEndsTheRunWithItsMessage) {
       {"the folder above", "", "..", "Pic header load error.", {}},
       // A picture the issue lacks is never taken from the user's folder, nor is the issue itself
       // ever anything but read.
-      {"a user's file of that name beside the issue", "", "myphoto.pcx", "Pic header load error.", {},
+      {"a user's file of that name beside the issue",
+       "",
+       "myphoto.pcx",
+       "Pic header load error.",
+       {},
        {{"MyPhoto.pcx", picture_file("FULL.PCX")}}},
       {"the issue itself", "", "quintra2.dat", "Pic header load error.", {}},
       {"data cut short", "", "cut.pcx", "Link pic load error.", {"CUT.PCX"}},

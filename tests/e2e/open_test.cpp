@@ -17,9 +17,9 @@
 namespace {
 
 using testing_support::article_text;
+using testing_support::read_png;
 using testing_support::ReaderRun;
 using testing_support::ReaderSetup;
-using testing_support::read_png;
 using testing_support::run_reader;
 
 // Long enough for the typed keys to bring the reader there from its start, intro and all, and for
@@ -95,10 +95,12 @@ TEST(Open, ALineOfTheArticleIsAtTheTopOfTheArea) {
     };
     return setup;
   };
-  const ReaderRun at_line = opened("line", "3/2/" + std::to_string(line), article_with_text_on(line));
+  const ReaderRun at_line =
+      opened("line", "3/2/" + std::to_string(line), article_with_text_on(line));
   const ReaderRun at_start = opened("line-start", "3/2", article_with_text_on(1));
   EXPECT_EQ(at_line.result.err, "");
-  const auto shown = read_png(at_line.shot("place.png")), wanted = read_png(at_start.shot("place.png"));
+  const auto shown = read_png(at_line.shot("place.png")),
+             wanted = read_png(at_start.shot("place.png"));
   ASSERT_TRUE(shown.ok && wanted.ok);
   // The article area, rows 131..460.
   const auto area = [](const testing_support::ReadPng& png) {
@@ -106,7 +108,8 @@ TEST(Open, ALineOfTheArticleIsAtTheTopOfTheArea) {
                                      png.pixels.begin() + (article_area_bottom + 1) * png.width);
   };
   const std::vector<std::uint8_t> wanted_area = area(wanted);
-  ASSERT_NE(std::adjacent_find(wanted_area.begin(), wanted_area.end(), std::not_equal_to<>()), wanted_area.end())
+  ASSERT_NE(std::adjacent_find(wanted_area.begin(), wanted_area.end(), std::not_equal_to<>()),
+            wanted_area.end())
       << "the text is in view at the start";
   EXPECT_TRUE(area(shown) == wanted_area);
 }
@@ -136,8 +139,10 @@ TEST(Open, AMalformedPlaceIsABadOption) {
   };
   const std::string needs = "option '--open' needs a place S, S/A or S/A/L, not ";
   const Case cases[] = {
-      {{"--open", "3/"}, needs + "'3/'"},           {{"--open", "0"}, needs + "'0'"},
-      {{"--open", "1/2/3/4"}, needs + "'1/2/3/4'"}, {{"--open=x/1"}, needs + "'x/1'"},
+      {{"--open", "3/"}, needs + "'3/'"},
+      {{"--open", "0"}, needs + "'0'"},
+      {{"--open", "1/2/3/4"}, needs + "'1/2/3/4'"},
+      {{"--open=x/1"}, needs + "'x/1'"},
       {{"--open"}, "option '--open' needs a value"},
   };
   for (const Case& c : cases) {

@@ -41,7 +41,7 @@ using testing_support::tree_state;
 struct Scene {
   std::string base, out, outside, issues, tmp;
   std::string target;  // out/<the writer's target name>
-  std::string issue;   // the issue, archive or folder of sources the writer reads, when it reads one
+  std::string issue;  // the issue, archive or folder of sources the writer reads, when it reads one
 };
 
 // What a writer reads: sources is an issue's folder of sources (quintral-dat new's template).
@@ -60,13 +60,18 @@ std::string build(const std::string& path) { return std::string(QUINTRAL_BUILD_D
 
 // The file of what the writer reads that the read-only cases make the target: the issue or the
 // archive, or the table of contents of the folder of sources.
-std::string read_file_of(Reads reads, const Scene& s) { return reads == Reads::sources ? s.issue + "/toc.txt" : s.issue; }
-std::string source(const std::string& path) { return std::string(QUINTRAL_SOURCE_DIR) + "/" + path; }
+std::string read_file_of(Reads reads, const Scene& s) {
+  return reads == Reads::sources ? s.issue + "/toc.txt" : s.issue;
+}
+std::string source(const std::string& path) {
+  return std::string(QUINTRAL_SOURCE_DIR) + "/" + path;
+}
 
 Launch reader(const Scene& s, std::vector<std::string> options, const std::string& script,
               std::vector<std::string> environment = {}) {
   Launch l;
-  l.arguments = {"--headless", "--issue", s.issue, "--script", testing_support::write_script("outputs", script)};
+  l.arguments = {"--headless", "--issue", s.issue, "--script",
+                 testing_support::write_script("outputs", script)};
   l.arguments.insert(l.arguments.end(), options.begin(), options.end());
   l.directory = s.base;
   l.environment = std::move(environment);
@@ -85,46 +90,69 @@ Launch tool(const char* binary, std::vector<std::string> arguments, const std::s
 const std::vector<Writer>& writers() {
   static const std::vector<Writer> all = {
       {"trace", "trace.txt", Reads::issue, 2, 3,
-       [](const Scene& s) { return reader(s, {"--trace", s.target, "NOSOUND"}, "wait 100\n"); }},
+       [](const Scene& s) {
+         return reader(s, {"--trace", s.target, "NOSOUND"}, "wait 100\n");
+       }},
       {"audio", "music.wav", Reads::issue, 2, 3,
-       [](const Scene& s) { return reader(s, {"--audio-out", s.target}, "wait 100\n", {"ULTRASND=240,1,1,11,7"}); }},
+       [](const Scene& s) {
+         return reader(s, {"--audio-out", s.target}, "wait 100\n", {"ULTRASND=240,1,1,11,7"});
+       }},
       {"shot", "s.png", Reads::issue, 2, 3,
-       [](const Scene& s) { return reader(s, {"--shots", s.out, "NOSOUND"}, "wait 100\nshot s.png\n"); }},
+       [](const Scene& s) {
+         return reader(s, {"--shots", s.out, "NOSOUND"}, "wait 100\nshot s.png\n");
+       }},
       {"extract", "HELP.TXT", Reads::archive, 1, 1,
-       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"extract", s.issue, "HELP.TXT"}, s.out); }},
+       [](const Scene& s) {
+         return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"extract", s.issue, "HELP.TXT"}, s.out);
+       }},
       {"pack", "new.dat", Reads::nothing, 1, 1,
-       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"pack", s.base + "/stage", s.target}, s.base); }},
+       [](const Scene& s) {
+         return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"pack", s.base + "/stage", s.target}, s.base);
+       }},
       {"edition", "style.css", Reads::archive, 1, 1,
-       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"edition", s.issue, s.out}, s.base); }},
+       [](const Scene& s) {
+         return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"edition", s.issue, s.out}, s.base);
+       }},
       {"compose", "SBOMB.GDM", Reads::nothing, 1, 1,
        [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_QUINTRAL_COMPOSE, {source("content/music/sbomb.song"), s.target}, s.base);
+         return tool(QUINTRAL_WRITER_QUINTRAL_COMPOSE,
+                     {source("content/music/sbomb.song"), s.target}, s.base);
        }},
       {"stage", "issue.dat", Reads::sources, 1, 1,
        [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_QUINTRAL_STAGE, {"issue", s.issue, s.base + "/staged", s.target}, s.base);
+         return tool(QUINTRAL_WRITER_QUINTRAL_STAGE,
+                     {"issue", s.issue, s.base + "/staged", s.target}, s.base);
        }},
       // Its other outputs go beside the target, the page's two in a folder of their own.
       {"stage_texts", "issue_texts.inc", Reads::sources, 1, 1,
-       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_STAGE, {"texts", s.issue, s.out}, s.base); }},
+       [](const Scene& s) {
+         return tool(QUINTRAL_WRITER_QUINTRAL_STAGE, {"texts", s.issue, s.out}, s.base);
+       }},
       {"build", "issue.dat", Reads::sources, 1, 1,
-       [](const Scene& s) { return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"build", s.issue, s.target}, s.base); }},
+       [](const Scene& s) {
+         return tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"build", s.issue, s.target}, s.base);
+       }},
       {"kit_font", "kit_font_8x14.inc", Reads::nothing, 1, 1,
-       [](const Scene& s) { return tool(QUINTRAL_WRITER_MAKE_KIT_FONT, {QUINTRAL_KIT_FONT_TTF, s.target}, s.base); }},
+       [](const Scene& s) {
+         return tool(QUINTRAL_WRITER_MAKE_KIT_FONT, {QUINTRAL_KIT_FONT_TTF, s.target}, s.base);
+       }},
       {"head_font", "HEAD.FNT", Reads::nothing, 1, 1,
        [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_MAKE_HEAD_FONT, {QUINTRAL_HEAD_FONT_TTF, "20", s.target}, s.base);
+         return tool(QUINTRAL_WRITER_MAKE_HEAD_FONT, {QUINTRAL_HEAD_FONT_TTF, "20", s.target},
+                     s.base);
        }},
       {"sound_drv", "SOUND.DRV", Reads::nothing, 1, 1,
        [](const Scene& s) { return tool(QUINTRAL_WRITER_MAKE_SOUND_DRV, {s.target}, s.base); }},
       {"man_page", "quintral.6", Reads::nothing, 1, 1,
        [](const Scene& s) {
          return tool(QUINTRAL_WRITER_MAKE_MAN_PAGE,
-                     {source("README.md"), "0.1.0", "a reader", s.target, "Reading=DESCRIPTION"}, s.base);
+                     {source("README.md"), "0.1.0", "a reader", s.target, "Reading=DESCRIPTION"},
+                     s.base);
        }},
       {"icon", "quintral.png", Reads::nothing, 1, 1,
        [](const Scene& s) {
-         return tool(QUINTRAL_WRITER_MAKE_ICON, {build("issue-stage/QUINTRA2.PCX"), "32", s.target}, s.base);
+         return tool(QUINTRAL_WRITER_MAKE_ICON, {build("issue-stage/QUINTRA2.PCX"), "32", s.target},
+                     s.base);
        }},
   };
   return all;
@@ -146,14 +174,19 @@ struct Hostile {
 void put_input(const Writer& w, const std::string& path) {
   if (w.reads == Reads::sources) {
     if (std::string(QUINTRAL_WRITER_QUINTRAL_DAT).empty()) return;
-    const auto made = testing_support::RunningProgram(tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"new", path}, "/")).finish(60);
+    const auto made =
+        testing_support::RunningProgram(tool(QUINTRAL_WRITER_QUINTRAL_DAT, {"new", path}, "/"))
+            .finish(60);
     ASSERT_EQ(made.status, 0) << made.err;
   } else if (w.reads == Reads::issue) {
     fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file(testing_support::shipped_archive_path(), path, fs::copy_options::overwrite_existing);
+    fs::copy_file(testing_support::shipped_archive_path(), path,
+                  fs::copy_options::overwrite_existing);
   } else if (w.reads == Reads::archive) {
     std::string error;
-    ASSERT_TRUE(archive_tools::write_archive(path, {{"HELP.TXT", {'H', 'e', 'l', 'p', '\r', '\n'}}}, error)) << error;
+    ASSERT_TRUE(
+        archive_tools::write_archive(path, {{"HELP.TXT", {'H', 'e', 'l', 'p', '\r', '\n'}}}, error))
+        << error;
   }
 }
 
@@ -166,7 +199,8 @@ const std::vector<Hostile>& hostiles() {
        }},
       {"links at the names writers once wrote first", Outcome::written, false,
        [](const Writer&, Scene& s) {
-         for (const char* suffix : {".part", ".tmp"}) fs::create_symlink(s.outside + "/victim.txt", s.target + suffix);
+         for (const char* suffix : {".part", ".tmp"})
+           fs::create_symlink(s.outside + "/victim.txt", s.target + suffix);
          return std::string();
        },
        false, true},
@@ -214,17 +248,21 @@ const std::vector<Hostile>& hostiles() {
 
 Scene make_scene(const Writer& w, std::size_t index) {
   Scene s;
-  s.base = testing_support::make_scratch_directory(std::string("outputs-") + w.name + "-" + std::to_string(index));
+  s.base = testing_support::make_scratch_directory(std::string("outputs-") + w.name + "-" +
+                                                   std::to_string(index));
   s.out = s.base + "/out";
   s.outside = s.base + "/outside";
   s.issues = s.base + "/issues";
   s.tmp = s.base + "/tmp";
-  for (const std::string& folder : {s.out, s.outside, s.issues, s.tmp, s.base + "/stage"}) fs::create_directories(folder);
+  for (const std::string& folder : {s.out, s.outside, s.issues, s.tmp, s.base + "/stage"})
+    fs::create_directories(folder);
   ::chmod(s.tmp.c_str(), 01777);
   std::ofstream(s.outside + "/victim.txt") << "the user's own";
   std::ofstream(s.base + "/stage/A.TXT") << "an entry";
   s.target = s.out + "/" + w.target_name;
-  s.issue = s.issues + (w.reads == Reads::issue ? "/quintra2.dat" : w.reads == Reads::sources ? "/issue" : "/issue.dat");
+  s.issue = s.issues + (w.reads == Reads::issue     ? "/quintra2.dat"
+                        : w.reads == Reads::sources ? "/issue"
+                                                    : "/issue.dat");
   put_input(w, s.issue);
   return s;
 }
@@ -254,7 +292,8 @@ TEST_P(Outputs, EveryHostileTargetLeavesEverythingOutsideItsFolderAsItWas) {
     ASSERT_FALSE(result.killed);
     EXPECT_EQ(tree_state(s.outside), outside_before);
     EXPECT_EQ(tree_state(s.issues), issues_before);
-    const std::string last_line = result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1);
+    const std::string last_line =
+        result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1);
     switch (h.outcome) {
       case Outcome::written: {
         EXPECT_EQ(result.status, 0) << result.err;
@@ -269,9 +308,10 @@ TEST_P(Outputs, EveryHostileTargetLeavesEverythingOutsideItsFolderAsItWas) {
       }
       case Outcome::refused:
         EXPECT_EQ(result.status, w.refused_status) << result.err;
-        EXPECT_NE(last_line.find(w.reads == Reads::issue     ? "it is the issue, which is only read"
-                                 : w.reads == Reads::sources ? "it is a source of the issue, which is only read"
-                                                             : "it is the archive being read"),
+        EXPECT_NE(last_line.find(w.reads == Reads::issue ? "it is the issue, which is only read"
+                                 : w.reads == Reads::sources
+                                     ? "it is a source of the issue, which is only read"
+                                     : "it is the archive being read"),
                   std::string::npos)
             << result.err;
         EXPECT_EQ(tree_state(s.out), out_before);
@@ -298,14 +338,17 @@ TEST_P(Outputs, EveryHostileTargetLeavesEverythingOutsideItsFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Outputs, ::testing::ValuesIn(writers()),
-                         [](const ::testing::TestParamInfo<Writer>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Writer>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // quintral-dat new FOLDER writes the template only into a new folder or an empty one. Anything
 // else at FOLDER (a link to a file outside, a folder that holds something, a device) is refused
 // and stays as it was, and where the template cannot be written (a folder closed to the writer)
 // nothing of it is left. Each in one line; nothing outside the target's folder changes.
 TEST(OutputsOfNew, TheTemplateGoesOnlyIntoANewOrAnEmptyFolder) {
-  if (std::string(QUINTRAL_WRITER_QUINTRAL_DAT).empty()) GTEST_SKIP() << "quintral-dat is not built here";
+  if (std::string(QUINTRAL_WRITER_QUINTRAL_DAT).empty())
+    GTEST_SKIP() << "quintral-dat is not built here";
   struct Case {
     const char* name;
     bool written;
@@ -384,11 +427,12 @@ TEST(OutputsInPlace, TheTraceGoesToStandardErrorAsTheShellOpenedIt) {
   testing_support::copy_issue(dir);
   const std::string before = fs::read_symlink("/dev/stderr").string();
   const auto result = testing_support::run_program(
-      {"--headless", "--script", testing_support::write_script("outputs-stderr", "wait 100\n"), "--trace", "/dev/stderr",
-       "NOSOUND"},
+      {"--headless", "--script", testing_support::write_script("outputs-stderr", "wait 100\n"),
+       "--trace", "/dev/stderr", "NOSOUND"},
       dir);
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.err.find(" dos_set_break_handler 1\n"), std::string::npos) << result.err.substr(0, 200);
+  EXPECT_NE(result.err.find(" dos_set_break_handler 1\n"), std::string::npos)
+      << result.err.substr(0, 200);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stderr")));
   EXPECT_EQ(fs::read_symlink("/dev/stderr").string(), before);
   EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});

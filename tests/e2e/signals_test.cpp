@@ -81,16 +81,17 @@ TEST_P(OnTheTextScreen, TheRunEndsByTheSignalWithTheTerminalPutBackAndNothingLef
   EXPECT_TRUE(names_in(start).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, OnTheTextScreen,
-                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
-                                           SignalCase{"term", SIGTERM}, SignalCase{"hangup", SIGHUP},
-                                           // Every other signal whose default ends the process.
-                                           SignalCase{"user1", SIGUSR1}, SignalCase{"user2", SIGUSR2},
-                                           SignalCase{"alarm", SIGALRM}, SignalCase{"virtual_alarm", SIGVTALRM},
-                                           SignalCase{"profile", SIGPROF}, SignalCase{"file_size", SIGXFSZ},
-                                           SignalCase{"cpu_time", SIGXCPU}, SignalCase{"poll", SIGPOLL},
-                                           SignalCase{"power", SIGPWR}, SignalCase{"real_time", SIGRTMIN + 3}),
-                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, OnTheTextScreen,
+    ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
+                      SignalCase{"term", SIGTERM}, SignalCase{"hangup", SIGHUP},
+                      // Every other signal whose default ends the process.
+                      SignalCase{"user1", SIGUSR1}, SignalCase{"user2", SIGUSR2},
+                      SignalCase{"alarm", SIGALRM}, SignalCase{"virtual_alarm", SIGVTALRM},
+                      SignalCase{"profile", SIGPROF}, SignalCase{"file_size", SIGXFSZ},
+                      SignalCase{"cpu_time", SIGXCPU}, SignalCase{"poll", SIGPOLL},
+                      SignalCase{"power", SIGPWR}, SignalCase{"real_time", SIGRTMIN + 3}),
+    [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 class WithTheWindowOpen : public ::testing::TestWithParam<SignalCase> {};
 
@@ -128,7 +129,8 @@ TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
   testing_support::Launch launch;
   launch.arguments = {"--trace", base + "/trace.txt"};
   launch.directory = start;
-  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "BLASTER=T6", "TMPDIR=" + tmp};
+  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "BLASTER=T6",
+                        "TMPDIR=" + tmp};
   testing_support::RunningProgram reader(launch);
   // The break handler is set once the graphics mode is: from then on a signal is a close.
   FileWatch handler_set(base + "/trace.txt", "dos_set_break_handler 1\n");
@@ -150,15 +152,17 @@ TEST_P(WithTheWindowOpen, TheSignalClosesTheRunThroughTheShutdown) {
   EXPECT_FALSE(interface_loaded.found());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WithTheWindowOpen,
-                         ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
-                                           SignalCase{"term", SIGTERM}, SignalCase{"user1", SIGUSR1},
-                                           SignalCase{"alarm", SIGALRM}, SignalCase{"file_size", SIGXFSZ}),
-                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, WithTheWindowOpen,
+    ::testing::Values(SignalCase{"ctrl_c", SIGINT}, SignalCase{"quit", SIGQUIT},
+                      SignalCase{"term", SIGTERM}, SignalCase{"user1", SIGUSR1},
+                      SignalCase{"alarm", SIGALRM}, SignalCase{"file_size", SIGXFSZ}),
+    [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {
   const std::string base = make_scratch_directory("signal-pipe");
-  const std::string start = base + "/start", tmp = base + "/tmp", keys = base + "/keys", gone = base + "/gone";
+  const std::string start = base + "/start", tmp = base + "/tmp", keys = base + "/keys",
+                    gone = base + "/gone";
   fs::create_directories(start);
   fs::create_directories(tmp);
   testing_support::copy_issue(base);
@@ -172,10 +176,11 @@ TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {
   // opens its key pipe for reading and writing, so that the key's writer never waits for it.
   testing_support::Launch launch;
   launch.binary = "/bin/bash";
-  launch.arguments = {"-c", "exec 3>&1; { " + std::string(QUINTRAL_BINARY) + " --headless --issue " + base +
-                                "/quintra2.dat SETUP 0<>" + keys + "; echo \"status $?\" >&3; } | { head -1; "
-                                "exec 0<&-; echo >" + gone + "; } & read <" + gone + "; echo 7 1<>" + keys +
-                                "; wait"};
+  launch.arguments = {"-c", "exec 3>&1; { " + std::string(QUINTRAL_BINARY) +
+                                " --headless --issue " + base + "/quintra2.dat SETUP 0<>" + keys +
+                                "; echo \"status $?\" >&3; } | { head -1; "
+                                "exec 0<&-; echo >" +
+                                gone + "; } & read <" + gone + "; echo 7 1<>" + keys + "; wait"};
   launch.directory = start;
   launch.environment = {"TMPDIR=" + tmp};
   const auto result = testing_support::RunningProgram(launch).finish(240);
@@ -186,7 +191,8 @@ TEST(Signals, AClosedOutputPipeEndsTheRunWithOneLineAndNothingLeft) {
 }
 
 // A reader waiting in the set-up menu for a key from a pipe that stays open.
-testing_support::Launch waiting_reader(const std::string& issue, const std::string& tmp, const std::string& trace) {
+testing_support::Launch waiting_reader(const std::string& issue, const std::string& tmp,
+                                       const std::string& trace) {
   testing_support::Launch launch;
   launch.arguments = {"--headless", "--issue", issue, "--trace", trace, "SETUP"};
   launch.directory = fs::path(tmp).parent_path().string();
@@ -195,7 +201,8 @@ testing_support::Launch waiting_reader(const std::string& issue, const std::stri
   return launch;
 }
 
-TEST(Signals, AKilledRunsFolderGoesAtTheNextStartALiveOnesStaysAndTheTraceHoldsEveryCallUpToTheKill) {
+TEST(Signals,
+     AKilledRunsFolderGoesAtTheNextStartALiveOnesStaysAndTheTraceHoldsEveryCallUpToTheKill) {
   const std::string base = make_scratch_directory("signal-kill");
   const std::string tmp = base + "/tmp", issue = base + "/quintra2.dat";
   fs::create_directories(tmp);
@@ -210,18 +217,25 @@ TEST(Signals, AKilledRunsFolderGoesAtTheNextStartALiveOnesStaysAndTheTraceHoldsE
     ASSERT_TRUE(killed.wait_for_output("0) Abort\n", 60)) << killed.out();
     ASSERT_TRUE(killed.wait_until([&] { return names_in(tmp).size() == 2; }, 60));
     // The menu's last line comes before the wait for its key: the kill waits for that call too.
-    ASSERT_TRUE(killed.wait_until([&] { return testing_support::file_text(base + "/killed.txt").ends_with(" dos_read_key\n"); }, 60));
+    ASSERT_TRUE(killed.wait_until(
+        [&] {
+          return testing_support::file_text(base + "/killed.txt").ends_with(" dos_read_key\n");
+        },
+        60));
     killed.send(SIGKILL);
     EXPECT_EQ(killed.finish(60).signal, SIGKILL);
   }
   EXPECT_EQ(names_in(tmp).size(), 2u) << "a killed run cannot remove its folder";
   const std::string text = testing_support::file_text(base + "/killed.txt");
-  EXPECT_NE(text.find("dos_print_line \"0) Abort\"\n"), std::string::npos) << "the trace as the run went";
+  EXPECT_NE(text.find("dos_print_line \"0) Abort\"\n"), std::string::npos)
+      << "the trace as the run went";
   const std::string last_call = text.substr(text.rfind('\n', text.size() - 2) + 1);
-  EXPECT_NE(last_call.find(" dos_read_key\n"), std::string::npos) << "its last call, the wait for a key: " << last_call;
+  EXPECT_NE(last_call.find(" dos_read_key\n"), std::string::npos)
+      << "its last call, the wait for a key: " << last_call;
 
   const auto next = testing_support::run_program(
-      {"--headless", "--issue", issue, "--script", testing_support::write_script("signal-kill", "wait 60000\n"), "NOSOUND"},
+      {"--headless", "--issue", issue, "--script",
+       testing_support::write_script("signal-kill", "wait 60000\n"), "NOSOUND"},
       base, {"TMPDIR=" + tmp});
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(names_in(tmp), std::vector<std::string>{alive_folder});

@@ -85,9 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Soak, ShortSoak,
 // click in, and the key after it is answered.
 TEST(SoakFindings, ClicksAtOneInstantOnTheMenuLeaveTheReaderAnswering) {
   testing_support::ReaderSetup setup;
-  setup.script = "click left 286 295\nclick left 500 10\nclick left 500 30\n"
-                 "wait 300\nkey 3\nwait 300\nshot after.png\n" +
-                 testing_support::quit_from_first_page;
+  setup.script =
+      "click left 286 295\nclick left 500 10\nclick left 500 30\n"
+      "wait 300\nkey 3\nwait 300\nshot after.png\n" +
+      testing_support::quit_from_first_page;
   const testing_support::ReaderRun run = testing_support::run_reader("menu-double-click", setup);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const auto shot = testing_support::read_png(run.shot("after.png"));

@@ -101,7 +101,8 @@ int channels_of_shipped(const std::string& module) {
                                         [](std::uint8_t p) { return p != 255; }));
 }
 
-// --- The device, from the menu or the environment -------------------------------------------------
+// --- The device, from the menu or the environment
+// -------------------------------------------------
 
 struct DeviceCase {
   const char* name;
@@ -125,8 +126,7 @@ TEST_P(SoundDevice, ReachesTheDriverWithItsSettings) {
   EXPECT_EQ(run.result.out, startup + c.out);
   EXPECT_EQ(run.result.status, c.status);
   EXPECT_EQ(run.result.err, c.err);
-  if (c.driver.empty())
-    EXPECT_EQ(calls_named(run, "snd_"), std::vector<std::string>{});
+  if (c.driver.empty()) EXPECT_EQ(calls_named(run, "snd_"), std::vector<std::string>{});
   else
     EXPECT_EQ(calls_named(run, "snd_load_driver"),
               std::vector<std::string>{"snd_load_driver \"SOUND.DRV\" " + c.driver});
@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeviceCase>& p) { return std::string(p.param.name); });
 // clang-format on
 
-// --- Without sound --------------------------------------------------------------------------------
+// --- Without sound
+// --------------------------------------------------------------------------------
 
 struct QuietCase {
   const char* name;
@@ -228,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WithoutSound,
                            return std::string(p.param.name);
                          });
 
-// --- The module loads -----------------------------------------------------------------------------
+// --- The module loads
+// -----------------------------------------------------------------------------
 
 // The calls that load the driver and the modules and start, stop and release them, with the
 // working files they go through; the module file's own close is the one after snd_load_gdm.
@@ -276,7 +278,8 @@ TEST(ModuleLoads, FollowTheLoadOrderWithTheChannelsOfEachModule) {
   EXPECT_EQ(run.left, std::vector<std::string>{});
 }
 
-// --- The shutdown's fade --------------------------------------------------------------------------
+// --- The shutdown's fade
+// --------------------------------------------------------------------------
 
 struct FadeCase {
   const char* name;
@@ -335,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FadeCase{"closed_in_the_intro", "wait 5000\nclose\n", 0}),
     [](const ::testing::TestParamInfo<FadeCase>& p) { return std::string(p.param.name); });
 
-// --- Damaged sound files --------------------------------------------------------------------------
+// --- Damaged sound files
+// --------------------------------------------------------------------------
 
 struct DamagedCase {
   const char* name;
@@ -376,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedSoundFile,
                            return std::string(p.param.name);
                          });
 
-// --- The music in a WAV file ----------------------------------------------------------------------
+// --- The music in a WAV file
+// ----------------------------------------------------------------------
 
 struct WavCase {
   const char* name;
@@ -432,10 +437,8 @@ TEST_P(MusicWav, HoldsTheIntroMusicInTheDevicesShape) {
   EXPECT_GT(std::sqrt(sum / double(to - from)), 1000.0);
   const auto low_bytes =
       std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return (s & 0xFF) != 0; });
-  if (c.eight_bit)
-    EXPECT_EQ(low_bytes, 0);
-  else
-    EXPECT_GT(low_bytes, static_cast<long>(samples.size() / 2));
+  if (c.eight_bit) EXPECT_EQ(low_bytes, 0);
+  else EXPECT_GT(low_bytes, static_cast<long>(samples.size() / 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(

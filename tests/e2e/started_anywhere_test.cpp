@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,15 +71,16 @@ std::string whole_run_script(const std::string& name, const std::string& extra =
 TEST(StartedAnywhere, FromAnotherFolderItWorksInAPrivateOneAndTheHostPathsStayWhereItStarted) {
   const Place p = make_place("elsewhere");
   // The issue named relative to the start folder; the trace and the shots too.
-  const auto result = testing_support::run_program(
-      {"--headless", "--issue", "../issues/quintra2.dat", "--script",
-       whole_run_script("elsewhere", "wait 3000\nshot s.png\n"), "--trace", "trace.txt", "--shots",
-       "shots", "NOSOUND"},
-      p.start, {"TMPDIR=" + p.tmp});
+  const auto result =
+      testing_support::run_program({"--headless", "--issue", "../issues/quintra2.dat", "--script",
+                                    whole_run_script("elsewhere", "wait 3000\nshot s.png\n"),
+                                    "--trace", "trace.txt", "--shots", "shots", "NOSOUND"},
+                                   p.start, {"TMPDIR=" + p.tmp});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, report + caption);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(everything_in(p.start), (std::vector<std::string>{"shots", "shots/s.png", "trace.txt"}));
+  EXPECT_EQ(everything_in(p.start),
+            (std::vector<std::string>{"shots", "shots/s.png", "trace.txt"}));
   EXPECT_TRUE(everything_in(p.tmp).empty());
   // The run did read the issue and make its working files (in the private folder).
   EXPECT_NE(file_text(p.start + "/trace.txt").find("dos_delete \"head.fnt\""), std::string::npos);
@@ -144,12 +145,14 @@ TEST(StartedAnywhere, AnIssueInAFolderItMayNotWriteInIsReadThereAndTheFolderIsLe
 
 TEST(StartedAnywhere, AFailingRunTakesItsWorkingFilesAwayWithThePrivateFolder) {
   const Place p = make_place("failing");
-  testing_support::copy_issue(p.base + "/issues", [](const std::string& name, archive_tools::Bytes& data) {
-    if (name == "FONTN1.PCX") data.resize(100);  // cut inside its header
-  });
+  testing_support::copy_issue(p.base + "/issues",
+                              [](const std::string& name, archive_tools::Bytes& data) {
+                                if (name == "FONTN1.PCX")
+                                  data.resize(100);  // cut inside its header
+                              });
   const auto result = testing_support::run_program(
-      {"--headless", "--issue", p.issue, "--script", whole_run_script("failing"), "NOSOUND"}, p.start,
-      {"TMPDIR=" + p.tmp});
+      {"--headless", "--issue", p.issue, "--script", whole_run_script("failing"), "NOSOUND"},
+      p.start, {"TMPDIR=" + p.tmp});
   EXPECT_EQ(result.out, report + "Font data load error.\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(everything_in(p.start).empty());
@@ -160,9 +163,11 @@ TEST(StartedAnywhere, AMissingOrUnreadableIssueIsOneLineThatSaysWhereItLooked) {
   // The installed places: beside the reader, the XDG folders (the case's own, empty), the
   // build's prefix.
   const std::string installed =
-      (fs::canonical(QUINTRAL_BINARY).parent_path() / "../share/quintral/quintra2.dat").lexically_normal().string() +
-      ", %/xdg-home/quintral/quintra2.dat, %/xdg-a/quintral/quintra2.dat, %/xdg-b/quintral/quintra2.dat, "
-      QUINTRAL_INSTALLED_ISSUE;
+      (fs::canonical(QUINTRAL_BINARY).parent_path() / "../share/quintral/quintra2.dat")
+          .lexically_normal()
+          .string() +
+      ", %/xdg-home/quintral/quintra2.dat, %/xdg-a/quintral/quintra2.dat, "
+      "%/xdg-b/quintral/quintra2.dat, " QUINTRAL_INSTALLED_ISSUE;
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -171,32 +176,47 @@ TEST(StartedAnywhere, AMissingOrUnreadableIssueIsOneLineThatSaysWhereItLooked) {
     std::string err;  // "@" stands for the start folder
   };
   const Case cases[] = {
-      {"missing", {"--issue", "missing.dat"}, nullptr, 2,
+      {"missing",
+       {"--issue", "missing.dat"},
+       nullptr,
+       2,
        "quintral: cannot read the issue @/missing.dat: No such file or directory\n"},
-      {"a_folder", {"--issue", "issues"}, "issues", 2,
+      {"a_folder",
+       {"--issue", "issues"},
+       "issues",
+       2,
        "quintral: cannot read the issue @/issues: a folder, not a file\n"},
       // A folder that stands where the issue should be ends the search there.
-      {"folder_here", {}, "quintra2.dat", 3,
+      {"folder_here",
+       {},
+       "quintra2.dat",
+       3,
        "quintral: cannot read the issue @/quintra2.dat: a folder, not a file\n"},
-      {"nowhere", {}, nullptr, 3,
-       "quintral: cannot find the issue quintra2.dat: not in the current folder (@) nor at " + installed +
-           "; name it with --issue FILE\n"},
+      {"nowhere",
+       {},
+       nullptr,
+       3,
+       "quintral: cannot find the issue quintra2.dat: not in the current folder (@) nor at " +
+           installed + "; name it with --issue FILE\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "nowhere" && (fs::exists(QUINTRAL_INSTALLED_ISSUE) ||
-                                              fs::exists(installed.substr(0, installed.find(','))))) {
-      std::cout << "The reader is installed for this build's prefix or beside it, so a run finds an "
-                   "issue anywhere: the case 'nowhere' is not run.\n";
+    if (std::string(c.name) == "nowhere" &&
+        (fs::exists(QUINTRAL_INSTALLED_ISSUE) ||
+         fs::exists(installed.substr(0, installed.find(','))))) {
+      std::cout
+          << "The reader is installed for this build's prefix or beside it, so a run finds an "
+             "issue anywhere: the case 'nowhere' is not run.\n";
       continue;
     }
     const Place p = make_place(std::string("missing-") + c.name);
     if (c.folder_in_start != nullptr) fs::create_directory(p.start + "/" + c.folder_in_start);
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), "--headless");
-    const auto result = testing_support::run_program(
-        arguments, p.start,
-        {"TMPDIR=" + p.tmp, "XDG_DATA_HOME=" + p.base + "/xdg-home", "XDG_DATA_DIRS=" + p.base + "/xdg-a:" + p.base + "/xdg-b"});
+    const auto result =
+        testing_support::run_program(arguments, p.start,
+                                     {"TMPDIR=" + p.tmp, "XDG_DATA_HOME=" + p.base + "/xdg-home",
+                                      "XDG_DATA_DIRS=" + p.base + "/xdg-a:" + p.base + "/xdg-b"});
     std::string err = c.err;
     err.replace(err.find('@'), 1, p.start);
     for (auto at = err.find('%'); at != std::string::npos; at = err.find('%', at + p.base.size()))
@@ -218,7 +238,9 @@ struct Seen {
 };
 
 bool operator==(const Seen& a, const Seen& b) { return a.inode == b.inode && a.bytes == b.bytes; }
-void PrintTo(const Seen& s, std::ostream* out) { *out << "inode " << s.inode << ", " << s.bytes.size() << " bytes"; }
+void PrintTo(const Seen& s, std::ostream* out) {
+  *out << "inode " << s.inode << ", " << s.bytes.size() << " bytes";
+}
 
 std::map<std::string, Seen> everything_seen(const std::vector<std::string>& dirs) {
   std::map<std::string, Seen> seen;
@@ -238,7 +260,9 @@ std::map<std::string, Seen> everything_seen(const std::vector<std::string>& dirs
   return seen;
 }
 
-void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // The folder of the issue as `make run` has it (the reader started in it), with the user's own
 // files beside the issue, some named like the issue's entries, links among them; and a folder
@@ -281,7 +305,8 @@ TEST(StartedAnywhere, InTheIssuesOwnFolderNothingOfTheUsersIsTouched) {
         tour::skip_intro_script() + "key F1\nwait 2000\nkey Esc\nwait 300\nkey 1\nwait 2000\n" +
             "key Esc\nwait 300\nkey Esc\nwait 300\nkey y\n");
     const auto result = testing_support::run_program(
-        {"--headless", "--script", script, "--trace", p.base + "/trace.txt", "NOSOUND"}, p.start, {"TMPDIR=" + p.tmp});
+        {"--headless", "--script", script, "--trace", p.base + "/trace.txt", "NOSOUND"}, p.start,
+        {"TMPDIR=" + p.tmp});
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, report + caption);
     EXPECT_EQ(result.status, 0);
@@ -298,11 +323,14 @@ TEST(StartedAnywhere, TwoReadersInOneFolderBothReadToTheQuitDialog) {
   const Place p = make_place("two");
   testing_support::copy_issue(p.start);
   const std::string script = whole_run_script(
-      "two", tour::skip_intro_script() + "key 2\nwait 2000\nkey Enter\nwait 2000\nkey Esc\nwait 300\nkey Esc\nwait 300\nkey y\n");
+      "two",
+      tour::skip_intro_script() +
+          "key 2\nwait 2000\nkey Enter\nwait 2000\nkey Esc\nwait 300\nkey Esc\nwait 300\nkey y\n");
   std::vector<std::unique_ptr<testing_support::RunningProgram>> readers;
   for (const char* trace : {"one.txt", "two.txt"}) {
     testing_support::Launch launch;
-    launch.arguments = {"--headless", "--script", script, "--trace", p.base + "/" + trace, "NOSOUND"};
+    launch.arguments = {"--headless", "--script",           script,
+                        "--trace",    p.base + "/" + trace, "NOSOUND"};
     launch.directory = p.start;
     launch.environment = {"TMPDIR=" + p.tmp};
     readers.push_back(std::make_unique<testing_support::RunningProgram>(launch));
@@ -314,7 +342,9 @@ TEST(StartedAnywhere, TwoReadersInOneFolderBothReadToTheQuitDialog) {
     EXPECT_EQ(result.status, 0);
   }
   for (const char* trace : {"one.txt", "two.txt"}) {
-    EXPECT_NE(file_text(p.base + "/" + trace).find("dos_delete \"metaball.txt\""), std::string::npos) << trace;
+    EXPECT_NE(file_text(p.base + "/" + trace).find("dos_delete \"metaball.txt\""),
+              std::string::npos)
+        << trace;
   }
   EXPECT_EQ(everything_in(p.start), std::vector<std::string>{"quintra2.dat"});
   EXPECT_TRUE(everything_in(p.tmp).empty());
@@ -329,13 +359,24 @@ TEST(StartedAnywhere, AFileThatCannotBeWrittenOnAFullDiskIsOneLineAndStatus3) {
     std::vector<std::string> arguments;  // "@" stands for the full disk
     bool filled_first;                   // the disk full before the run begins
     std::string err;
-    std::uintmax_t written_at_least;     // of the file
+    std::uintmax_t written_at_least;  // of the file
   };
   const Case cases[] = {
-      {"trace", {"--trace", "@/trace.txt", "NOSOUND"}, false,
-       "cannot write the trace file @/trace.txt: No space left on device", 60000},
-      {"audio", {"--audio-out", "@/music.wav"}, false, "cannot write the audio file @/music.wav: No space left on device", 0},
-      {"shot", {"--shots", "@", "NOSOUND"}, true, "cannot write the picture @/s.png: No space left on device", 0},
+      {"trace",
+       {"--trace", "@/trace.txt", "NOSOUND"},
+       false,
+       "cannot write the trace file @/trace.txt: No space left on device",
+       60000},
+      {"audio",
+       {"--audio-out", "@/music.wav"},
+       false,
+       "cannot write the audio file @/music.wav: No space left on device",
+       0},
+      {"shot",
+       {"--shots", "@", "NOSOUND"},
+       true,
+       "cannot write the picture @/s.png: No space left on device",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,19 +384,23 @@ TEST(StartedAnywhere, AFileThatCannotBeWrittenOnAFullDiskIsOneLineAndStatus3) {
     const std::string disk = p.base + "/disk";
     fs::create_directories(disk);
     if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "no small disk to fill: mounting a tmpfs failed (" << std::strerror(errno) << ")";
+      GTEST_SKIP() << "no small disk to fill: mounting a tmpfs failed (" << std::strerror(errno)
+                   << ")";
     if (c.filled_first) {
       std::ofstream filler(disk + "/filler", std::ios::binary);
       const std::string block(4096, 'f');
       while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
     }
-    std::vector<std::string> arguments = {"--headless", "--issue", p.issue, "--script",
-                                          whole_run_script(std::string("full-disk-") + c.name, "wait 3000\nshot s.png\n")};
+    std::vector<std::string> arguments = {
+        "--headless", "--issue", p.issue, "--script",
+        whole_run_script(std::string("full-disk-") + c.name, "wait 3000\nshot s.png\n")};
     for (std::string a : c.arguments) arguments.push_back(a[0] == '@' ? disk + a.substr(1) : a);
-    const auto result = testing_support::run_program(arguments, p.start, {"TMPDIR=" + p.tmp, "ULTRASND=240,1,1,11,7"});
+    const auto result = testing_support::run_program(arguments, p.start,
+                                                     {"TMPDIR=" + p.tmp, "ULTRASND=240,1,1,11,7"});
     std::string err = "quintral: " + c.err + "\n";
     err.replace(err.find('@'), 1, disk);
-    const std::string file = c.err.substr(c.err.find('@') + 1, c.err.find(':') - c.err.find('@') - 1);
+    const std::string file =
+        c.err.substr(c.err.find('@') + 1, c.err.find(':') - c.err.find('@') - 1);
     const std::uintmax_t written = fs::exists(disk + file) ? fs::file_size(disk + file) : 0;
     ::umount(disk.c_str());
     EXPECT_EQ(result.err, err);
@@ -373,14 +418,21 @@ TEST(StartedAnywhere, AWorkingFileThatCannotBeWrittenNamesTheWorkingFolder) {
   const Place p = make_place("file-size-limit");
   testing_support::Launch launch;
   launch.binary = "/bin/sh";
-  launch.arguments = {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", QUINTRAL_BINARY, "--headless", "--issue", p.issue,
-                      "--script", whole_run_script("file-size-limit")};
+  launch.arguments = {"-c",
+                      "ulimit -f 8 && exec \"$0\" \"$@\"",
+                      QUINTRAL_BINARY,
+                      "--headless",
+                      "--issue",
+                      p.issue,
+                      "--script",
+                      whole_run_script("file-size-limit")};
   launch.directory = p.start;
   launch.environment = {"TMPDIR=" + p.tmp, "ULTRASND=240,1,1,11,7"};
   const auto result = testing_support::RunningProgram(launch).finish(120);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.status, 3);
-  const std::string start = "quintral: cannot write SOUND.DRV in the working folder " + p.tmp + "/quintral-";
+  const std::string start =
+      "quintral: cannot write SOUND.DRV in the working folder " + p.tmp + "/quintral-";
   EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
   EXPECT_TRUE(result.err.ends_with(": File too large\n")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -409,18 +461,19 @@ TEST(StartedAnywhere, AnUnusableTmpdirIsOneLineAndThePathsItQuotesAreShownEscape
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir + " " + c.runtime);
-    const auto result = testing_support::run_program({"--headless", "--issue", p.issue, "--script", script, "NOSOUND"},
-                                                     p.start, {"TMPDIR=" + c.tmpdir, "XDG_RUNTIME_DIR=" + c.runtime});
+    const auto result = testing_support::run_program(
+        {"--headless", "--issue", p.issue, "--script", script, "NOSOUND"}, p.start,
+        {"TMPDIR=" + c.tmpdir, "XDG_RUNTIME_DIR=" + c.runtime});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "quintral: cannot make the working folder in " + c.shown + "; it is made in " + c.used +
-                              " instead\n");
+    EXPECT_EQ(result.err, "quintral: cannot make the working folder in " + c.shown +
+                              "; it is made in " + c.used + " instead\n");
     EXPECT_EQ(result.out, report + caption);
     EXPECT_TRUE(everything_in(runtime).empty());
     EXPECT_TRUE(everything_in(p.start).empty());
   }
-  auto result = testing_support::run_program(
-      {"--headless", "--issue", p.issue, "--trace", p.base + "/caf\xC3\xA9\x9B/trace.txt", "NOSOUND"}, p.start,
-      {"TMPDIR=" + p.tmp});
+  auto result = testing_support::run_program({"--headless", "--issue", p.issue, "--trace",
+                                              p.base + "/caf\xC3\xA9\x9B/trace.txt", "NOSOUND"},
+                                             p.start, {"TMPDIR=" + p.tmp});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err, "quintral: cannot write the trace file " + p.base +
                             "/caf\\xC3\\xA9\\x9B/trace.txt: No such file or directory\n");

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "issue_texts.inc"
 #include "support/files.h"
 #include "support/issue_copy.h"
-#include "issue_texts.inc"
 #include "support/run_program.h"
 
 namespace {
@@ -37,8 +37,9 @@ TEST_P(StartupExits, PrintExactlyTheirLines) {
   const StartupCase& c = GetParam();
   const std::string dir = make_scratch_directory(std::string("startup-") + c.name);
   testing_support::copy_issue(dir);
-  std::vector<std::string> args{"--headless", "--script",
-                                testing_support::write_script(std::string("startup-") + c.name, "wait 60000\n"), "NOSOUND"};
+  std::vector<std::string> args{
+      "--headless", "--script",
+      testing_support::write_script(std::string("startup-") + c.name, "wait 60000\n"), "NOSOUND"};
   if (*c.machine != '\0') {
     args.push_back("--machine");
     args.push_back(c.machine);
@@ -55,26 +56,34 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, StartupExits,
     ::testing::Values(
         StartupCase{"no_supervga", "chipset=0",
-                    "Sorry, unable to identify video card or it is not a SuperVGA video adapter.\n", 1},
+                    "Sorry, unable to identify video card or it is not a SuperVGA video adapter.\n",
+                    1},
         StartupCase{"chipset_21", "chipset=21",
-                    "Sorry, unable to identify video card or it is not a SuperVGA video adapter.\n", 1},
+                    "Sorry, unable to identify video card or it is not a SuperVGA video adapter.\n",
+                    1},
         StartupCase{"vram_511", "vram=511",
                     "VESA compatible video detected, 511 kb SVGA memory.\n"
-                    "Not enough video memory for 640x480 256-color mode. Sheesh, upgrade!\n", 1},
+                    "Not enough video memory for 640x480 256-color mode. Sheesh, upgrade!\n",
+                    1},
         StartupCase{"vram_512", "vram=512",
                     "VESA compatible video detected, 512 kb SVGA memory.\n" + xms + "\n" + mouse +
-                        "\n" + caption, 0},
+                        "\n" + caption,
+                    0},
         StartupCase{"no_xms", "xms=0", card + "\nExtended memory services not found.\n", 1},
-        StartupCase{"no_xms_handles", "xms-handles=0", card + "\nExtended memory services not found.\n", 1},
+        StartupCase{"no_xms_handles", "xms-handles=0",
+                    card + "\nExtended memory services not found.\n", 1},
         StartupCase{"farmem_299999", "farmem=299999",
                     "460KB RAM required.  Free up some memory, bubba.\n", 1},
-        StartupCase{"farmem_300000", "farmem=300000", card + "\n" + xms + "\n" + mouse + "\n" + caption, 0},
+        StartupCase{"farmem_300000", "farmem=300000",
+                    card + "\n" + xms + "\n" + mouse + "\n" + caption, 0},
         StartupCase{"no_mouse", "mouse=0", card + "\n" + xms + "\n" + caption, 0},
-        StartupCase{"no_640x480", "mode640=0",
-                    card + "\n" + xms + "\n" + mouse + "\nError initializing 640x480 256-color mode.\n", 1},
+        StartupCase{
+            "no_640x480", "mode640=0",
+            card + "\n" + xms + "\n" + mouse + "\nError initializing 640x480 256-color mode.\n", 1},
         StartupCase{"tseng", "chipset=15",
-                    "Tseng Labs ET4000/W32/W32I video detected, 1024 kb SVGA memory.\n" + xms + "\n" +
-                        mouse + "\n" + caption, 0},
+                    "Tseng Labs ET4000/W32/W32I video detected, 1024 kb SVGA memory.\n" + xms +
+                        "\n" + mouse + "\n" + caption,
+                    0},
         StartupCase{"default", "", card + "\n" + xms + "\n" + mouse + "\n" + caption, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 

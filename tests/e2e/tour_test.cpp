@@ -53,8 +53,8 @@ const tour::Article* article_of_entry(const tour::Issue& issue, const std::strin
 
 // The article area of two shots, the pointer's place in either left out (16 x 24 from its hot
 // spot, with room for either pointer image).
-bool same_article_area(const testing_support::ReadPng& a, const testing_support::ReadPng& b,
-                       int ax, int ay, int bx, int by) {
+bool same_article_area(const testing_support::ReadPng& a, const testing_support::ReadPng& b, int ax,
+                       int ay, int bx, int by) {
   auto near_pointer = [](int x, int y, int px, int py) {
     return x >= px - 4 && x < px + 16 && y >= py - 4 && y < py + 24;
   };
@@ -93,9 +93,11 @@ void check_articles(const TourRun& run) {
     // An article of 21 lines or more can be moved, to five pixels past its end; a shorter one
     // fits its first page and its marker stays at the start.
     if (a.lines.size() >= page_lines)
-      EXPECT_GE(furthest_marker[a.entry], scroll_marker_last_x) << a.entry << " was not scrolled to its end";
+      EXPECT_GE(furthest_marker[a.entry], scroll_marker_last_x)
+          << a.entry << " was not scrolled to its end";
     else
-      EXPECT_EQ(furthest_marker[a.entry], scroll_marker_first_x) << a.entry << " fits its first page";
+      EXPECT_EQ(furthest_marker[a.entry], scroll_marker_first_x)
+          << a.entry << " fits its first page";
 
     const std::string name = shot_name(a.section, a.number);
     const auto shot = testing_support::read_png(run.shots + "/" + name + ".png");
@@ -129,7 +131,8 @@ void check_links(const TourRun& run) {
         if (l.section > 0) {
           ++article_links;
           const std::string target = shot_name(l.section, l.article);
-          const auto linked = testing_support::read_png(run.shots + "/" + clicked + "-to-" + target + ".png");
+          const auto linked =
+              testing_support::read_png(run.shots + "/" + clicked + "-to-" + target + ".png");
           const auto listed = testing_support::read_png(run.shots + "/" + target + ".png");
           ASSERT_TRUE(linked.ok && listed.ok) << clicked;
           tour::Click click;

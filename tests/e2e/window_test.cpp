@@ -55,24 +55,27 @@ using testing_support::XClient;
 using WindowId = XClient::WindowId;
 using Clock = std::chrono::steady_clock;
 
-constexpr int scale = 2;               // the window opens with --scale 2: 1280x960
+constexpr int scale = 2;                // the window opens with --scale 2: 1280x960
 constexpr double frame_timeout = 20.0;  // seconds a window may take to show a step's picture
 constexpr double retrace_ms = 1000.0 / 60.0;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-void sleep_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void sleep_for(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 struct Step {
-  const char* what;         // what the reader does and sees
-  const char* input;        // input-script lines ("key Space", "click left 100 200", "wait 500", ...)
-  int wait_ms;              // headless: virtual time from the input to the shot
-  bool compare;             // the window must come to show the headless shot of this step
+  const char* what;   // what the reader does and sees
+  const char* input;  // input-script lines ("key Space", "click left 100 200", "wait 500", ...)
+  int wait_ms;        // headless: virtual time from the input to the shot
+  bool compare;       // the window must come to show the headless shot of this step
   const char* window = "";  // the window's own: "resize W H", "maximise", "fullscreen"
 };
 
-// --- Pictures -------------------------------------------------------------------------------------
+// --- Pictures
+// -------------------------------------------------------------------------------------
 
 struct Rgb {
   bool ok = false;
@@ -95,15 +98,16 @@ Rgb read_rgb(const std::string& path) {
   out.width = static_cast<int>(image.width);
   out.height = static_cast<int>(image.height);
   for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-    out.pixels.push_back(static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
+    out.pixels.push_back(
+        static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
   return out;
 }
 
 bool write_rgb(const std::string& path, const Rgb& picture) {
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t p : picture.pixels)
-    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                               static_cast<std::uint8_t>(p)});
+    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(p >> 16),
+                               static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);
@@ -122,9 +126,11 @@ Rgb as_window_shows(const Rgb& shot, int width, int height) {
   out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   const machine::PictureArea area = machine::picture_area(width, height);
   std::vector<std::uint32_t> source(shot.pixels.size());
-  std::transform(shot.pixels.begin(), shot.pixels.end(), source.begin(), [](std::uint32_t p) { return p | 0xFF000000u; });
+  std::transform(shot.pixels.begin(), shot.pixels.end(), source.begin(),
+                 [](std::uint32_t p) { return p | 0xFF000000u; });
   machine::scale_sharp_bilinear(source.data(), shot.width, shot.height,
-                                out.pixels.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x,
+                                out.pixels.data() + static_cast<std::ptrdiff_t>(area.y) * width +
+                                    area.x,
                                 area.width, area.height, width);
   for (std::uint32_t& p : out.pixels) p &= 0xFFFFFFu;
   return out;
@@ -138,15 +144,27 @@ long differences(const Rgb& a, const Rgb& b) {
   return n;
 }
 
-// --- The window's side ----------------------------------------------------------------------------
+// --- The window's side
+// ----------------------------------------------------------------------------
 
 // The X key name of a key name of the input scripts.
 std::string x_key(const std::string& name) {
-  static const std::pair<const char*, const char*> names[] = {
-      {"Esc", "Escape"}, {"Enter", "Return"}, {"Space", "space"}, {"Tab", "Tab"},
-      {"Backspace", "BackSpace"}, {"PgUp", "Prior"}, {"PgDn", "Next"}, {"Ins", "Insert"},
-      {"Del", "Delete"}, {"+", "plus"}, {"-", "minus"}, {"*", "asterisk"}, {"/", "slash"},
-      {".", "period"}, {",", "comma"}, {" ", "space"}};
+  static const std::pair<const char*, const char*> names[] = {{"Esc", "Escape"},
+                                                              {"Enter", "Return"},
+                                                              {"Space", "space"},
+                                                              {"Tab", "Tab"},
+                                                              {"Backspace", "BackSpace"},
+                                                              {"PgUp", "Prior"},
+                                                              {"PgDn", "Next"},
+                                                              {"Ins", "Insert"},
+                                                              {"Del", "Delete"},
+                                                              {"+", "plus"},
+                                                              {"-", "minus"},
+                                                              {"*", "asterisk"},
+                                                              {"/", "slash"},
+                                                              {".", "period"},
+                                                              {",", "comma"},
+                                                              {" ", "space"}};
   for (const auto& [script, x] : names)
     if (name == script) return x;
   return name;  // letters, digits, Up, Down, Left, Right, Home, End, F1..F12
@@ -170,7 +188,8 @@ class Window {
   std::vector<std::string> at(int x, int y) {
     const XClient::Area inside = client_.area(id_);
     const machine::PictureArea area = machine::picture_area(inside.width, inside.height);
-    return {"--window", std::to_string(id_), std::to_string(area.x + (2 * x + 1) * area.width / (2 * 640)),
+    return {"--window", std::to_string(id_),
+            std::to_string(area.x + (2 * x + 1) * area.width / (2 * 640)),
             std::to_string(area.y + (2 * y + 1) * area.height / (2 * 480))};
   }
 
@@ -206,8 +225,8 @@ class Window {
     } else if (command == "close") {
       // The close button at the right end of the window manager's title bar.
       const XClient::Area inside = client_.area(id_);
-      xdotool({"mousemove", std::to_string(inside.x + inside.width - 8), std::to_string(inside.y - 10),
-               "click", "1"});
+      xdotool({"mousemove", std::to_string(inside.x + inside.width - 8),
+               std::to_string(inside.y - 10), "click", "1"});
     } else {
       ADD_FAILURE() << "the window test cannot send '" << line << "'";
     }
@@ -224,8 +243,8 @@ class Window {
     if (command == "resize") {
       xdotool({"windowsize", std::to_string(id_), a, b});
     } else if (command == "maximise") {
-      xdotool({"mousemove", std::to_string(before.x + before.width / 2), std::to_string(before.y - 10), "click",
-               "--repeat", "2", "--delay", "80", "1"});
+      xdotool({"mousemove", std::to_string(before.x + before.width / 2),
+               std::to_string(before.y - 10), "click", "--repeat", "2", "--delay", "80", "1"});
     } else if (command == "fullscreen") {
       xdotool({"key", "alt+Return"});
     } else {
@@ -240,7 +259,8 @@ class Window {
     bool changed = false;
     while (seconds_since(start) < 5.0) {
       const XClient::Area now = client_.area(id_);
-      if (now.x != last.x || now.y != last.y || now.width != last.width || now.height != last.height) {
+      if (now.x != last.x || now.y != last.y || now.width != last.width ||
+          now.height != last.height) {
         last = now;
         settled_since = Clock::now();
         changed = true;
@@ -253,7 +273,9 @@ class Window {
   }
 
   // The pointer where the script has it, in the window as it is now.
-  void put_pointer_back() { send("move " + std::to_string(pointer_[0]) + " " + std::to_string(pointer_[1])); }
+  void put_pointer_back() {
+    send("move " + std::to_string(pointer_[0]) + " " + std::to_string(pointer_[1]));
+  }
 
   // The window's picture now; not ok when it cannot be read (the window went away).
   Rgb grab() {
@@ -273,7 +295,8 @@ class Window {
   std::array<int, 2> pointer_{320, 240};
 };
 
-// --- A run of the steps ---------------------------------------------------------------------------
+// --- A run of the steps
+// ---------------------------------------------------------------------------
 
 struct Desktop {
   VirtualX x;
@@ -306,14 +329,16 @@ struct RunOptions {
 // issue's caption its last line (every run ends as a quit ends), leaving no working file.
 void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
   Desktop desktop;
-  if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
+  if (!desktop.why_not.empty())
+    GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
   if (!testing_support::on_path("xdotool")) {
     ADD_FAILURE() << "xdotool is not installed (scripts/install-deps.sh installs it)";
     return;
   }
   const VirtualX& x = desktop.x;
   if (!options.layout.empty()) {
-    const auto set = testing_support::run_command({"setxkbmap", "-display", x.display(), options.layout});
+    const auto set =
+        testing_support::run_command({"setxkbmap", "-display", x.display(), options.layout});
     ASSERT_EQ(set.status, 0) << "setxkbmap " << options.layout << ": " << set.err;
   }
 
@@ -327,7 +352,8 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
     if (steps[i].compare) script += "shot step" + std::to_string(i + 1) + ".png\n";
   }
   script += "wait 120000\n";
-  std::vector<std::string> args{"--headless", "--script", testing_support::write_script("window-steps", script)};
+  std::vector<std::string> args{"--headless", "--script",
+                                testing_support::write_script("window-steps", script)};
   args.insert(args.end(), options.args.begin(), options.args.end());
   const auto expected = testing_support::run_program(args, headless);
   EXPECT_EQ(expected.status, 0) << expected.err;
@@ -391,7 +417,8 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
       ADD_FAILURE() << "the window never showed the headless picture of this step: "
                     << (wrong < 0 ? "its picture could not be read"
                                   : std::to_string(wrong) + " pixels differ in the closest picture")
-                    << " (" << files << "/" << name << "-window.png, against " << name << "-expected.png)";
+                    << " (" << files << "/" << name << "-window.png, against " << name
+                    << "-expected.png)";
       return;
     }
   }
@@ -408,7 +435,8 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
   EXPECT_EQ(lines.back(), issue_caption);
 }
 
-// --- The runs --------------------------------------------------------------------------------------
+// --- The runs
+// --------------------------------------------------------------------------------------
 
 // The whole reader as a person reads it, without sound so that the intro's holds last two
 // seconds by the clock. The places are pixels of the 640x480 screen: the section menu's bands are
@@ -422,8 +450,10 @@ void run_steps(const std::vector<Step>& steps, const RunOptions& options) {
 // close button of its title bar.
 const std::vector<Step> reader_steps = {
     {"the intro's first line is held", "", 1500, true},
-    {"two keys end the intro: the first article", "key Space\nwait 300\nkey Space\nmove 600 300", 4000, true},
-    {"the second section chosen with the mouse: its list of three", "click left 560 25", 1000, true},
+    {"two keys end the intro: the first article", "key Space\nwait 300\nkey Space\nmove 600 300",
+     4000, true},
+    {"the second section chosen with the mouse: its list of three", "click left 560 25", 1000,
+     true},
     {"its first article opened from the list", "click left 100 267", 1500, true},
     {"the article scrolled with the keys", "key PgDn\nkey Down\nkey Down", 1000, true},
     {"a picture link opened: 320x200 at 4:3, its rows even", "click left 135 299", 2000, true},
@@ -444,14 +474,16 @@ TEST(RealWindow, AReaderReadsTheIssueResizesTheWindowAndClosesIt) {
   options.args = {"NOSOUND"};
   // The icon on the window is the 64x64 icon that is installed for the desktop.
   options.on_window = [](XClient& client, WindowId id) {
-    const Rgb installed = read_rgb(std::string(QUINTRAL_BUILD_DIR) + "/packaging/icons/64x64/quintral.png");
+    const Rgb installed =
+        read_rgb(std::string(QUINTRAL_BUILD_DIR) + "/packaging/icons/64x64/quintral.png");
     ASSERT_TRUE(installed.ok) << "the build made no 64x64 icon";
     const std::vector<unsigned long> icon = client.icon(id);
     ASSERT_EQ(icon.size(), 2u + 64 * 64) << "_NET_WM_ICON is not one 64x64 picture";
     EXPECT_EQ(icon[0], 64u);
     EXPECT_EQ(icon[1], 64u);
     long wrong = 0;
-    for (std::size_t i = 0; i < installed.pixels.size(); ++i) wrong += icon[2 + i] != (0xFF000000u | installed.pixels[i]);
+    for (std::size_t i = 0; i < installed.pixels.size(); ++i)
+      wrong += icon[2 + i] != (0xFF000000u | installed.pixels[i]);
     EXPECT_EQ(wrong, 0) << "pixels of the window's icon differ from the installed icon";
   };
   run_steps(reader_steps, options);
@@ -484,9 +516,12 @@ TEST(RealWindow, OpenAtAnArticleShowsWhatTheHeadlessReaderShowsThere) {
   run_steps(steps, options);
 }
 
-// --- Input is never late -----------------------------------------------------------------------------
+// --- Input is never late
+// -----------------------------------------------------------------------------
 
-bool is_poll(const TraceCall& line) { return line.name == "dos_read_key" || line.name == "svga_mouse_status"; }
+bool is_poll(const TraceCall& line) {
+  return line.name == "dos_read_key" || line.name == "svga_mouse_status";
+}
 
 // The first platform call, other than the input polls themselves, after each stretch of at
 // least gap_ms in which the reader only polled: the moments it acted on something new.
@@ -538,7 +573,8 @@ double longest_sleep_while_stepping(const std::vector<TraceCall>& trace) {
 // of the headless reader (as far as the machine keeps up; make bench measures the pace).
 TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPace) {
   Desktop desktop;
-  if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
+  if (!desktop.why_not.empty())
+    GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
   const VirtualX& x = desktop.x;
   XClient& client = *desktop.client;
 
@@ -546,10 +582,13 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   const std::string headless = testing_support::make_scratch_directory("window-late-headless");
   testing_support::copy_issue(headless);
   const std::string hold_script = testing_support::write_script(
-      "window-late", "wait 9000\nmove 615 474\nwait 500\npress left\nwait 2000\nrelease left\nwait 500\n"
-                     "key Esc\nwait 500\nkey Esc\nwait 500\nkey y\n");
-  const auto expected = testing_support::run_program(
-      {"--headless", "--script", hold_script, "--open", "3/2", "--trace", headless + "/trace.txt", "NOSOUND"}, headless);
+      "window-late",
+      "wait 9000\nmove 615 474\nwait 500\npress left\nwait 2000\nrelease left\nwait 500\n"
+      "key Esc\nwait 500\nkey Esc\nwait 500\nkey y\n");
+  const auto expected =
+      testing_support::run_program({"--headless", "--script", hold_script, "--open", "3/2",
+                                    "--trace", headless + "/trace.txt", "NOSOUND"},
+                                   headless);
   ASSERT_EQ(expected.status, 0) << expected.err;
   const double headless_rate = step_rate(testing_support::read_trace(headless + "/trace.txt"));
   ASSERT_GT(headless_rate, 0.0);
@@ -561,7 +600,8 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
                       files + "/trace.txt", "NOSOUND"},
                      dir, x.reader_environment(), files + "/out.txt", files + "/err.txt");
   const WindowId id = client.wait_for_window(program, 30);
-  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
+  ASSERT_NE(id, 0u) << "the window never appeared; standard error: "
+                    << file_text(files + "/err.txt");
   // The article's page, standing still for a second: the reader waits for input.
   const auto area = [&] {
     return client.pixels(id, article_area_left * scale, article_area_top * scale,
@@ -583,7 +623,8 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   // The window's picture area is the whole window at --scale 2: window pixel = 2 x screen pixel.
   std::vector<double> sent;  // this side's times of each move and click, in ms
   const auto sent_at = [&] { sent.push_back(seconds_since(start) * 1000.0); };
-  for (const auto& [track_x, wait] : {std::pair{150, 1.5}, std::pair{350, 2.5}, std::pair{250, 3.5}}) {
+  for (const auto& [track_x, wait] :
+       {std::pair{150, 1.5}, std::pair{350, 2.5}, std::pair{250, 3.5}}) {
     client.move(id, track_x * scale, 474 * scale);
     sent_at();
     sleep_for(wait);
@@ -615,7 +656,8 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
     const TraceCall& moved = acts[first + 2 * static_cast<std::size_t>(k)];
     const TraceCall& clicked = acts[first + 2 * static_cast<std::size_t>(k) + 1];
     EXPECT_EQ(moved.name, "svga_mouse_hide") << "the pointer's move was not the act expected";
-    const double late = (clicked.ms - moved.ms) - (sent[2 * static_cast<std::size_t>(k) + 1] - sent[2 * static_cast<std::size_t>(k)]);
+    const double late = (clicked.ms - moved.ms) - (sent[2 * static_cast<std::size_t>(k) + 1] -
+                                                   sent[2 * static_cast<std::size_t>(k)]);
     EXPECT_LT(late, retrace_ms) << "the click was acted on " << late << " ms after it came";
   }
   // Held, the arrow never lets the reader sleep until more input comes (a second, at most): a
@@ -624,10 +666,10 @@ TEST(RealWindow, AClickAfterAWaitIsActedOnAtOnceAndAHeldArrowStepsAtTheReadersPa
   // what such a machine costs each step.
   const double rate = step_rate(trace);
   EXPECT_LT(longest_sleep_while_stepping(trace), 9 * retrace_ms);
-  EXPECT_GT(rate, headless_rate / 3)
-      << "the arrow held stepped " << rate << " times a second, the headless reader " << headless_rate;
-  EXPECT_LT(rate, headless_rate * 1.1)
-      << "the arrow held stepped " << rate << " times a second, the headless reader " << headless_rate;
+  EXPECT_GT(rate, headless_rate / 3) << "the arrow held stepped " << rate
+                                     << " times a second, the headless reader " << headless_rate;
+  EXPECT_LT(rate, headless_rate * 1.1) << "the arrow held stepped " << rate
+                                       << " times a second, the headless reader " << headless_rate;
 }
 
 // --- Signals and errors --------------------------------------------------------------------------
@@ -657,22 +699,27 @@ class RealWindowSignal : public ::testing::TestWithParam<EndingSignal> {};
 TEST_P(RealWindowSignal, WhileTheMusicPlaysTheSignalTakesTheWindowAwayAtOnceAndEndsTheRun) {
   const EndingSignal& c = GetParam();
   Desktop desktop;
-  if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
+  if (!desktop.why_not.empty())
+    GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
   XClient& client = *desktop.client;
-  const std::string dir = testing_support::make_scratch_directory(std::string("window-signal-") + c.name);
-  const std::string files = testing_support::make_scratch_directory(std::string("window-signal-files-") + c.name);
+  const std::string dir =
+      testing_support::make_scratch_directory(std::string("window-signal-") + c.name);
+  const std::string files =
+      testing_support::make_scratch_directory(std::string("window-signal-files-") + c.name);
   testing_support::copy_issue(dir);
   std::vector<std::string> environment = desktop.x.reader_environment();
   environment.push_back("BLASTER=T6");
   const std::string trace = files + "/trace.txt";
-  Background program({QUINTRAL_BINARY, "--open", "1/1", "--trace", trace}, dir, environment, files + "/out.txt",
-                     files + "/err.txt");
+  Background program({QUINTRAL_BINARY, "--open", "1/1", "--trace", trace}, dir, environment,
+                     files + "/out.txt", files + "/err.txt");
   const WindowId id = client.wait_for_window(program, 30);
-  ASSERT_NE(id, 0u) << "the window never appeared; standard error: " << file_text(files + "/err.txt");
+  ASSERT_NE(id, 0u) << "the window never appeared; standard error: "
+                    << file_text(files + "/err.txt");
   // Past the intro and its song, the interface drawn, the article opened and the reader's song
   // playing.
   const auto start = Clock::now();
-  while (program.running() && count_in(trace, "\"quin2ms1.pcx\"") == 0 && seconds_since(start) < 60) sleep_for(0.1);
+  while (program.running() && count_in(trace, "\"quin2ms1.pcx\"") == 0 && seconds_since(start) < 60)
+    sleep_for(0.1);
   ASSERT_GT(count_in(trace, "\"quin2ms1.pcx\""), 0u) << "the interface was never drawn";
   sleep_for(2.0);
   ASSERT_EQ(count_in(trace, " snd_start_music\n"), 2u) << "the reader's song was not started";
@@ -688,14 +735,19 @@ TEST_P(RealWindowSignal, WhileTheMusicPlaysTheSignalTakesTheWindowAwayAtOnceAndE
   EXPECT_EQ(file_text(files + "/err.txt"), "");
   EXPECT_TRUE(file_text(files + "/out.txt").ends_with(std::string(issue_caption) + "\n"));
   EXPECT_EQ(testing_support::names_in(dir), std::vector<std::string>{"quintra2.dat"});
-  std::printf("[ measured ] the window left the screen %.0f ms after the signal, the run ended %.0f ms after it\n",
-              gone * 1000.0, seconds_since(sent) * 1000.0);
+  std::printf(
+      "[ measured ] the window left the screen %.0f ms after the signal, the run ended %.0f ms "
+      "after it\n",
+      gone * 1000.0, seconds_since(sent) * 1000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RealWindowSignal,
-                         ::testing::Values(EndingSignal{"term", SIGTERM}, EndingSignal{"ctrl_c", SIGINT},
+                         ::testing::Values(EndingSignal{"term", SIGTERM},
+                                           EndingSignal{"ctrl_c", SIGINT},
                                            EndingSignal{"hangup", SIGHUP}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<EndingSignal>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Started as the desktop entry starts it (its Exec line found on the PATH, from the home folder,
 // standard error a file no one reads), a reader whose issue is damaged says so in a message box
@@ -703,9 +755,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, RealWindowSignal,
 // headless host shows none.
 TEST(RealWindow, StartedFromTheDesktopEntryAnErrorIsShownInAMessageBox) {
   Desktop desktop;
-  if (!desktop.why_not.empty()) GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
+  if (!desktop.why_not.empty())
+    GTEST_SKIP() << desktop.why_not << ": the real window was not tried";
   XClient& client = *desktop.client;
-  const std::string entry = file_text(std::string(QUINTRAL_BUILD_DIR) + "/packaging/quintral.desktop");
+  const std::string entry =
+      file_text(std::string(QUINTRAL_BUILD_DIR) + "/packaging/quintral.desktop");
   const std::size_t exec = entry.find("\nExec=");
   ASSERT_NE(exec, std::string::npos) << entry;
   const std::string command = entry.substr(exec + 6, entry.find('\n', exec + 1) - exec - 6);
@@ -717,7 +771,8 @@ TEST(RealWindow, StartedFromTheDesktopEntryAnErrorIsShownInAMessageBox) {
   // The command is looked for on the PATH, where the build's reader comes first.
   const char* path = std::getenv("PATH");
   testing_support::ScopedEnvironment on_path;
-  on_path.set("PATH", std::string(QUINTRAL_BUILD_DIR) + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  on_path.set("PATH",
+              std::string(QUINTRAL_BUILD_DIR) + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
   std::vector<std::string> environment = desktop.x.reader_environment();
   environment.insert(environment.end(), {"SDL_VIDEODRIVER=", "HOME=" + home});
   const std::string line = "quintral: quintra2.dat: too short to hold a directory (0 bytes)\n";
@@ -743,7 +798,8 @@ TEST(RealWindow, StartedFromTheDesktopEntryAnErrorIsShownInAMessageBox) {
 // whatever SDL does, no segmentation fault reaches the person; where the driver cannot serve,
 // one line names it and how to choose another.
 TEST(RealWindow, OnAWaylandOnlyDesktopTheVideoDriversCrashIsOneLineNeverTheReaders) {
-  if (!testing_support::on_path("weston")) GTEST_SKIP() << "weston is not installed: a Wayland desktop was not tried";
+  if (!testing_support::on_path("weston"))
+    GTEST_SKIP() << "weston is not installed: a Wayland desktop was not tried";
   // The session's runtime folder, short enough for the socket's address (108 bytes at most).
   struct Runtime {
     std::string path = (fs::temp_directory_path() / "quintral-wayland-XXXXXX").string();
@@ -760,27 +816,33 @@ TEST(RealWindow, OnAWaylandOnlyDesktopTheVideoDriversCrashIsOneLineNeverTheReade
   const std::string dir = testing_support::make_scratch_directory("window-wayland");
   const std::string files = testing_support::make_scratch_directory("window-wayland-files");
   testing_support::copy_issue(dir);
-  Background weston({"weston", "--backend=headless-backend.so", "--socket=wayland-quintral", "--idle-time=0"}, runtime,
-                    {"XDG_RUNTIME_DIR=" + runtime, "DISPLAY=", "WAYLAND_DISPLAY="}, files + "/weston-out.txt",
-                    files + "/weston-err.txt");
+  Background weston(
+      {"weston", "--backend=headless-backend.so", "--socket=wayland-quintral", "--idle-time=0"},
+      runtime, {"XDG_RUNTIME_DIR=" + runtime, "DISPLAY=", "WAYLAND_DISPLAY="},
+      files + "/weston-out.txt", files + "/weston-err.txt");
   const auto start = Clock::now();
-  while (weston.running() && !fs::exists(runtime + "/wayland-quintral") && seconds_since(start) < 20) sleep_for(0.05);
+  while (weston.running() && !fs::exists(runtime + "/wayland-quintral") &&
+         seconds_since(start) < 20)
+    sleep_for(0.05);
   if (!fs::exists(runtime + "/wayland-quintral"))
-    GTEST_SKIP() << "weston could not start (" << file_text(files + "/weston-err.txt") << "): a Wayland desktop was not tried";
+    GTEST_SKIP() << "weston could not start (" << file_text(files + "/weston-err.txt")
+                 << "): a Wayland desktop was not tried";
   testing_support::Launch launch;
   launch.arguments = {"NOSOUND"};
   launch.directory = dir;
-  launch.environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-quintral", "DISPLAY=",
-                        "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"};
+  launch.environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-quintral",
+                        "DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"};
   testing_support::RunningProgram reader(launch);
   // Where SDL serves, the reader reads on in its window until the test ends it.
   const testing_support::ProgramResult result = reader.finish(10);
-  EXPECT_EQ(result.signal, result.killed ? SIGKILL : 0) << "the reader ended by a signal: " << result.err;
+  EXPECT_EQ(result.signal, result.killed ? SIGKILL : 0)
+      << "the reader ended by a signal: " << result.err;
   if (result.killed) return;
   EXPECT_EQ(result.status, 3);
   const std::string line = "quintral: cannot open a window: the wayland video driver ";
   EXPECT_EQ(result.err.rfind(line, 0), 0u) << result.err;
-  EXPECT_TRUE(result.err.ends_with("; SDL_VIDEODRIVER=x11 chooses another; try --headless\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("; SDL_VIDEODRIVER=x11 chooses another; try --headless\n"))
+      << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 

@@ -34,11 +34,15 @@ TEST(ArticleFormat, FilesSplitIntoLinesAsTheLineInputReadsThem) {
 TEST(ArticleFormat, EveryLineHasItsRole) {
   ArticleReader reader;
   const std::vector<std::pair<std::string, LineRole>> file = {
-      {"**LINK", LineRole::marker}, {"1,2,3,pic.pcx", LineRole::record},   {"text", LineRole::text},
+      {"**LINK", LineRole::marker},
+      {"1,2,3,pic.pcx", LineRole::record},
+      {"text", LineRole::text},
       {"**LINK ", LineRole::text},  // not exactly the marker
-      {"**LINK", LineRole::marker}, {"**LINK", LineRole::record_left_out},  // the record line,
-                                                                            // whatever it holds
-      {"**LINK", LineRole::marker}, {"1,2", LineRole::record_left_out},  // fewer than three commas
+      {"**LINK", LineRole::marker},
+      {"**LINK", LineRole::record_left_out},  // the record line,
+                                              // whatever it holds
+      {"**LINK", LineRole::marker},
+      {"1,2", LineRole::record_left_out},  // fewer than three commas
       {" **LINK", LineRole::text},
   };
   for (const auto& [line, role] : file) EXPECT_EQ(reader.take_line(line), role) << line;

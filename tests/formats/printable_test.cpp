@@ -20,7 +20,9 @@ TEST(Printable, EveryByteOutsidePrintableAsciiIsShownAsItsHexDigits) {
   }
   // A path with a colour escape, a CSI and UTF-8: one line of printable ASCII, and the same
   // again when escaped twice.
-  const std::string path = "/tmp/\x1B[31mred\x9B" "2J/caf\xC3\xA9\n";
+  const std::string path =
+      "/tmp/\x1B[31mred\x9B"
+      "2J/caf\xC3\xA9\n";
   const std::string shown = safe_text::printable(path);
   EXPECT_EQ(shown, "/tmp/\\x1B[31mred\\x9B2J/caf\\xC3\\xA9\\x0A");
   EXPECT_EQ(safe_text::printable(shown), shown);

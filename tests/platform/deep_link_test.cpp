@@ -28,11 +28,23 @@ TEST(DeepLink, PlacesAreReadAsSectionArticleAndLine) {
     machine::Place place;
   };
   const Case cases[] = {
-      {"#3/2", true, {3, 2, 0}},   {"1/1", true, {1, 1, 0}},      {"#3", true, {3, 0, 0}},
-      {"2/1/40", true, {2, 1, 40}}, {"#7/1/999", true, {7, 1, 999}},
-      {"", false, {}},  {"#", false, {}},     {"#3/", false, {}},   {"#/2", false, {}},
-      {"#3/0", false, {}}, {"#0/1", false, {}}, {"#x/1", false, {}}, {"#-1/2", false, {}},
-      {"#3/ 2", false, {}}, {"#3/2/1/1", false, {}}, {"#1000/1", true, {1000, 1, 0}}, {"3//2", false, {}},
+      {"#3/2", true, {3, 2, 0}},
+      {"1/1", true, {1, 1, 0}},
+      {"#3", true, {3, 0, 0}},
+      {"2/1/40", true, {2, 1, 40}},
+      {"#7/1/999", true, {7, 1, 999}},
+      {"", false, {}},
+      {"#", false, {}},
+      {"#3/", false, {}},
+      {"#/2", false, {}},
+      {"#3/0", false, {}},
+      {"#0/1", false, {}},
+      {"#x/1", false, {}},
+      {"#-1/2", false, {}},
+      {"#3/ 2", false, {}},
+      {"#3/2/1/1", false, {}},
+      {"#1000/1", true, {1000, 1, 0}},
+      {"3//2", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -55,7 +67,8 @@ TEST(DeepLink, ANumberTooLargeForAnyIssueIsAPlaceNoIssueHas) {
     EXPECT_LT(machine::place_key_names(*place, {11, 3, 6, 2, 3, 5, 1}).size(), 100u);
   }
   EXPECT_EQ(machine::parse_place("9999999/1")->section, 1000000);
-  EXPECT_TRUE(machine::place_key_names(*machine::parse_place("9999999/1"), {11, 3, 6, 2, 3, 5, 1}).empty());
+  EXPECT_TRUE(
+      machine::place_key_names(*machine::parse_place("9999999/1"), {11, 3, 6, 2, 3, 5, 1}).empty());
   // A line past what any article holds: the keys to its last line, as many as for line 540.
   EXPECT_EQ(machine::place_key_names({2, 1, 123456}, {11, 3, 6, 2, 3, 5, 1}),
             machine::place_key_names({2, 1, 540}, {11, 3, 6, 2, 3, 5, 1}));
@@ -73,7 +86,9 @@ TEST(DeepLink, TheKeysAReaderTypesToReachAPlace) {
       {{1, 11, 0}, joined({{"1"}, repeated("Down", 10), {"Enter"}})},
       {{7, 1, 0}, {"7"}},  // a section of one article opens it when chosen
       {{3, 0, 0}, {"3"}},  // a section's list
-      {{8, 1, 0}, {}},     {{3, 7, 0}, {}},  {{0, 1, 0}, {}},
+      {{8, 1, 0}, {}},
+      {{3, 7, 0}, {}},
+      {{0, 1, 0}, {}},
       // A line: at the top of the area, by pages and then steps of 5 pixels (3 to a line).
       {{3, 2, 1}, {"3", "Down", "Enter"}},
       {{3, 2, 2}, {"3", "Down", "Enter", "Down", "Down", "Down"}},
@@ -98,7 +113,8 @@ TEST(DeepLink, TheKeysOfALineBringItIntoViewInArticlesOfEveryLength) {
         if (key == "PgDn" && v <= range - page_pixels + 1) v += page_pixels;
         if (key == "Down" && v <= range) v += step_pixels;
       }
-      const int top = first_line_top + line_pitch * (line - 1) - v;  // the line's top row on the screen
+      const int top =
+          first_line_top + line_pitch * (line - 1) - v;  // the line's top row on the screen
       ASSERT_TRUE(top >= article_area_top && top + line_pitch - 1 <= article_area_bottom)
           << "line " << line << " of " << lines << " at v " << v;
     }
@@ -113,11 +129,18 @@ TEST(DeepLink, TheKeysFromTheViewShowTheLineWithTheFewestMoves) {
     int v, line;
     Names keys;
   } cases[] = {
-      {0, 1, {}}, {0, 21, {}}, {0, 22, {"Down", "Down", "Down"}}, {0, 42, {"PgDn", "Down", "Down", "Down"}},
-      {314, 21, {}}, {315, 21, {"Up", "Up", "Up"}}, {620, 1, {"PgUp", "PgUp", "Up", "Up", "Up", "Up"}},
-      {16, 2, {}}, {16, 1, {"Up", "Up", "Up", "Up"}},
+      {0, 1, {}},
+      {0, 21, {}},
+      {0, 22, {"Down", "Down", "Down"}},
+      {0, 42, {"PgDn", "Down", "Down", "Down"}},
+      {314, 21, {}},
+      {315, 21, {"Up", "Up", "Up"}},
+      {620, 1, {"PgUp", "PgUp", "Up", "Up", "Up", "Up"}},
+      {16, 2, {}},
+      {16, 1, {"Up", "Up", "Up", "Up"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(machine::line_key_names(c.v, c.line), c.keys) << "v " << c.v << ", line " << c.line;
+  for (const auto& c : cases)
+    EXPECT_EQ(machine::line_key_names(c.v, c.line), c.keys) << "v " << c.v << ", line " << c.line;
 
   for (const int lines : {5, 21, 60, 540}) {
     const int range = (lines - page_lines) * line_pitch;

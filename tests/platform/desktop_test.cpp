@@ -39,10 +39,13 @@ TEST(Desktop, ThePicturesFolderIsTheOneUserDirsNamesElseThePicturesOfTheHome) {
   const Case cases[] = {
       {"no file", nullptr, base + "/home/Pictures"},
       {"under the home", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", base + "/home/Bilder"},
-      {"as xdg-user-dirs writes it", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"/\"  \n",
+      {"as xdg-user-dirs writes it",
+       "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"$HOME/My "
+       "\\\"Pics\\\"/\"  \n",
        base + "/home/My \"Pics\""},
       {"absolute", "XDG_PICTURES_DIR=\"/srv/pictures\"\n", "/srv/pictures"},
-      {"the last line counts", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", base + "/home/B"},
+      {"the last line counts", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n",
+       base + "/home/B"},
       {"the home itself: not used", "XDG_PICTURES_DIR=\"$HOME/\"\n", base + "/home/Pictures"},
       {"not quoted: not read", "XDG_PICTURES_DIR=$HOME/Elsewhere\n", base + "/home/Pictures"},
       {"relative: not read", "XDG_PICTURES_DIR=\"Elsewhere\"\n", base + "/home/Pictures"},
@@ -114,9 +117,11 @@ TEST(WindowSettings, AreReadAsTheyWereWrittenAndADamagedFileSaysWhereItIsDamaged
   written.maximised = true;
   machine::WindowSettings read;
   std::string wrong;
-  ASSERT_TRUE(machine::parse_window_settings(machine::window_settings_text(written), read, wrong)) << wrong;
+  ASSERT_TRUE(machine::parse_window_settings(machine::window_settings_text(written), read, wrong))
+      << wrong;
   EXPECT_TRUE(read.has_size && read.has_place && read.maximised && !read.fullscreen);
-  EXPECT_EQ(std::vector<int>({read.width, read.height, read.x, read.y}), std::vector<int>({900, 700, -20, 40}));
+  EXPECT_EQ(std::vector<int>({read.width, read.height, read.x, read.y}),
+            std::vector<int>({900, 700, -20, 40}));
 
   struct Case {
     const char* text;
@@ -125,12 +130,14 @@ TEST(WindowSettings, AreReadAsTheyWereWrittenAndADamagedFileSaysWhereItIsDamaged
   const Case cases[] = {
       {"", nullptr},
       {"# nothing but a comment\r\n\nfullscreen=yes\n", nullptr},
-      {"window-width=800\n", nullptr},  // a size needs both
+      {"window-width=800\n", nullptr},        // a size needs both
       {"colour-of-the-day=blue\n", nullptr},  // another version's key
       {"window-width=800\nwindow-height=600", nullptr},
       {"fullscreen\n", "line 1: 'fullscreen' is not key=value"},
-      {"\nwindow-width=wide\n", "line 2: window-width needs a whole number of pixels 160..32768, not 'wide'"},
-      {"window-height=99999\n", "line 1: window-height needs a whole number of pixels 160..32768, not '99999'"},
+      {"\nwindow-width=wide\n",
+       "line 2: window-width needs a whole number of pixels 160..32768, not 'wide'"},
+      {"window-height=99999\n",
+       "line 1: window-height needs a whole number of pixels 160..32768, not '99999'"},
       {"window-x=12px\n", "line 1: window-x needs a whole number -65536..65536, not '12px'"},
       {"maximised=1\n", "line 1: maximised needs yes or no, not '1'"},
       {"fullscreen=\x1b[2J\n", "line 1: fullscreen needs yes or no, not '\\x1B[2J'"},
@@ -145,7 +152,8 @@ TEST(WindowSettings, AreReadAsTheyWereWrittenAndADamagedFileSaysWhereItIsDamaged
     }
   }
   machine::WindowSettings half;
-  ASSERT_TRUE(machine::parse_window_settings("window-width=800\nwindow-x=5\nwindow-y=6\nfullscreen=yes\n", half, wrong));
+  ASSERT_TRUE(machine::parse_window_settings(
+      "window-width=800\nwindow-x=5\nwindow-y=6\nfullscreen=yes\n", half, wrong));
   EXPECT_FALSE(half.has_size);
   EXPECT_TRUE(half.has_place);
   EXPECT_TRUE(half.fullscreen);
@@ -183,13 +191,15 @@ TEST(WindowSettings, TheFileIsIgnoredWithOneLineWhenItCannotBeReadOrIsDamagedAnd
   put(path, "window-width=800\nwindow-height=oops\n");
   read = machine::read_window_settings(path, problem);
   EXPECT_EQ(problem, "the settings " + path +
-                         " are damaged (line 2: window-height needs a whole number of pixels 160..32768, not 'oops'); "
+                         " are damaged (line 2: window-height needs a whole number of pixels "
+                         "160..32768, not 'oops'); "
                          "they are not used");
   EXPECT_FALSE(read.has_size);
   fs::remove(path);
   fs::create_directory(path);
   read = machine::read_window_settings(path, problem);
-  EXPECT_EQ(problem, "cannot read the settings " + path + ": a folder, not a file; they are not used");
+  EXPECT_EQ(problem,
+            "cannot read the settings " + path + ": a folder, not a file; they are not used");
   EXPECT_FALSE(machine::write_window_settings(path, kept, problem));
   EXPECT_EQ(problem.rfind("cannot keep the window's settings in " + path + ": ", 0), 0u) << problem;
   fs::remove(path);

@@ -123,7 +123,8 @@ TEST_F(DosFiles, OutputMakesANewFileAndReplacesOnlyTheRunsOwn) {
   EXPECT_EQ(file_text("THEIRS.DAT"), "the user's");
   EXPECT_EQ(file_text("../target.txt"), "outside");
   EXPECT_FALSE(fs::exists("../nothing.txt"));
-  EXPECT_EQ(names_in("."), (std::vector<std::string>{"DANGLING.DAT", "LINK.DAT", "OLD.DAT", "THEIRS.DAT"}));
+  EXPECT_EQ(names_in("."),
+            (std::vector<std::string>{"DANGLING.DAT", "LINK.DAT", "OLD.DAT", "THEIRS.DAT"}));
   EXPECT_EQ(dos_free_file_number(), 1) << "a refused open leaves the number free";
 }
 
@@ -220,7 +221,7 @@ TEST_F(DosFiles, TextLinesEndWithCrLfOrLf) {
       {"\r\n", {""}},
       {"lone\rcr\n", {"lone\rcr"}},
       {"ends in cr\r", {"ends in cr\r"}},
-      {long_line + "\r\nnext", {long_line, "next"}},      // CR LF inside the first read piece
+      {long_line + "\r\nnext", {long_line, "next"}},         // CR LF inside the first read piece
       {long_line + "y\r\nnext", {long_line + "y", "next"}},  // CR and LF in two pieces
       {std::string(1500, 'w') + "\n", {std::string(1500, 'w')}},
   };
@@ -267,7 +268,8 @@ TEST_F(DosFiles, ReadsFindEveryWriteOfTheRun) {
     std::vector<std::uint8_t> whole;
     ASSERT_TRUE(machine::read_whole_file("grow.bin", whole));
     EXPECT_EQ(whole.size(), size + 11);
-    EXPECT_EQ(file_text("GROW.BIN"), "aaXY" + first.substr(4) + "\nnext line\n") << "written whole to the folder";
+    EXPECT_EQ(file_text("GROW.BIN"), "aaXY" + first.substr(4) + "\nnext line\n")
+        << "written whole to the folder";
     dos_delete("grow.bin");
   }
   // A file the run did not make, read line by line past its read-ahead pieces.
@@ -382,7 +384,8 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
     ino_t inode;
   };
   std::vector<Kept> kept;
-  for (const char* path : {"HELP.TXT", "Notes.Txt", "LINK.PCX", "HEAD.FNT", "SWAP.TXT", "../target.txt", "../issue.dat"})
+  for (const char* path : {"HELP.TXT", "Notes.Txt", "LINK.PCX", "HEAD.FNT", "SWAP.TXT",
+                           "../target.txt", "../issue.dat"})
     kept.push_back({path, file_text(path), inode_of(path)});
 
   EXPECT_TRUE(dos_file_exists("QUINTRA2.DAT"));
@@ -393,20 +396,24 @@ TEST_F(DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached) {
   std::vector<std::uint8_t> whole;
   EXPECT_TRUE(machine::read_whole_file("Quintra2.dat", whole));
   EXPECT_EQ(std::string(whole.begin(), whole.end()), "ISSUE");
-  EXPECT_EQ(failure_of([] { dos_delete("QUINTRA2.DAT"); }), "cannot delete QUINTRA2.DAT: access denied (the issue is only read)");
+  EXPECT_EQ(failure_of([] { dos_delete("QUINTRA2.DAT"); }),
+            "cannot delete QUINTRA2.DAT: access denied (the issue is only read)");
   EXPECT_EQ(failure_of([] { dos_open(1, "quintra2.dat", DosOpenMode::output); }),
             "cannot create quintra2.dat: access denied (the issue is only read)");
 
-  for (const char* name : {"help.txt", "notes.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
+  for (const char* name :
+       {"help.txt", "notes.txt", "link.pcx", "head.fnt", "swap.txt", "missing.txt"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     EXPECT_FALSE(dos_file_exists(name));
     EXPECT_FALSE(machine::read_whole_file(name, whole));
     for (DosOpenMode mode : {DosOpenMode::input, DosOpenMode::binary_read})
-      EXPECT_EQ(failure_of([&] { dos_open(1, name, mode); }), "cannot open " + n + ": file not found");
+      EXPECT_EQ(failure_of([&] { dos_open(1, name, mode); }),
+                "cannot open " + n + ": file not found");
     EXPECT_EQ(failure_of([&] { dos_delete(name); }), "cannot delete " + n + ": file not found");
     if (n != "missing.txt") {
-      EXPECT_NE(failure_of([&] { dos_open(1, name, DosOpenMode::output); }).find("access denied"), std::string::npos);
+      EXPECT_NE(failure_of([&] { dos_open(1, name, DosOpenMode::output); }).find("access denied"),
+                std::string::npos);
     }
   }
   for (const Kept& k : kept) {

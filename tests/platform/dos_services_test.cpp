@@ -28,10 +28,8 @@ TEST(DosShell, ModeConSetsTheTypematicHoweverItIsWritten) {
     double rate, delay;
   };
   const Case cases[] = {
-      {"mode con rate=30 delay=1", 30, 0.25},
-      {"MODE CON RATE=30 DELAY=1", 30, 0.25},
-      {"  Mode\tcon   rate = 20  delay= 2 ", 20, 0.5},
-      {"mode con delay=4 rate=1", 2, 1.0},
+      {"mode con rate=30 delay=1", 30, 0.25},          {"MODE CON RATE=30 DELAY=1", 30, 0.25},
+      {"  Mode\tcon   rate = 20  delay= 2 ", 20, 0.5}, {"mode con delay=4 rate=1", 2, 1.0},
       {"mode con rate=032 delay=3", 30, 0.75},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,8 @@ class Headless : public testing::Test {
  protected:
   void start(const std::string& script_text, const std::string& shots = ".",
              const std::string& audio_out = {}) {
-    host_ = std::make_unique<HeadlessHost>(machine::parse_input_script(script_text, "t.txt"),
-                                           shots, audio_out);
+    host_ = std::make_unique<HeadlessHost>(machine::parse_input_script(script_text, "t.txt"), shots,
+                                           audio_out);
     machine::set_host(host_.get());
     machine::reset(machine::Profile{});
   }
@@ -64,7 +64,8 @@ TEST_F(Headless, EventsArriveAtTheirTimesAndOnlyWhenTimeReachesThem) {
   EXPECT_DOUBLE_EQ(machine::now(), 10.0);
   EXPECT_EQ(next_key(), "\r");
   EXPECT_EQ(next_key(), std::string("\0\x86", 2));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(next_key(), std::string("\0H", 2));  // a notch: three Up keys
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(next_key(), std::string("\0H", 2));  // a notch: three Up keys
   EXPECT_EQ(next_key(), "");
   ASSERT_NE(svga_mouse_enter(), 0);
   std::int16_t x = 0, y = 0, releases = 0, buttons = 0;
@@ -118,7 +119,8 @@ Taken run_menu_loop(bool draw_each_pass) {
       ++taken.passes;
       // A point drawn before each poll: a picture always waits to be shown.
       auto draw = [&] {
-        if (draw_each_pass) svga_draw_point(1, static_cast<std::int16_t>(taken.passes % 256), 10, 300);
+        if (draw_each_pass)
+          svga_draw_point(1, static_cast<std::int16_t>(taken.passes % 256), 10, 300);
       };
       draw();
       const std::string key = dos_read_key();
@@ -126,7 +128,8 @@ Taken run_menu_loop(bool draw_each_pass) {
       draw();
       std::int16_t x = 0, y = 0, buttons = 0;
       svga_mouse_status(x, y, buttons);
-      if (buttons != last_buttons) taken.news.emplace_back(machine::now(), "buttons " + std::to_string(buttons));
+      if (buttons != last_buttons)
+        taken.news.emplace_back(machine::now(), "buttons " + std::to_string(buttons));
       last_buttons = buttons;
     }
   } catch (const machine::ProgramEnd&) {
@@ -157,7 +160,8 @@ TEST_F(Headless, AWaitInWhichNothingCanChangeSkipsToWhereItWouldHaveLanded) {
   ASSERT_EQ(day.news.size(), stepping.news.size());
   for (std::size_t i = 0; i < day.news.size(); ++i) {
     EXPECT_EQ(day.news[i].second, stepping.news[i].second);
-    EXPECT_NEAR(day.news[i].first - 86000.0, stepping.news[i].first - 100.0, 1e-6) << day.news[i].second;
+    EXPECT_NEAR(day.news[i].first - 86000.0, stepping.news[i].first - 100.0, 1e-6)
+        << day.news[i].second;
   }
 }
 
@@ -208,7 +212,8 @@ TEST_F(Headless, AProgramThatOnlyWaitsIsClosedAndThenEnded) {
 TEST_F(Headless, AShotIsThePictureAsOfTheLastRetrace) {
   const std::string dir = make_scratch_directory("headless-shots");
   // 320x200 retraces at 70 Hz: 14.3, 28.6, 42.9, 57.1 ms.
-  start("wait 20\nshot a.png\nwait 20\nshot sub/b.png\nwait 20\nshot " + dir + "/c.png", dir + "/shots");
+  start("wait 20\nshot a.png\nwait 20\nshot sub/b.png\nwait 20\nshot " + dir + "/c.png",
+        dir + "/shots");
   machine::set_video_mode(machine::VideoMode::vga320x200);
   machine::Display& d = machine::display();
   d.pixels[0] = 5;

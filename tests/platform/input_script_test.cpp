@@ -10,8 +10,8 @@
 
 namespace {
 
-using machine::ScriptAction;
 using machine::parse_input_script;
+using machine::ScriptAction;
 
 TEST(InputScript, EachCommandActsAtTheRunningScriptTime) {
   const auto script = parse_input_script(
@@ -100,7 +100,8 @@ TEST(InputScript, ABadLineIsNamedByFileAndLine) {
       {"wait 100 200", "'wait' needs one whole number of milliseconds"},
       {"wait 99999999999999999999", "'wait' needs one whole number of milliseconds"},
       // The whole script lasts a day at most: with the 10 ms before, this wait goes past it.
-      {"wait 86399991", "the script's waits come to 86400001 ms, more than a day (86400000 ms) of virtual time"},
+      {"wait 86399991",
+       "the script's waits come to 86400001 ms, more than a day (86400000 ms) of virtual time"},
       {"key \x9b", "unknown key name '\\x9B'"},
       {"key", "'key' needs one key name"},
       {"key Escape", "unknown key name 'Escape'"},
@@ -142,7 +143,9 @@ TEST(InputScript, AScriptLastsADayAtMost) {
     parse_input_script("wait 43200000\nkey a\nwait 43200000\nwait 1\n", "s.txt");
     ADD_FAILURE() << "accepted";
   } catch (const machine::ScriptError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("s.txt:4: the script's waits come to 86400001 ms", 0), 0u) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind("s.txt:4: the script's waits come to 86400001 ms", 0),
+              0u)
+        << error.what();
   }
 }
 

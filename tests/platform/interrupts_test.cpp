@@ -3,10 +3,10 @@
 // signal after that ends the run at once. An ignored signal stays ignored.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <pthread.h>
 #include <thread>
 
 #include "platform/dos.h"
@@ -58,7 +58,8 @@ TEST(Interrupts, WithABreakHandlerTheFirstIsACloseAndTheSecondEndsTheRunAtOnce) 
 
 TEST(Interrupts, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
   testing_support::MachineFixture machine;
-  struct sigaction ignore {}, saved {};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &saved);
   {
@@ -78,7 +79,8 @@ std::atomic<int> wakes{0};
 void count_wake() { wakes.fetch_add(1); }
 
 bool wakes_reach(int count) {
-  for (int i = 0; i < 500 && wakes.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && wakes.load() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return wakes.load() >= count;
 }
 

@@ -5,12 +5,12 @@
 // variables, and the private folder with the removal of those that runs left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,29 +57,51 @@ TEST(IssueSearch, LooksInItsOrderAndSaysWhyWhenItFindsNone) {
   const SearchCase cases[] = {
       {"here_in_another_case", [](auto& here, auto&) { file(here + "/QUINTRA2.DAT"); }, "", one,
        "QUINTRA2.DAT", 0, ""},
-      {"installed", [](auto&, auto& other) { file(other + "/installed.dat"); }, "", one, "@/installed.dat", 0, ""},
-      {"the_first_installed_place_that_holds_one",
-       [](auto&, auto& other) { file(other + "/installed.dat"); file(other + "/later.dat"); }, "", three,
+      {"installed", [](auto&, auto& other) { file(other + "/installed.dat"); }, "", one,
        "@/installed.dat", 0, ""},
-      {"option_before_here", [](auto& here, auto& other) { file(here + "/quintra2.dat"); file(other + "/mine.dat"); },
+      {"the_first_installed_place_that_holds_one",
+       [](auto&, auto& other) {
+         file(other + "/installed.dat");
+         file(other + "/later.dat");
+       },
+       "", three, "@/installed.dat", 0, ""},
+      {"option_before_here",
+       [](auto& here, auto& other) {
+         file(here + "/quintra2.dat");
+         file(other + "/mine.dat");
+       },
        "@/mine.dat", one, "@/mine.dat", 0, ""},
-      {"option_naming_here", [](auto& here, auto&) { file(here + "/quintra2.dat"); }, "./quintra2.dat", {},
-       "./quintra2.dat", 0, ""},
-      {"option_missing_though_here_has_one", [](auto& here, auto&) { file(here + "/quintra2.dat"); },
-       "@/gone.dat", one, "", 2, "/gone.dat: No such file or directory"},
-      {"option_a_pipe", [](auto&, auto& other) { ::mkfifo((other + "/pipe").c_str(), 0600); }, "@/pipe", one, "",
-       2, "/pipe: not a plain file"},
-      {"folder_here", [](auto& here, auto& other) { fs::create_directory(here + "/quintra2.dat"); file(other + "/installed.dat"); },
+      {"option_naming_here",
+       [](auto& here, auto&) { file(here + "/quintra2.dat"); },
+       "./quintra2.dat",
+       {},
+       "./quintra2.dat",
+       0,
+       ""},
+      {"option_missing_though_here_has_one",
+       [](auto& here, auto&) { file(here + "/quintra2.dat"); }, "@/gone.dat", one, "", 2,
+       "/gone.dat: No such file or directory"},
+      {"option_a_pipe", [](auto&, auto& other) { ::mkfifo((other + "/pipe").c_str(), 0600); },
+       "@/pipe", one, "", 2, "/pipe: not a plain file"},
+      {"folder_here",
+       [](auto& here, auto& other) {
+         fs::create_directory(here + "/quintra2.dat");
+         file(other + "/installed.dat");
+       },
        "", one, "", 3, "/quintra2.dat: a folder, not a file"},
       {"a_folder_at_an_installed_place_ends_the_search",
-       [](auto&, auto& other) { fs::create_directories(other + "/none/quintra2.dat"); file(other + "/installed.dat"); },
+       [](auto&, auto& other) {
+         fs::create_directories(other + "/none/quintra2.dat");
+         file(other + "/installed.dat");
+       },
        "", three, "", 3, "@/none/quintra2.dat: a folder, not a file"},
       {"nowhere", [](auto&, auto&) {}, "", three, "", 3,
        "nor at @/none/quintra2.dat, @/installed.dat, @/later.dat; name it with --issue FILE"},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string base = testing_support::make_scratch_directory(std::string("issue-search-") + c.name);
+    const std::string base =
+        testing_support::make_scratch_directory(std::string("issue-search-") + c.name);
     const std::string here = base + "/here", other = base + "/other";
     fs::create_directories(here);
     fs::create_directories(other);
@@ -92,7 +114,8 @@ TEST(IssueSearch, LooksInItsOrderAndSaysWhyWhenItFindsNone) {
       EXPECT_EQ(found.path(), with(c.found, other));
       EXPECT_EQ(c.status, 0);
       // The descriptor reads the file found.
-      struct stat by_fd {}, by_path {};
+      struct stat by_fd {
+      }, by_path{};
       ASSERT_EQ(::fstat(found.fd(), &by_fd), 0);
       ASSERT_EQ(::stat(found.path().c_str(), &by_path), 0);
       EXPECT_EQ(by_fd.st_ino, by_path.st_ino);
@@ -100,7 +123,8 @@ TEST(IssueSearch, LooksInItsOrderAndSaysWhyWhenItFindsNone) {
     } catch (const machine::IssueError& error) {
       EXPECT_EQ(error.status, c.status);
       EXPECT_TRUE(c.found.empty()) << error.what();
-      EXPECT_NE(std::string(error.what()).find(with(c.reason, other)), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(with(c.reason, other)), std::string::npos)
+          << error.what();
     }
   }
 }
@@ -137,25 +161,39 @@ TEST(IssueSearch, TheInstalledPlacesAreBesideTheReaderThenTheXdgFoldersThenTheBu
     std::vector<std::string> places;  // before the build's prefix
   };
   const Case cases[] = {
-      {"set", "/opt/q/bin/quintral", "/home/u/data", "/a:/b/",
-       {"/opt/q/share/quintral/quintra2.dat", "/home/u/data/quintral/quintra2.dat", "/a/quintral/quintra2.dat",
-        "/b/quintral/quintra2.dat"}},
-      {"unset", "/opt/q/bin/quintral", nullptr, nullptr,
+      {"set",
+       "/opt/q/bin/quintral",
+       "/home/u/data",
+       "/a:/b/",
+       {"/opt/q/share/quintral/quintra2.dat", "/home/u/data/quintral/quintra2.dat",
+        "/a/quintral/quintra2.dat", "/b/quintral/quintra2.dat"}},
+      {"unset",
+       "/opt/q/bin/quintral",
+       nullptr,
+       nullptr,
        {"/opt/q/share/quintral/quintra2.dat", "/home/u/.local/share/quintral/quintra2.dat",
         "/usr/local/share/quintral/quintra2.dat", "/usr/share/quintral/quintra2.dat"}},
-      {"empty", "/opt/q/bin/quintral", "", "",
+      {"empty",
+       "/opt/q/bin/quintral",
+       "",
+       "",
        {"/opt/q/share/quintral/quintra2.dat", "/home/u/.local/share/quintral/quintra2.dat",
         "/usr/local/share/quintral/quintra2.dat", "/usr/share/quintral/quintra2.dat"}},
       // Relative folders are not used; a place is looked at once.
-      {"relative_and_twice", "/usr/bin/quintral", "data", "rel:/usr/share::/usr/share",
+      {"relative_and_twice",
+       "/usr/bin/quintral",
+       "data",
+       "rel:/usr/share::/usr/share",
        {"/usr/share/quintral/quintra2.dat", "/home/u/.local/share/quintral/quintra2.dat"}},
       {"no_executable", "", "/h", "/d", {"/h/quintral/quintra2.dat", "/d/quintral/quintra2.dat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Environment environment{{"HOME", "/home/u"}, {"XDG_DATA_HOME", c.data_home}, {"XDG_DATA_DIRS", c.data_dirs}};
+    const Environment environment{
+        {"HOME", "/home/u"}, {"XDG_DATA_HOME", c.data_home}, {"XDG_DATA_DIRS", c.data_dirs}};
     std::vector<std::string> expected = c.places;
-    if (std::find(expected.begin(), expected.end(), prefix) == expected.end()) expected.push_back(prefix);
+    if (std::find(expected.begin(), expected.end(), prefix) == expected.end())
+      expected.push_back(prefix);
     EXPECT_EQ(machine::installed_issue_places(c.executable), expected);
   }
   EXPECT_EQ(fs::path(machine::running_executable()).filename(), "test_platform");
@@ -175,7 +213,8 @@ TEST(PrivateFolder, IsMadeFreshAndPrivateIsTheCurrentFolderAndGoesWithEverything
     machine::PrivateFolder folder;
     const fs::path made = folder.path();
     EXPECT_EQ(made.parent_path(), fs::path(tmp));
-    EXPECT_EQ(made.filename().string().rfind("quintral-" + std::to_string(::getpid()) + "-", 0), 0u) << made;
+    EXPECT_EQ(made.filename().string().rfind("quintral-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << made;
     struct stat info {};
     ASSERT_EQ(::stat(made.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
@@ -211,7 +250,8 @@ TEST(PrivateFolder, AFolderPutInsideItIsNeverGoneIntoAndTheFolderStaysSayingSo) 
     testing::internal::CaptureStderr();
     folder.leave();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.rfind("quintral: cannot remove the working folder " + made + ": ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("quintral: cannot remove the working folder " + made + ": ", 0), 0u)
+        << said;
   }
   EXPECT_EQ(names_in(made), std::vector<std::string>{"SUB"});
   EXPECT_TRUE(fs::exists(made + "/SUB/DEEPER/X"));
@@ -258,7 +298,8 @@ TEST(PrivateFolder, TheFoldersThatEndedRunsLeftAreRemovedAndNoOthers) {
   int held = -1;  // a lock of a run that goes on
   const std::vector<Case> cases = {
       {"quintral-" + dead + "-aB3xYz", working_files, true},
-      {"quintral-" + dead + "-empty0", [](const std::string& path) { fs::create_directories(path); }, true},
+      {"quintral-" + dead + "-empty0",
+       [](const std::string& path) { fs::create_directories(path); }, true},
       {"quintral-" + alive + "-aB3xYz", working_files, false},
       {"quintral-" + dead + "-locked",
        [&](const std::string& path) {
@@ -275,8 +316,7 @@ TEST(PrivateFolder, TheFoldersThatEndedRunsLeftAreRemovedAndNoOthers) {
          }
        },
        !root},
-      {"quintral-" + dead + "-subfld",
-       with([](const std::string& path) {
+      {"quintral-" + dead + "-subfld", with([](const std::string& path) {
          fs::create_directories(path + "/SUB/A/B/C/D/E/F/G/H/I");
          file(path + "/SUB/X");
          file(path + "/SUB/A/B/C/D/E/F/G/H/I/Y");
@@ -284,15 +324,18 @@ TEST(PrivateFolder, TheFoldersThatEndedRunsLeftAreRemovedAndNoOthers) {
        false},
       {"quintral-" + dead + "-linkfl", with([&](const std::string& path) {
          fs::create_symlink(outside + "/keep.txt", path + "/LINK.PCX");
-       }), false},
+       }),
+       false},
       {"quintral-" + dead + "-linkdr", with([&](const std::string& path) {
          fs::create_directory_symlink(outside, path + "/FOLDER");
-       }), false},
+       }),
+       false},
       {"quintral-" + dead + "-afifo0", with([](const std::string& path) {
          ASSERT_EQ(::mkfifo((path + "/PIPE").c_str(), 0600), 0);
-       }), false},
-      {"quintral-" + dead + "-linked", [&](const std::string& path) { fs::create_directory_symlink(outside, path); },
+       }),
        false},
+      {"quintral-" + dead + "-linked",
+       [&](const std::string& path) { fs::create_directory_symlink(outside, path); }, false},
       {"quintral-" + dead + "-afile1", [](const std::string& path) { file(path); }, false},
       {"quintral-" + dead + "-toolong", working_files, false},
       {"quintral-x" + dead + "-aB3xYz", working_files, false},
@@ -327,7 +370,8 @@ TEST(PrivateFolder, AStaleFolderHoldingAMountIsLeftWholeWithWhatIsMountedInIt) {
   fs::create_directories(outside);
   file(outside + "/keep.txt");
   const std::string dead = std::to_string(ended_process());
-  const std::string on_folder = tmp + "/quintral-" + dead + "-mntdir", on_file = tmp + "/quintral-" + dead + "-mntfil";
+  const std::string on_folder = tmp + "/quintral-" + dead + "-mntdir",
+                    on_file = tmp + "/quintral-" + dead + "-mntfil";
   for (const std::string& folder : {on_folder, on_file}) {
     fs::create_directories(folder);
     file(folder + "/HEAD.FNT");
@@ -351,21 +395,25 @@ TEST(PrivateFolder, AStaleFolderHoldingAMountIsLeftWholeWithWhatIsMountedInIt) {
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(outside.c_str(), (on_folder + "/MNT").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount((outside + "/keep.txt").c_str(), (on_file + "/SOUND.DRV").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        ::mount((outside + "/keep.txt").c_str(), (on_file + "/SOUND.DRV").c_str(), nullptr, MS_BIND,
+                nullptr) != 0)
       ::_exit(no_mount);
     machine::remove_stale_private_folders(tmp);
-    const bool whole = fs::exists(on_folder + "/HEAD.FNT") && fs::exists(on_folder + "/SOUND.DRV") &&
-                       fs::exists(on_folder + "/MNT/keep.txt") && fs::exists(on_file + "/HEAD.FNT") &&
-                       fs::exists(on_file + "/SOUND.DRV") && fs::exists(outside + "/keep.txt");
+    const bool whole =
+        fs::exists(on_folder + "/HEAD.FNT") && fs::exists(on_folder + "/SOUND.DRV") &&
+        fs::exists(on_folder + "/MNT/keep.txt") && fs::exists(on_file + "/HEAD.FNT") &&
+        fs::exists(on_file + "/SOUND.DRV") && fs::exists(outside + "/keep.txt");
     ::_exit(whole ? swept : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == no_namespace)
-    GTEST_SKIP() << "no mount namespace can be made here (neither root nor a user namespace allowed)";
+    GTEST_SKIP()
+        << "no mount namespace can be made here (neither root nor a user namespace allowed)";
   if (WEXITSTATUS(status) == no_mount) GTEST_SKIP() << "a bind mount cannot be made here";
-  EXPECT_EQ(WEXITSTATUS(status), swept) << "the sweep removed something of a folder holding a mount";
+  EXPECT_EQ(WEXITSTATUS(status), swept)
+      << "the sweep removed something of a folder holding a mount";
   // Outside the child's namespace nothing is mounted: both folders are as they were made.
   EXPECT_EQ(names_in(on_folder), (std::vector<std::string>{"HEAD.FNT", "MNT", "SOUND.DRV"}));
   EXPECT_EQ(names_in(on_file), (std::vector<std::string>{"HEAD.FNT", "SOUND.DRV"}));

@@ -6,8 +6,8 @@
 
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
-#include "platform/svga.h"
 #include "platform/mouse_reads.h"
+#include "platform/svga.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -157,8 +157,8 @@ TEST(Mouse, PointerIsCutAtTheScreenEdgeNotAtTheClipWindow) {
   };
   const Case cases[] = {{0, 0, 639, 479}, {15, 23, 0, 0}, {8, 12, 639, 0}, {0, 23, 0, 479}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "hot " << +c.hot_x << "," << +c.hot_y << " at " << c.x
-                                    << "," << c.y);
+    SCOPED_TRACE(testing::Message()
+                 << "hot " << +c.hot_x << "," << +c.hot_y << " at " << c.x << "," << c.y);
     testing_support::MachineFixture fixture;
     enter_640_with_mouse();
     machine::clip_window() = {300, 200, 310, 210};
@@ -196,7 +196,8 @@ TEST(Mouse, ThePixelsWithoutThePointerAreWhatAHideLeaves) {
     for (int y = 0; y < box.height; ++y)
       for (int x = 0; x < box.width; ++x)
         ASSERT_EQ(box.pixels[static_cast<std::size_t>(y * box.width + x)],
-                  before[static_cast<std::size_t>((box.top + y) * 640 + box.left + x)]) << x << "," << y;
+                  before[static_cast<std::size_t>((box.top + y) * 640 + box.left + x)])
+            << x << "," << y;
     EXPECT_EQ(machine::display().pixels, with_pointer) << "the framebuffer keeps its pointer";
     svga_mouse_hide();
     EXPECT_FALSE(machine::pixels_without_pointer(box));

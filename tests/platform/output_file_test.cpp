@@ -7,8 +7,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +31,9 @@ using testing_support::file_text;
 using testing_support::names_in;
 using testing_support::tree_state;
 
-void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 struct Place {
   std::string folder;   // the target's
@@ -58,8 +60,10 @@ TEST(OutputFile, ALinkAtTheTargetIsReplacedNeverFollowed) {
     void (*make)(const Place&);
   };
   const Case cases[] = {
-      {"to a file", [](const Place& p) { fs::create_symlink(p.outside + "/victim.txt", p.target); }},
-      {"dangling", [](const Place& p) { fs::create_symlink(p.outside + "/nothing.txt", p.target); }},
+      {"to a file",
+       [](const Place& p) { fs::create_symlink(p.outside + "/victim.txt", p.target); }},
+      {"dangling",
+       [](const Place& p) { fs::create_symlink(p.outside + "/nothing.txt", p.target); }},
       {"to a folder", [](const Place& p) { fs::create_directory_symlink(p.outside, p.target); }},
   };
   for (const Case& c : cases) {
@@ -79,7 +83,8 @@ TEST(OutputFile, ALinkAtTheTargetIsReplacedNeverFollowed) {
 TEST(OutputFile, ATrapAtTheNameItTakesIsNeitherFollowedNorRemoved) {
   const Place p = make_place("trap");
   // The names a writer of old took, and the very name this one is about to take.
-  const std::vector<std::string> traps = {p.target + ".part", p.target + ".tmp", p.folder + "/.result.txt.TRAPTRAP00.tmp"};
+  const std::vector<std::string> traps = {p.target + ".part", p.target + ".tmp",
+                                          p.folder + "/.result.txt.TRAPTRAP00.tmp"};
   for (const std::string& trap : traps) fs::create_symlink(p.outside + "/victim.txt", trap);
   const auto folder = tree_state(p.folder);
   const auto outside = tree_state(p.outside);
@@ -110,7 +115,8 @@ TEST(OutputFile, AFailureLeavesTheTargetAndItsFolderAsTheyWere) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail as a full disk would";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the write did not fail as a full disk would";
   EXPECT_EQ(tree_state(p.folder), folder);
 
   // A folder that is not there, a folder at the target: nothing made.
@@ -146,7 +152,8 @@ TEST(OutputFile, AFileOnlyReadIsNeverWrittenByAnyName) {
       EXPECT_FALSE(at_once.open(name, os::Publish::at_once, error));
     }
     // The descriptor of the issue itself, by its descriptor name.
-    EXPECT_EQ(os::read_only_reason("/dev/fd/" + std::to_string(fd)), "it is the issue, which is only read");
+    EXPECT_EQ(os::read_only_reason("/dev/fd/" + std::to_string(fd)),
+              "it is the issue, which is only read");
     EXPECT_EQ(os::read_only_reason(p.target), "");
   }
   EXPECT_EQ(tree_state(p.folder), folder);
@@ -203,7 +210,8 @@ TEST(OutputFile, ADescriptorNameWritesToThatDescriptorAsTheShellOpenedIt) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   std::string error;
-  for (const std::string& name : {"/dev/fd/" + std::to_string(pipe_ends[1]), "/proc/self/fd/" + std::to_string(pipe_ends[1])}) {
+  for (const std::string& name : {"/dev/fd/" + std::to_string(pipe_ends[1]),
+                                  "/proc/self/fd/" + std::to_string(pipe_ends[1])}) {
     SCOPED_TRACE(name);
     os::OutputFile out;
     ASSERT_TRUE(out.open(name, os::Publish::at_once, error)) << error;
@@ -234,7 +242,8 @@ TEST(OutputFile, TheNewFileIsInPlaceOnlyWhenCompleteOrAtOnceForALog) {
     ASSERT_TRUE(out.commit(error)) << error;
   }
   EXPECT_EQ(file_text(p.target), "New");
-  EXPECT_EQ(fs::status(p.target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+  EXPECT_EQ(fs::status(p.target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
       << "a private file stays private";
   {
     os::OutputFile abandoned;

@@ -41,7 +41,9 @@ std::string buffered() {
 
 using Status = testing_support::MouseStatus;
 using testing_support::status;
-std::int16_t releases(std::int16_t button) { return testing_support::release_info(button).releases; }
+std::int16_t releases(std::int16_t button) {
+  return testing_support::release_info(button).releases;
+}
 
 void enter_640_with_mouse() {
   svga_detect_chipset();
@@ -57,20 +59,21 @@ TEST(PageKeys, FollowTheLayoutForWhatTheyTypeAndThePlaceForTheRest) {
   const Case cases[] = {
       {page_key("KeyA", "a"), "a"},
       {page_key("KeyA", "A", true), "A"},
-      {page_key("KeyA", "A"), "A"},             // Caps Lock: the page reports the case
-      {page_key("KeyA", "a", true), "a"},       // Caps Lock and Shift
-      {page_key("KeyZ", "y"), "y"},             // German: the key that types y is y
-      {page_key("KeyQ", "a"), "a"},             // French: the layout's letter
-      {page_key("KeyF", "\xD0\xB0", true), "F"},  // no Latin letter there: the US one, Shift its case
+      {page_key("KeyA", "A"), "A"},        // Caps Lock: the page reports the case
+      {page_key("KeyA", "a", true), "a"},  // Caps Lock and Shift
+      {page_key("KeyZ", "y"), "y"},        // German: the key that types y is y
+      {page_key("KeyQ", "a"), "a"},        // French: the layout's letter
+      {page_key("KeyF", "\xD0\xB0", true),
+       "F"},  // no Latin letter there: the US one, Shift its case
       {page_key("KeyY", "\xD0\xBD"), "y"},
       {page_key("Digit1", "!", true), "!"},
-      {page_key("Digit1", "&"), "1"},           // French: the top row's digits unshifted
+      {page_key("Digit1", "&"), "1"},  // French: the top row's digits unshifted
       {page_key("Digit1", "1", true), "1"},
-      {page_key("BracketRight", "+"), "+"},     // German: + and - where that layout has them
+      {page_key("BracketRight", "+"), "+"},  // German: + and - where that layout has them
       {page_key("Slash", "-"), "-"},
       {page_key("Slash", "?", true), "?"},
       {page_key("Semicolon", "\xC3\xB6"), ";"},  // a letter outside ASCII: the key's place
-      {page_key("Equal", "Dead"), "="},         // a dead key likewise
+      {page_key("Equal", "Dead"), "="},          // a dead key likewise
       {page_key("Enter", "Enter"), "\r"},
       {page_key("NumpadEnter", "Enter"), "\r"},
       {page_key("Escape", "Escape"), "\x1b"},
@@ -78,7 +81,7 @@ TEST(PageKeys, FollowTheLayoutForWhatTheyTypeAndThePlaceForTheRest) {
       {page_key("Tab", "Tab"), "\t"},
       {page_key("Space", " "), " "},
       {page_key("NumpadAdd", "+"), "+"},
-      {page_key("Numpad8", "8"), "8"},          // Num Lock on
+      {page_key("Numpad8", "8"), "8"},  // Num Lock on
       {page_key("Numpad8", "ArrowUp"), extended(72)},
       {page_key("Numpad5", "Clear"), ""},
       {page_key("NumpadDecimal", ","), "."},
@@ -137,28 +140,44 @@ TEST(PageKeys, OnlyTheReadersOwnKeysAreTakenFromTheBrowser) {
   full_screen.alt = true;
   const Case cases[] = {
       // The browser's: its shortcuts and tools, and every key the reader has no use for.
-      {reload, KeyUse::browser}, {command, KeyUse::browser}, {tab_switch, KeyUse::browser},
-      {page_key("F12", "F12"), KeyUse::browser}, {page_key("F5", "F5"), KeyUse::browser},
-      {page_key("F6", "F6"), KeyUse::browser},   {page_key("F11", "F11"), KeyUse::browser},
-      {page_key("Tab", "Tab"), KeyUse::browser}, {page_key("Home", "Home"), KeyUse::browser},
-      {page_key("End", "End"), KeyUse::browser}, {page_key("Backspace", "Backspace"), KeyUse::browser},
-      {page_key("ArrowLeft", "ArrowLeft"), KeyUse::browser}, {page_key("KeyX", "x"), KeyUse::browser},
-      {page_key("KeyB", "B", true), KeyUse::browser},  {page_key("Digit1", "!", true), KeyUse::browser},
+      {reload, KeyUse::browser},
+      {command, KeyUse::browser},
+      {tab_switch, KeyUse::browser},
+      {page_key("F12", "F12"), KeyUse::browser},
+      {page_key("F5", "F5"), KeyUse::browser},
+      {page_key("F6", "F6"), KeyUse::browser},
+      {page_key("F11", "F11"), KeyUse::browser},
+      {page_key("Tab", "Tab"), KeyUse::browser},
+      {page_key("Home", "Home"), KeyUse::browser},
+      {page_key("End", "End"), KeyUse::browser},
+      {page_key("Backspace", "Backspace"), KeyUse::browser},
+      {page_key("ArrowLeft", "ArrowLeft"), KeyUse::browser},
+      {page_key("KeyX", "x"), KeyUse::browser},
+      {page_key("KeyB", "B", true), KeyUse::browser},
+      {page_key("Digit1", "!", true), KeyUse::browser},
       {page_key("ShiftLeft", "Shift", true), KeyUse::browser},
       // The host's own.
       {full_screen, KeyUse::host},
       // The reader's: its help article's keys, the set-up menu's, and Space.
-      {page_key("Digit7", "7"), KeyUse::program},  {page_key("Digit0", "0"), KeyUse::program},
-      {page_key("Numpad3", "3"), KeyUse::program}, {page_key("F1", "F1"), KeyUse::program},
-      {page_key("F2", "F2"), KeyUse::program},     {page_key("F3", "F3"), KeyUse::program},
-      {page_key("F10", "F10"), KeyUse::program},   {page_key("ArrowUp", "ArrowUp"), KeyUse::program},
+      {page_key("Digit7", "7"), KeyUse::program},
+      {page_key("Digit0", "0"), KeyUse::program},
+      {page_key("Numpad3", "3"), KeyUse::program},
+      {page_key("F1", "F1"), KeyUse::program},
+      {page_key("F2", "F2"), KeyUse::program},
+      {page_key("F3", "F3"), KeyUse::program},
+      {page_key("F10", "F10"), KeyUse::program},
+      {page_key("ArrowUp", "ArrowUp"), KeyUse::program},
       {page_key("ArrowDown", "ArrowDown"), KeyUse::program},
       {page_key("PageUp", "PageUp"), KeyUse::program},
       {page_key("Numpad3", "PageDown"), KeyUse::program},
-      {page_key("Enter", "Enter"), KeyUse::program}, {page_key("Escape", "Escape"), KeyUse::program},
-      {page_key("Minus", "-"), KeyUse::program},      {page_key("NumpadAdd", "+"), KeyUse::program},
-      {page_key("KeyY", "Y", true), KeyUse::program}, {page_key("KeyN", "n"), KeyUse::program},
-      {page_key("KeyB", "b"), KeyUse::program},       {page_key("Space", " "), KeyUse::program},
+      {page_key("Enter", "Enter"), KeyUse::program},
+      {page_key("Escape", "Escape"), KeyUse::program},
+      {page_key("Minus", "-"), KeyUse::program},
+      {page_key("NumpadAdd", "+"), KeyUse::program},
+      {page_key("KeyY", "Y", true), KeyUse::program},
+      {page_key("KeyN", "n"), KeyUse::program},
+      {page_key("KeyB", "b"), KeyUse::program},
+      {page_key("Space", " "), KeyUse::program},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key.code + " " + c.key.key);
@@ -231,8 +250,9 @@ TEST(PageTouch, ATapClicksLeftAndALongPressHoldsTheRightButton) {
   PageInput input;
   // A tap: the pointer goes where the finger came down, a left click follows the lift.
   input.touch_start(7, 100, 50, 640, 480, machine::now());
-  EXPECT_FALSE(input.touch_move(7, 104, 53, 640, 480, machine::now())) << "within the slop: still a tap, "
-                                                                         "and the page's (a pinch may follow)";
+  EXPECT_FALSE(input.touch_move(7, 104, 53, 640, 480, machine::now()))
+      << "within the slop: still a tap, "
+         "and the page's (a pinch may follow)";
   input.deliver(machine::now());
   machine::wait_until(machine::now() + 0.2);
   input.touch_end(7, machine::now());
@@ -328,7 +348,8 @@ TEST(PageTouch, ASwipeOverTheArticleScrollsItAsTheArrowKeysDo) {
   // buffer.
   input.touch_start(1, 300, 400, 640, 480, t);
   for (int i = 1; i <= 6; ++i)
-    EXPECT_EQ(input.touch_move(1, 300, 400 - 10 * i, 640, 480, t + 0.1 * i), i > 1) << "the reader's past the slop";
+    EXPECT_EQ(input.touch_move(1, 300, 400 - 10 * i, 640, 480, t + 0.1 * i), i > 1)
+        << "the reader's past the slop";
   input.touch_move(1, 301, 350, 640, 480, t + 0.7);
   EXPECT_TRUE(input.touch_end(1, t + 1.0));
   input.deliver(machine::now());
@@ -392,7 +413,8 @@ TEST(PageWheel, OverTheArticleIsThreeArrowKeysANotch) {
       {3, machine::WheelUnit::lines, down + "|" + down + "|" + down + "|"},
       {40, machine::WheelUnit::pixels, ""},  // a part of a notch adds up with the next
       {60, machine::WheelUnit::pixels, down + "|" + down + "|" + down + "|"},
-      {-250, machine::WheelUnit::pixels, up + "|" + up + "|" + up + "|" + up + "|" + up + "|" + up + "|"},
+      {-250, machine::WheelUnit::pixels,
+       up + "|" + up + "|" + up + "|" + up + "|" + up + "|" + up + "|"},
       {-50, machine::WheelUnit::pixels, up + "|" + up + "|" + up + "|"},
   };
   for (const Case& c : turns) {

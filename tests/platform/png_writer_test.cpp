@@ -23,7 +23,8 @@ TEST(PngWriter, WritesAn8BitPaletteOf256ColoursAndEveryPixel) {
   // An odd width, so that a stride error shows.
   const int w = 5, h = 3;
   std::vector<std::uint8_t> pixels(w * h);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(250 - i * 17);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>(250 - i * 17);
   const std::string path = dir + "/p.png";
   machine::write_indexed_png(path, w, h, pixels.data(), rgb);
 

@@ -25,7 +25,8 @@ machine::Display frame(machine::VideoMode mode, int width, int height) {
   d.height = height;
   for (std::size_t i = 0; i < d.pixels.size(); ++i)
     d.pixels[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
-  for (std::size_t i = 0; i < d.colours.size(); ++i) d.colours[i] = static_cast<std::uint8_t>((i * 7) % 64);
+  for (std::size_t i = 0; i < d.colours.size(); ++i)
+    d.colours[i] = static_cast<std::uint8_t>((i * 7) % 64);
   return d;
 }
 
@@ -49,7 +50,8 @@ Scaled scale(const machine::Display& d, int width, int height) {
 int untouched_past_rows(const Scaled& s, int width, int height) {
   int wrong = 0;
   for (int y = 0; y < height; ++y)
-    for (int x = width; x < s.pitch; ++x) wrong += s.out[static_cast<std::size_t>(y * s.pitch + x)] != 0x12345678u;
+    for (int x = width; x < s.pitch; ++x)
+      wrong += s.out[static_cast<std::size_t>(y * s.pitch + x)] != 0x12345678u;
   return wrong;
 }
 
@@ -59,8 +61,8 @@ struct ScaleCase {
   int width, height, out_width, out_height;
 
   std::string name() const {
-    return std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(out_width) + "x" +
-           std::to_string(out_height);
+    return std::to_string(width) + "x" + std::to_string(height) + " at " +
+           std::to_string(out_width) + "x" + std::to_string(out_height);
   }
   Scaled scaled() const { return scale(frame(mode, width, height), out_width, out_height); }
 };
@@ -75,7 +77,7 @@ TEST(PictureArea, IsTheLargestFourByThreeAreaCentred) {
       {1920, 1200, {160, 0, 1600, 1200}},  // full screen: bars at the sides
       {1000, 1000, {0, 125, 1000, 750}},   // bars above and below
       {641, 480, {0, 0, 640, 480}},
-      {1001, 751, {0, 0, 1001, 751}},      // 4:3 to the nearest pixel
+      {1001, 751, {0, 0, 1001, 751}},  // 4:3 to the nearest pixel
       {0, 480, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -101,7 +103,8 @@ TEST(ScaledFrame, AtAWholeFactorEachPixelShowsTheSourcePixelUnderItsCentre) {
       const int sy = y * c.height / c.out_height;
       for (int x = 0; x < c.out_width; ++x) {
         const int sx = x * c.width / c.out_width;
-        wrong += s.out[static_cast<std::size_t>(y * s.pitch + x)] != s.plain[static_cast<std::size_t>(sy * c.width + sx)];
+        wrong += s.out[static_cast<std::size_t>(y * s.pitch + x)] !=
+                 s.plain[static_cast<std::size_t>(sy * c.width + sx)];
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -130,7 +133,7 @@ TEST(ScaledFrame, OtherwiseItIsScaledUpByTheNextWholeFactorAndSmoothlyDown) {
       {machine::VideoMode::vga320x200, 320, 200, 640, 480},    // x2 across, 2.4 down
       {machine::VideoMode::vga640x480, 640, 480, 1600, 1200},  // full screen on 1920x1200
       {machine::VideoMode::vga640x480, 640, 480, 1001, 751},
-      {machine::VideoMode::vga640x480, 640, 480, 400, 300},    // smaller than the frame
+      {machine::VideoMode::vga640x480, 640, 480, 400, 300},  // smaller than the frame
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(c.name());
@@ -143,10 +146,13 @@ TEST(ScaledFrame, OtherwiseItIsScaledUpByTheNextWholeFactorAndSmoothlyDown) {
         const std::uint32_t got = s.out[static_cast<std::size_t>(y * s.pitch + x)];
         for (int shift : {0, 8, 16}) {
           auto component = [&](int sx, int sy) {
-            return static_cast<double>((s.plain[static_cast<std::size_t>(sy * c.width + sx)] >> shift) & 0xFF);
+            return static_cast<double>(
+                (s.plain[static_cast<std::size_t>(sy * c.width + sx)] >> shift) & 0xFF);
           };
-          const double top = component(h.a, v.a) * (1 - h.share_of_b) + component(h.b, v.a) * h.share_of_b;
-          const double bottom = component(h.a, v.b) * (1 - h.share_of_b) + component(h.b, v.b) * h.share_of_b;
+          const double top =
+              component(h.a, v.a) * (1 - h.share_of_b) + component(h.b, v.a) * h.share_of_b;
+          const double bottom =
+              component(h.a, v.b) * (1 - h.share_of_b) + component(h.b, v.b) * h.share_of_b;
           const double want = top * (1 - v.share_of_b) + bottom * v.share_of_b;
           // Shares in 256ths and a rounding in each direction: at most 3 steps of 255 apart.
           const double d = std::abs(static_cast<double>((got >> shift) & 0xFF) - want);
@@ -165,7 +171,8 @@ TEST(ScaledFrame, EveryRowOf320x200GetsAnEvenShareAndOneBlendedRowAtMost) {
   // blend of two. Each source row gets the same number of whole output rows, give or take one,
   // and between two source rows there is never more than one blended row.
   machine::Display d = frame(machine::VideoMode::vga320x200, 320, 200);
-  for (int y = 0; y < 200; ++y) std::fill_n(d.pixels.begin() + y * 320, 320, static_cast<std::uint8_t>(y % 2 ? 15 : 0));
+  for (int y = 0; y < 200; ++y)
+    std::fill_n(d.pixels.begin() + y * 320, 320, static_cast<std::uint8_t>(y % 2 ? 15 : 0));
   d.colours = {};
   for (int k = 0; k < 3; ++k) d.colours[3 * 15 + k] = 63;
   for (int height : {480, 720, 768, 960, 1080, 1200}) {
@@ -212,11 +219,13 @@ TEST(FrameToRgb, TheWideFormGivesThePlainFormsPixels) {
       {machine::VideoMode::vga320x200, 320, 200, 1280, 960},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.out_width));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                 std::to_string(c.out_width));
     machine::Display d = frame(c.mode, c.width, c.height);
     // Every component of every colour its own, so that a pixel from the wrong place or a
     // component from the wrong plane shows.
-    for (std::size_t i = 0; i < d.colours.size(); ++i) d.colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3) % 64);
+    for (std::size_t i = 0; i < d.colours.size(); ++i)
+      d.colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3) % 64);
     Scaled forms[2];
     for (bool wide : {false, true}) {
       machine::use_vector_paths(wide);

@@ -62,9 +62,18 @@ void record() {
   seen_shots = machine::shots_directory();
 }
 void returns() { record(); }
-void ends_with_5() { record(); throw machine::ProgramEnd{5}; }
-void fails_in_run_time() { record(); throw machine::RunTimeFailure("cannot open foo.txt: gone"); }
-void throws_std() { record(); throw std::runtime_error("out of luck"); }
+void ends_with_5() {
+  record();
+  throw machine::ProgramEnd{5};
+}
+void fails_in_run_time() {
+  record();
+  throw machine::RunTimeFailure("cannot open foo.txt: gone");
+}
+void throws_std() {
+  record();
+  throw std::runtime_error("out of luck");
+}
 void polls_forever() {
   record();
   for (;;) machine::idle();
@@ -97,9 +106,10 @@ void installs_break_handler_and_polls() {
 TEST(PlatformRun, HostOptionsAreTakenOffAndTheRestIsTheProgramsCommandLine) {
   const std::string dir = make_scratch_directory("run-words");
   runs = 0;
-  const auto o = run({"--headless", "setup", "--shots", dir, "NOSOUND", "--audio-out=" + dir + "/m.wav",
-                      "--machine", "mouse=0", "--", "--not-an-option"},
-                     returns);
+  const auto o =
+      run({"--headless", "setup", "--shots", dir, "NOSOUND", "--audio-out=" + dir + "/m.wav",
+           "--machine", "mouse=0", "--", "--not-an-option"},
+          returns);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(runs, 1);
@@ -122,8 +132,9 @@ TEST(PlatformRun, HelpAndVersionAnswerWithoutRunningTheProgram) {
   const auto help = run({"--help"}, returns);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: quintral [host options] [words]\n", 0), 0u);
-  for (const char* option : {"--issue", "--headless", "--script", "--shots", "--audio-out", "--machine", "--trace",
-                             "--scale", "--fullscreen", "--help", "-h", "-?", "--version", "-V"})
+  for (const char* option :
+       {"--issue", "--headless", "--script", "--shots", "--audio-out", "--machine", "--trace",
+        "--scale", "--fullscreen", "--help", "-h", "-?", "--version", "-V"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   // The short names, as programs commonly take them; without a window or music.
   for (const char* short_help : {"-h", "-?"}) {
@@ -194,7 +205,8 @@ TEST(PlatformRun, TheEndOfTheProgramGivesTheExitStatus) {
       {ends_with_5, 5, "quintral: the run ended with status 5 and no message\n"},
       {says_why_and_ends_with_1, 1, ""},
       {fails_without_a_word, 1, "quintral: cannot read the picture missing.pcx: file not found\n"},
-      {reports_a_failure_and_returns, 3, "quintral: cannot write the picture x.png: No space left on device\n"},
+      {reports_a_failure_and_returns, 3,
+       "quintral: cannot write the picture x.png: No space left on device\n"},
       {fails_in_run_time, 3, "quintral: cannot open foo.txt: gone\n"},
       {throws_std, 3, "quintral: out of luck\n"},
       {polls_forever, 3,
@@ -275,7 +287,8 @@ TEST(PlatformRun, WithoutADisplayTheWindowHostSaysSoInOneLineWithStatus3) {
   const Case cases[] = {
       {nullptr, nullptr, "no display found: DISPLAY and WAYLAND_DISPLAY are not set"},
       {"no-such-driver", nullptr,
-       "the no-such-driver video driver cannot start (no-such-driver not available); SDL_VIDEODRIVER=x11 "
+       "the no-such-driver video driver cannot start (no-such-driver not available); "
+       "SDL_VIDEODRIVER=x11 "
        "chooses another"},
       {nullptr, ":4242", "the X display :4242 (DISPLAY) cannot be reached"},
       {"x11", ":4242", "the X display :4242 (DISPLAY) cannot be reached"},
@@ -291,7 +304,8 @@ TEST(PlatformRun, WithoutADisplayTheWindowHostSaysSoInOneLineWithStatus3) {
     const auto o = run({}, returns);
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(runs, 0);
-    EXPECT_EQ(o.err, std::string("quintral: cannot open a window: ") + c.reason + "; try --headless\n");
+    EXPECT_EQ(o.err,
+              std::string("quintral: cannot open a window: ") + c.reason + "; try --headless\n");
   }
 }
 

@@ -18,7 +18,8 @@ void enter_640_with_pattern() {
   machine::Display& d = machine::display();
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)
-      d.pixels[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
+      d.pixels[static_cast<std::size_t>(y * 640 + x)] =
+          static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
 }
 
 std::uint8_t& pixel(int x, int y) {
@@ -26,7 +27,8 @@ std::uint8_t& pixel(int x, int y) {
 }
 
 // A block of the given size in a word table, its pixels given row by row.
-std::vector<std::int16_t> make_block(int width, int height, const std::vector<std::uint8_t>& pixels) {
+std::vector<std::int16_t> make_block(int width, int height,
+                                     const std::vector<std::uint8_t>& pixels) {
   std::vector<std::int16_t> words(static_cast<std::size_t>(2 + (width * height + 1) / 2), 0);
   const std::int16_t header[2] = {static_cast<std::int16_t>(width - 1),
                                   static_cast<std::int16_t>(height - 1)};
@@ -54,7 +56,7 @@ TEST(SvgaBlocks, GetOutsideTheClipWindowWritesNothing) {
     int x1, y1, x2, y2;
     std::int16_t result;
   };
-  const Case cases[] = {{100, 100, 199, 149, 1}, {99, 100, 150, 120, 0}, {100, 99, 150, 120, 0},
+  const Case cases[] = {{100, 100, 199, 149, 1}, {99, 100, 150, 120, 0},  {100, 99, 150, 120, 0},
                         {150, 120, 200, 130, 0}, {150, 120, 160, 150, 0}, {150, 120, 149, 130, 0},
                         {150, 120, 160, 119, 0}, {-5, -5, -1, -1, 0}};
   for (const Case& c : cases) {
@@ -138,7 +140,8 @@ TEST(SvgaBlocks, HeaderWithoutPixelsPutsNothing) {
   enter_640_with_pattern();
   const std::vector<std::uint8_t> before = machine::display().pixels;
   for (auto [w, h] : {std::pair{-1, 3}, {3, -1}, {-32768, -32768}}) {
-    std::vector<std::int16_t> block = {static_cast<std::int16_t>(w), static_cast<std::int16_t>(h), 0, 0};
+    std::vector<std::int16_t> block = {static_cast<std::int16_t>(w), static_cast<std::int16_t>(h),
+                                       0, 0};
     EXPECT_EQ(svga_block_put(1, 5, 5, block.data()), 1);
     EXPECT_EQ(svga_sprite_put(1, 0, 5, 5, block.data()), 1);
   }

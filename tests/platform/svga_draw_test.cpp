@@ -45,9 +45,9 @@ TEST(SvgaDraw, SetClipAcceptsOnlyWindowsOnTheScreenAndCutsTheBottom) {
     int stored_y2;
   };
   const Case cases[] = {
-      {0, 0, 639, 479, 1, 479},   {10, 20, 10, 20, 1, 20},  {5, 5, 100, 700, 1, 479},
-      {5, 500, 100, 600, 1, 479}, {-1, 0, 10, 10, 0, 0},    {0, -1, 10, 10, 0, 0},
-      {11, 0, 10, 10, 0, 0},      {0, 11, 10, 10, 0, 0},    {0, 0, 640, 10, 0, 0},
+      {0, 0, 639, 479, 1, 479},   {10, 20, 10, 20, 1, 20}, {5, 5, 100, 700, 1, 479},
+      {5, 500, 100, 600, 1, 479}, {-1, 0, 10, 10, 0, 0},   {0, -1, 10, 10, 0, 0},
+      {11, 0, 10, 10, 0, 0},      {0, 11, 10, 10, 0, 0},   {0, 0, 640, 10, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2);
@@ -178,7 +178,8 @@ TEST(SvgaDraw, EllipseRowsFollowTheRoundedHalfWidth) {
     testing_support::MachineFixture fixture;
     enter_640();
     const int cx = 100, cy = 50;
-    svga_fill_ellipse(1, 6, cx, cy, static_cast<std::int16_t>(c.rx), static_cast<std::int16_t>(c.ry));
+    svga_fill_ellipse(1, 6, cx, cy, static_cast<std::int16_t>(c.rx),
+                      static_cast<std::int16_t>(c.ry));
     const int ry = std::abs(c.ry);
     for (int y = cy - ry - 1; y <= cy + ry + 1; ++y) {
       for (int x = cx - 10; x <= cx + 10; ++x) {
@@ -288,13 +289,13 @@ TEST(SvgaDraw, ScrollDoesNothingOutsideItsConditions) {
   struct Case {
     int x1, y1, x2, y2, rows;
   };
-  const Case cases[] = {{0, 131, 639, 460, 0},  {0, 131, 639, 460, -5}, {10, 131, 10, 460, 5},
-                        {11, 131, 10, 460, 5},  {0, 131, 640, 460, 5},  {-1, 131, 639, 460, 5},
-                        {0, 200, 639, 200, 5},  {0, 201, 639, 200, 5},  {0, -1, 639, 460, 5},
+  const Case cases[] = {{0, 131, 639, 460, 0}, {0, 131, 639, 460, -5}, {10, 131, 10, 460, 5},
+                        {11, 131, 10, 460, 5}, {0, 131, 640, 460, 5},  {-1, 131, 639, 460, 5},
+                        {0, 200, 639, 200, 5}, {0, 201, 639, 200, 5},  {0, -1, 639, 460, 5},
                         {0, 131, 639, 480, 5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2
-                                    << " rows " << c.rows);
+    SCOPED_TRACE(testing::Message()
+                 << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2 << " rows " << c.rows);
     testing_support::MachineFixture fixture;
     enter_640();
     fill_pattern();
@@ -313,7 +314,7 @@ TEST(SvgaDraw, ScrollMovesTheRectangleAndFillsTheRowsLeftFree) {
     bool up;
     int rows;
   };
-  const Case cases[] = {{true, 5}, {false, 5}, {true, 329}, {false, 329},
+  const Case cases[] = {{true, 5},   {false, 5},   {true, 329},   {false, 329},
                         {true, 330}, {false, 330}, {true, 32767}, {false, 1000}};
   const int x1 = 3, y1 = 131, x2 = 636, y2 = 460;  // 330 rows high
   for (const Case& c : cases) {

@@ -47,8 +47,8 @@ TEST(SvgaModes, Mode640NeedsAKnownChipsetEnoughMemoryAndACardThatTakesIt) {
     std::int16_t expected;
   };
   const Case cases[] = {
-      {16, 1024, 1, true, 1}, {1, 512, 1, true, 1},  {20, 512, 1, true, 1},
-      {16, 511, 1, true, 0},  {0, 1024, 1, true, 0}, {21, 1024, 1, true, 0},
+      {16, 1024, 1, true, 1}, {1, 512, 1, true, 1},    {20, 512, 1, true, 1},
+      {16, 511, 1, true, 0},  {0, 1024, 1, true, 0},   {21, 1024, 1, true, 0},
       {16, 1024, 0, true, 0}, {16, 1024, 1, false, 0},
   };
   for (const Case& c : cases) {

@@ -67,12 +67,12 @@ TEST(SvgaPalette, BadRangesAndArgumentsDoNothing) {
 TEST(SvgaPalette, GetCopiesTheRangeAtItsOwnPlace) {
   testing_support::MachineFixture fixture;
   enter_640(0);
-  for (std::size_t i = 0; i < 768; ++i) machine::display().colours[i] = static_cast<std::uint8_t>(i % 64);
+  for (std::size_t i = 0; i < 768; ++i)
+    machine::display().colours[i] = static_cast<std::uint8_t>(i % 64);
   PaletteText text{};
   text.fill(99);
   EXPECT_EQ(svga_palette_get(text, 10, 12), 1);
-  for (std::size_t i = 0; i < 768; ++i)
-    EXPECT_EQ(text[i], i >= 30 && i < 39 ? i % 64 : 99) << i;
+  for (std::size_t i = 0; i < 768; ++i) EXPECT_EQ(text[i], i >= 30 && i < 39 ? i % 64 : 99) << i;
   EXPECT_EQ(svga_palette_get(text, 255, 255), 1);
   EXPECT_EQ(text[767], 767 % 64);
 }
@@ -101,7 +101,8 @@ TEST(SvgaPalette, SetWritesTwoHalvesEachAfterARetrace) {
       const bool in_first = i >= c.first && i < c.first + c.first_half;
       const bool in_range = i >= c.first && i <= c.last;
       EXPECT_EQ(between[static_cast<std::size_t>(3 * i)], in_first ? 1 : 5) << i;
-      EXPECT_EQ(machine::display().colours[static_cast<std::size_t>(3 * i + 2)], in_range ? 1 : 5) << i;
+      EXPECT_EQ(machine::display().colours[static_cast<std::size_t>(3 * i + 2)], in_range ? 1 : 5)
+          << i;
     }
   }
 }
@@ -166,7 +167,7 @@ TEST(SvgaPalette, DimScalesAndTruncatesAfterOneRetrace) {
     std::int16_t level;
     std::uint8_t shown;
   };
-  const Case cases[] = {{63, 0, 63}, {63, 1, 62}, {63, 128, 31}, {40, 128, 20},
+  const Case cases[] = {{63, 0, 63},  {63, 1, 62},  {63, 128, 31}, {40, 128, 20},
                         {63, 255, 0}, {63, 256, 0}, {1, 0, 1},     {0x7F, 0, 63}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << +c.value << " at level " << c.level);

@@ -92,7 +92,8 @@ Bytes picture_lines(int width, int height, int bytes_per_line) {
 class SvgaPcx : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (GetParam() && !machine::vector_paths_available()) GTEST_SKIP() << "this processor has no wide form";
+    if (GetParam() && !machine::vector_paths_available())
+      GTEST_SKIP() << "this processor has no wide form";
     machine::use_vector_paths(GetParam());
     original_ = fs::current_path();
     directory_ = testing_support::make_scratch_directory("svga-pcx");
@@ -107,7 +108,8 @@ class SvgaPcx : public testing::TestWithParam<bool> {
 
   static void write(const std::string& name, const Bytes& bytes) {
     std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   static std::uint8_t pixel(int x, int y) {
     return machine::display().pixels[static_cast<std::size_t>(y * 640 + x)];
@@ -149,8 +151,8 @@ TEST_P(SvgaPcx, BrokenFilesGiveTheirResultCodes) {
   const Case cases[] = {
       {"good", concat({header_bytes(good), data, palette_tail()}), pcx_ok, pcx_ok},
       {"empty file", {}, pcx_read_error, pcx_read_error},
-      {"header of 127 bytes", Bytes(header.begin(), header.end() - 1),
-       pcx_read_error, pcx_read_error},
+      {"header of 127 bytes", Bytes(header.begin(), header.end() - 1), pcx_read_error,
+       pcx_read_error},
       {"manufacturer 11", with([](Header& h) { h.manufacturer = 11; }), pcx_not_version_5,
        pcx_not_version_5},
       {"version 3", with([](Header& h) { h.version = 3; }), pcx_not_version_5, pcx_not_version_5},
@@ -197,11 +199,13 @@ TEST_P(SvgaPcx, DrawDecodesRunsAcrossLinesDropsPaddingAndLeavesTheColours) {
   ASSERT_LT(encode(raw).size(), raw.size());
   machine::display().colours.fill(17);
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) machine::display().pixels[static_cast<std::size_t>(y * 640 + x)] = 0xFF;
+    for (int x = 0; x < 640; ++x)
+      machine::display().pixels[static_cast<std::size_t>(y * 640 + x)] = 0xFF;
   EXPECT_EQ(svga_pcx_draw(1, 30, 40, "runs.pcx"), pcx_ok);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 7; ++c) {
-      const std::uint8_t expected = r < 3 && c < 5 ? raw[static_cast<std::size_t>(6 * r + c)] : 0xFF;
+      const std::uint8_t expected =
+          r < 3 && c < 5 ? raw[static_cast<std::size_t>(6 * r + c)] : 0xFF;
       EXPECT_EQ(pixel(30 + c, 40 + r), expected) << c << "," << r;
     }
   EXPECT_EQ(pixel(34, 40), 0x21);
@@ -223,7 +227,9 @@ TEST_P(SvgaPcx, DrawGoesThroughThePutModeAndTheClipWindow) {
       const bool inside = x >= 5 && x <= 9 && y >= 5 && y <= 9;
       const std::uint8_t old = before[static_cast<std::size_t>(y * 640 + x)];
       const std::uint8_t drawn =
-          inside ? static_cast<std::uint8_t>(old ^ raw[static_cast<std::size_t>(20 * (y + 3) + x + 2)]) : old;
+          inside
+              ? static_cast<std::uint8_t>(old ^ raw[static_cast<std::size_t>(20 * (y + 3) + x + 2)])
+              : old;
       EXPECT_EQ(pixel(x, y), drawn) << x << "," << y;
     }
 }
@@ -248,8 +254,10 @@ TEST_P(SvgaPcx, DamagedSizesAreBoundedByTheData) {
   };
   const Case cases[] = {
       {"huge", {.xmax = 65535, .ymax = 65535, .bytes_per_line = 65535}, pcx_read_error, 640},
-      {"maximum below minimum", {.xmin = 10, .ymin = 10, .xmax = 5, .ymax = 5, .bytes_per_line = 4},
-       pcx_ok, 0},
+      {"maximum below minimum",
+       {.xmin = 10, .ymin = 10, .xmax = 5, .ymax = 5, .bytes_per_line = 4},
+       pcx_ok,
+       0},
       {"no bytes per line", {.xmax = 639, .ymax = 479, .bytes_per_line = 0}, pcx_ok, 0},
       {"lines shorter than the width", {.xmax = 639, .ymax = 1, .bytes_per_line = 2}, pcx_ok, 4},
       {"a run past the picture's end", {.xmax = 1, .ymax = 1, .bytes_per_line = 2}, pcx_ok, 4},
@@ -315,24 +323,36 @@ TEST_P(SvgaPcx, DrawDecodesAsTheFormatSaysWhateverTheRunsAndTheLinesAre) {
       switch (below(kind_limit)) {
         case 0: data.push_back(static_cast<std::uint8_t>(below(0xC0))); break;
         case 1: data.insert(data.end(), {0xC1, static_cast<std::uint8_t>(0xC0 + below(64))}); break;
-        case 2: data.insert(data.end(), {static_cast<std::uint8_t>(0xC2 + below(8)), static_cast<std::uint8_t>(below(256))}); break;
-        case 3: data.insert(data.end(), {static_cast<std::uint8_t>(0xC0 + below(64)), static_cast<std::uint8_t>(below(256))}); break;
+        case 2:
+          data.insert(data.end(), {static_cast<std::uint8_t>(0xC2 + below(8)),
+                                   static_cast<std::uint8_t>(below(256))});
+          break;
+        case 3:
+          data.insert(data.end(), {static_cast<std::uint8_t>(0xC0 + below(64)),
+                                   static_cast<std::uint8_t>(below(256))});
+          break;
         default: data.insert(data.end(), {0xC0, 0x55}); break;
       }
     }
-    if (below(4) == 0) data.resize(data.size() - std::min<std::size_t>(data.size(), static_cast<std::size_t>(below(4))));
-    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + "x" + std::to_string(height) +
-                 " in lines of " + std::to_string(bytes_per_line) + ", " + std::to_string(data.size()) + " bytes");
+    if (below(4) == 0)
+      data.resize(data.size() -
+                  std::min<std::size_t>(data.size(), static_cast<std::size_t>(below(4))));
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + "x" +
+                 std::to_string(height) + " in lines of " + std::to_string(bytes_per_line) + ", " +
+                 std::to_string(data.size()) + " bytes");
     const Header h{.xmax = width - 1, .ymax = height - 1, .bytes_per_line = bytes_per_line};
     write("ANY.PCX", concat({header_bytes(h), data}));
     svga_fill_screen(0xEE);
     const int x = screen_wide ? 0 : below(3), y = below(3);
     const Decoded expected = decode_plainly(data, height, bytes_per_line);
-    ASSERT_EQ(svga_pcx_draw(1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), "any.pcx"),
-              expected.complete ? pcx_ok : pcx_read_error);
+    ASSERT_EQ(
+        svga_pcx_draw(1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), "any.pcx"),
+        expected.complete ? pcx_ok : pcx_read_error);
     Bytes screen(640 * 480, 0xEE);
     for (std::size_t r = 0; r < expected.lines.size(); ++r)
-      for (std::size_t c = 0; c < std::min<std::size_t>(expected.lines[r].size(), static_cast<std::size_t>(width)); ++c)
+      for (std::size_t c = 0;
+           c < std::min<std::size_t>(expected.lines[r].size(), static_cast<std::size_t>(width));
+           ++c)
         screen[(y + r) * 640 + x + c] = expected.lines[r][c];
     ASSERT_EQ(machine::display().pixels, screen);
   }
@@ -349,12 +369,16 @@ TEST_P(SvgaPcx, ALargerPictureIsCutAtThe320x200ScreensEdges) {
   const auto& pixels = machine::display().pixels;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(pixels[static_cast<std::size_t>(y * 320 + x)], raw[static_cast<std::size_t>((y + 50) * 400 + x + 40)])
+      ASSERT_EQ(pixels[static_cast<std::size_t>(y * 320 + x)],
+                raw[static_cast<std::size_t>((y + 50) * 400 + x + 40)])
           << x << "," << y;
-  EXPECT_EQ(std::count(pixels.begin() + 320 * 200, pixels.end(), 0), static_cast<long>(pixels.size()) - 320 * 200);
+  EXPECT_EQ(std::count(pixels.begin() + 320 * 200, pixels.end(), 0),
+            static_cast<long>(pixels.size()) - 320 * 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SvgaPcx, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& form) { return form.param ? "Wide" : "Plain"; });
+                         [](const testing::TestParamInfo<bool>& form) {
+                           return form.param ? "Wide" : "Plain";
+                         });
 
 }  // namespace

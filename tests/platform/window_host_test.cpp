@@ -74,8 +74,8 @@ class Window : public testing::Test {
   }
   // A key as SDL reports it: its place, the layout's key code, the modifiers, and the text the
   // key typed (an event of its own, right after the key's).
-  static void push_key(SDL_Scancode scancode, bool down, Uint16 mod = KMOD_NONE, SDL_Keycode sym = 0,
-                       const char* text = "") {
+  static void push_key(SDL_Scancode scancode, bool down, Uint16 mod = KMOD_NONE,
+                       SDL_Keycode sym = 0, const char* text = "") {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -89,7 +89,8 @@ class Window : public testing::Test {
     std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
     SDL_PushEvent(&typed);
   }
-  static void tap(SDL_Scancode scancode, Uint16 mod = KMOD_NONE, SDL_Keycode sym = 0, const char* text = "") {
+  static void tap(SDL_Scancode scancode, Uint16 mod = KMOD_NONE, SDL_Keycode sym = 0,
+                  const char* text = "") {
     push_key(scancode, true, mod, sym, text);
     push_key(scancode, false, mod, sym);
   }
@@ -146,16 +147,13 @@ TEST(WindowScale, FitsTheDesktopAndByDefaultFillsAboutThreeQuartersOfItsHeight) 
     int asked, usable_width, usable_height, scale;
   };
   const Case cases[] = {
-      {0, 1920, 1170, 2},  // 1920x1200 with a panel: 960 of 1170 lines
-      {0, 1920, 1053, 2},  // 1920x1080
-      {0, 1366, 738, 1},   // a small laptop
-      {0, 2560, 1400, 2},  // 1440 lines: 960 is nearer three quarters than 1440
-      {0, 3840, 2120, 3},  // 2160 lines
-      {0, 1024, 768, 1},
-      {3, 1920, 1170, 2},  // 1440 lines do not fit: clamped
-      {8, 1024, 768, 1},
-      {2, 2560, 1400, 2},
-      {4, 3840, 2120, 4},
+      {0, 1920, 1170, 2},                      // 1920x1200 with a panel: 960 of 1170 lines
+      {0, 1920, 1053, 2},                      // 1920x1080
+      {0, 1366, 738, 1},                       // a small laptop
+      {0, 2560, 1400, 2},                      // 1440 lines: 960 is nearer three quarters than 1440
+      {0, 3840, 2120, 3},                      // 2160 lines
+      {0, 1024, 768, 1},  {3, 1920, 1170, 2},  // 1440 lines do not fit: clamped
+      {8, 1024, 768, 1},  {2, 2560, 1400, 2}, {4, 3840, 2120, 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(machine::window_scale(c.asked, c.usable_width, c.usable_height), c.scale)
@@ -171,7 +169,9 @@ TEST_F(WindowScaleLine, SaysWhenAskedScaleIsMadeSmaller) {
   testing::internal::CaptureStderr();
   machine::set_video_mode(machine::VideoMode::vga640x480);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "quintral: a window at --scale 3 does not fit the desktop's 1024x768; it opens at scale 1\n");
+  EXPECT_EQ(
+      said,
+      "quintral: a window at --scale 3 does not fit the desktop's 1024x768; it opens at scale 1\n");
 }
 
 TEST_F(Window, PrintableKeysFollowTheLayoutAndTheOthersGoByTheirPlace) {
@@ -191,12 +191,15 @@ TEST_F(Window, PrintableKeysFollowTheLayoutAndTheOthersGoByTheirPlace) {
       {"US: Shift+1", SDL_SCANCODE_1, KMOD_LSHIFT, SDLK_1, "!", "!"},
       {"German: the key marked Y, where US has Z", SDL_SCANCODE_Z, KMOD_NONE, SDLK_y, "y", "y"},
       {"German: the key marked Z", SDL_SCANCODE_Y, KMOD_NONE, SDLK_z, "z", "z"},
-      {"German: + unshifted, right of P", SDL_SCANCODE_RIGHTBRACKET, KMOD_NONE, SDLK_PLUS, "+", "+"},
+      {"German: + unshifted, right of P", SDL_SCANCODE_RIGHTBRACKET, KMOD_NONE, SDLK_PLUS, "+",
+       "+"},
       {"German: - where US has /", SDL_SCANCODE_SLASH, KMOD_NONE, SDLK_MINUS, "-", "-"},
       {"German: a letter outside ASCII", SDL_SCANCODE_SEMICOLON, KMOD_NONE, 0xF6, "\xC3\xB6", ""},
-      {"Russian: the key marked Y types a Cyrillic letter: the US y", SDL_SCANCODE_Y, KMOD_NONE, 0x43D, "\xD0\xBD", "y"},
+      {"Russian: the key marked Y types a Cyrillic letter: the US y", SDL_SCANCODE_Y, KMOD_NONE,
+       0x43D, "\xD0\xBD", "y"},
       {"Russian: Shift+the key marked N", SDL_SCANCODE_N, KMOD_LSHIFT, 0x442, "\xD0\xA2", "N"},
-      {"French: the top row's 1 types & unshifted", SDL_SCANCODE_1, KMOD_NONE, SDLK_AMPERSAND, "&", "1"},
+      {"French: the top row's 1 types & unshifted", SDL_SCANCODE_1, KMOD_NONE, SDLK_AMPERSAND, "&",
+       "1"},
       {"French: Shift+the top row's 1", SDL_SCANCODE_1, KMOD_LSHIFT, SDLK_AMPERSAND, "1", "1"},
       {"Ctrl+y types nothing: the layout's letter", SDL_SCANCODE_Z, KMOD_LCTRL, SDLK_y, "", "y"},
       {"Caps Lock, nothing typed", SDL_SCANCODE_Q, KMOD_CAPS | KMOD_LCTRL, SDLK_q, "", "Q"},
@@ -208,7 +211,8 @@ TEST_F(Window, PrintableKeysFollowTheLayoutAndTheOthersGoByTheirPlace) {
       {"Tab", SDL_SCANCODE_TAB, KMOD_NONE, SDLK_TAB, "", "\t"},
       {"the keypad's +", SDL_SCANCODE_KP_PLUS, KMOD_NONE, SDLK_KP_PLUS, "+", "+"},
       {"the keypad's 8 with Num Lock", SDL_SCANCODE_KP_8, KMOD_NUM, SDLK_KP_8, "8", "8"},
-      {"the keypad's 8 without", SDL_SCANCODE_KP_8, KMOD_NONE, SDLK_KP_8, "", std::string("\0H", 2)},
+      {"the keypad's 8 without", SDL_SCANCODE_KP_8, KMOD_NONE, SDLK_KP_8, "",
+       std::string("\0H", 2)},
       {"F1", SDL_SCANCODE_F1, KMOD_NONE, SDLK_F1, "", std::string("\0;", 2)},
       {"PgDn", SDL_SCANCODE_PAGEDOWN, KMOD_NONE, SDLK_PAGEDOWN, "", std::string("\0Q", 2)},
       {"Shift itself", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, "", ""},
@@ -275,7 +279,8 @@ TEST_F(Window, F12WritesAShotAndSaysWhereAndAltEnterSwitchesFullScreenWithoutRea
   machine::wait_until(machine::now() + 2.1);
   EXPECT_EQ(title(), "Quintral");
   // The reader has no use for F11 (its keys, 0 then the scan code, never F11's 133).
-  for (const std::string& key : {key_f1, key_f2, key_f3, key_f10, key_up, key_page_up, key_down, key_page_down})
+  for (const std::string& key :
+       {key_f1, key_f2, key_f3, key_f10, key_up, key_page_up, key_down, key_page_down})
     EXPECT_NE(key, std::string("\0\x85", 2));
 }
 
@@ -313,7 +318,7 @@ TEST_F(Window, TheMouseIsInPixelsOfTheModeThroughThePictureAreaAndClosingTheWind
   const Case cases[] = {
       {160 + 201, 100, 50, 20},  // 4 window pixels a pixel across, 4.8 down
       {160, 0, 0, 0},
-      {10, 500, 0, 104},         // on the left bar: the picture's left edge
+      {10, 500, 0, 104},  // on the left bar: the picture's left edge
       {1599, 959, 319, 199},
   };
   for (const Case& c : cases) {
@@ -352,7 +357,8 @@ TEST_F(Window, TheWindowOpensAsItWasWhenItLastEndedUnlessTheOptionsSayOtherwise)
   SDL_SetWindowSize(window(), 800, 640);
   machine::wait_until(machine::now() + 0.05);
   end_host();
-  EXPECT_NE(testing_support::file_text(settings).find("window-width=800\nwindow-height=640\n"), std::string::npos)
+  EXPECT_NE(testing_support::file_text(settings).find("window-width=800\nwindow-height=640\n"),
+            std::string::npos)
       << testing_support::file_text(settings);
 
   auto opened = [&](const machine::WindowOptions& o) {
@@ -380,7 +386,8 @@ TEST_F(Window, TheWindowOpensAsItWasWhenItLastEndedUnlessTheOptionsSayOtherwise)
   const std::string damaged = opened(options);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "quintral: the settings " + settings +
-                      " are damaged (line 1: window-width needs a whole number of pixels 160..32768, not 'huge'); "
+                      " are damaged (line 1: window-width needs a whole number of pixels "
+                      "160..32768, not 'huge'); "
                       "they are not used\n");
   EXPECT_EQ(damaged, "640x480") << "the dummy desktop's scale";
 }
@@ -403,7 +410,8 @@ TEST(WindowDriver, X11IsTriedBeforeWaylandAndAnUnreachableDisplayIsNamed) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(machine::video_driver_to_try(c.asked, c.x_display, c.reachable, c.wayland, error), c.driver)
+    EXPECT_EQ(machine::video_driver_to_try(c.asked, c.x_display, c.reachable, c.wayland, error),
+              c.driver)
         << (c.x_display ? c.x_display : "-") << " " << (c.wayland ? c.wayland : "-");
     EXPECT_EQ(error, c.error);
   }
@@ -531,7 +539,8 @@ TEST_F(Window, ASignalWhileTheMusicPlaysEndsThePollThatWaitsForInput) {
   from_another.join();
   EXPECT_EQ(status, 7);
   EXPECT_EQ(handler_runs, 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "it ended only at a timeout";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
+      << "it ended only at a timeout";
   EXPECT_FALSE(shown_in_shutdown) << "the window stayed on the screen through the shutdown";
   snd_stop_music();
   snd_stop_output();

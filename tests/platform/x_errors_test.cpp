@@ -16,7 +16,8 @@ TEST(XErrors, AnErrorAboutAGoneWindowPassesAndAnyOtherStillEndsTheProcess) {
   machine::let_x_errors_about_gone_windows_pass();
   ::Display* display = XOpenDisplay(x.display().c_str());
   ASSERT_NE(display, nullptr);
-  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  const Window gone =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
   XDestroyWindow(display, gone);
   XEvent wake{};
   wake.xclient.type = ClientMessage;

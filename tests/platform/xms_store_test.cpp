@@ -49,8 +49,8 @@ TEST(XmsStore, DetectReportsFreeMemoryAndHandles) {
     int kb, handles;
     std::int16_t result, largest, free_handles;
   };
-  const Case cases[] = {{16384, 32, 1, 16384, 32}, {1, 1, 1, 1, 1}, {0, 32, 0, 0, 0},
-                        {1024, 0, 0, 0, 0}};
+  const Case cases[] = {
+      {16384, 32, 1, 16384, 32}, {1, 1, 1, 1, 1}, {0, 32, 0, 0, 0}, {1024, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kb << " KB, " << c.handles << " handles");
     testing_support::MachineFixture fixture{xms_profile(c.kb, c.handles)};
@@ -108,10 +108,9 @@ TEST(XmsStore, CopiesMustBeEvenPositiveAndInsideTheBlock) {
     std::int32_t offset, count;
     std::int16_t expected;
   };
-  const Case cases[] = {{0, 2, 1},         {0, 1024, 1},      {1022, 2, 1},
-                        {1023, 2, 0},      {1024, 2, 0},      {0, 1026, 0},
-                        {0, 0, 0},         {0, 3, 0},         {0, -2, 0},
-                        {-2, 2, 0},        {INT_MAX - 1, 2, 0}, {2, INT_MAX - 1, 0}};
+  const Case cases[] = {{0, 2, 1},    {0, 1024, 1}, {1022, 2, 1},        {1023, 2, 0},
+                        {1024, 2, 0}, {0, 1026, 0}, {0, 0, 0},           {0, 3, 0},
+                        {0, -2, 0},   {-2, 2, 0},   {INT_MAX - 1, 2, 0}, {2, INT_MAX - 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << " count " << c.count);
     EXPECT_EQ(svga_xms_put(data.data(), h, c.offset, c.count), c.expected);

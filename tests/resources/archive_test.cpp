@@ -29,7 +29,8 @@ struct Record {
 };
 
 void put32(Bytes& b, std::size_t at, std::int32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
 }
 
 // An archive with the records given and data appended after the directory. A record whose
@@ -39,7 +40,8 @@ Bytes make_archive(std::vector<Record> records, const std::vector<Bytes>& data,
   const std::size_t directory_end = 8 + 20 * records.size();
   Bytes b(directory_end, 0);
   std::copy_n("QNTRL2", 6, b.begin());
-  const std::int16_t count = use_override ? count_override : static_cast<std::int16_t>(records.size());
+  const std::int16_t count =
+      use_override ? count_override : static_cast<std::int16_t>(records.size());
   b[6] = static_cast<std::uint8_t>(count & 0xFF);
   b[7] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -66,8 +68,9 @@ Bytes pattern(std::size_t n, std::uint8_t seed = 1) {
 }
 
 void write_file(const std::string& name, const Bytes& bytes) {
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 class ArchiveTest : public ::testing::Test {
@@ -94,8 +97,8 @@ TEST_F(ArchiveTest, RequestInAnyCaseMakesTheWorkingFileUnderTheStoredName) {
 }
 
 TEST_F(ArchiveTest, PiecesOfTenThousandBytes) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{9999}, std::size_t{10000},
-                                 std::size_t{10001}, std::size_t{25000}}) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{9999},
+                                 std::size_t{10000}, std::size_t{10001}, std::size_t{25000}}) {
     const Bytes data = pattern(size, static_cast<std::uint8_t>(size));
     // Something after the entry, so that a copy that kept too much would show.
     write_file("quintra2.dat", make_archive({{"A.TXT"}, {"B.TXT"}}, {data, pattern(20000, 99)}));
@@ -155,7 +158,8 @@ TEST_F(ArchiveTest, AnOlderFileOfTheSameNameIsReplacedWholeWhenItIsTheRunsOwn) {
     ADD_FAILURE() << "a file that is not the run's was written";
   } catch (const machine::RunTimeFailure& failure) {
     EXPECT_EQ(std::string(failure.what()),
-              "cannot create OTHER.TXT: access denied (a file of that name is there that this run did not make)");
+              "cannot create OTHER.TXT: access denied (a file of that name is there that this run "
+              "did not make)");
   }
   EXPECT_EQ(file_bytes("OTHER.TXT"), pattern(30000, 4));
 }
@@ -188,9 +192,9 @@ TEST_F(ArchiveTest, DamagedDirectoriesNeverReadOutsideTheArchive) {
   };
   const Bytes archive_for_length = make_archive({{"E.TXT", 1, 1}}, {});
   const auto length = static_cast<std::int32_t>(archive_for_length.size());
-  for (const Case c : {Case{0, 10, 0}, Case{-5, 10, 0}, Case{length + 1, 10, 0},
-                       Case{INT32_MAX, INT32_MAX, 0}, Case{1, -1, 0}, Case{1, INT32_MIN, 0},
-                       Case{length - 3, 1000000, 4}}) {
+  for (const Case c :
+       {Case{0, 10, 0}, Case{-5, 10, 0}, Case{length + 1, 10, 0}, Case{INT32_MAX, INT32_MAX, 0},
+        Case{1, -1, 0}, Case{1, INT32_MIN, 0}, Case{length - 3, 1000000, 4}}) {
     write_file("quintra2.dat", make_archive({{"E.TXT", c.position, c.size}}, {}));
     extract_entry("e.txt");
     ASSERT_TRUE(fs::exists("E.TXT")) << c.position << " " << c.size;

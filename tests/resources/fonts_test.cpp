@@ -12,7 +12,8 @@ using head_font::Glyph;
 // A glyph of w columns and the font's height, every pixel the same colour but the top-left one,
 // which is the background (left out when drawn).
 Glyph solid(char code, int w, int h, std::uint8_t colour) {
-  Glyph g{static_cast<unsigned char>(code), w, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), colour)};
+  Glyph g{static_cast<unsigned char>(code), w,
+          std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), colour)};
   g.pixels[0] = head_font::background;
   return g;
 }

@@ -31,10 +31,13 @@ std::uint8_t font_pixel(int x, int y, int base) {
 class InterfaceTest : public fixture::IssueTest {
  protected:
   Bytes sheet = picture(128, 104, sheet_pixel, ramp_palette());
-  Bytes font0 = picture(320, 72, [](int x, int y) { return font_pixel(x, y, 16); }, ramp_palette());
-  Bytes font1 = picture(320, 72, [](int x, int y) { return font_pixel(x, y, 32); }, ramp_palette());
-  Bytes screen = picture(640, 480, [](int x, int y) { return static_cast<std::uint8_t>(x == 0 && y == 0 ? 9 : 255); },
-                         ramp_palette());
+  Bytes font0 = picture(
+      320, 72, [](int x, int y) { return font_pixel(x, y, 16); }, ramp_palette());
+  Bytes font1 = picture(
+      320, 72, [](int x, int y) { return font_pixel(x, y, 32); }, ramp_palette());
+  Bytes screen = picture(
+      640, 480, [](int x, int y) { return static_cast<std::uint8_t>(x == 0 && y == 0 ? 9 : 255); },
+      ramp_palette());
 
   void write(const Bytes& s, const Bytes& f0, const Bytes& f1, const Bytes& i) {
     write_issue({{"QUIN2MS1.PCX", s}, {"FONTN0.PCX", f0}, {"FONTN1.PCX", f1}, {"QUIN2-4.PCX", i}});
@@ -70,7 +73,8 @@ TEST_F(InterfaceTest, LoadsEverythingAndDeletesItsWorkingFiles) {
     EXPECT_EQ(block[0], 7);
     EXPECT_EQ(block[1], 14);
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(block + 2)[119], 16 + i % 16) << i;
-    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&glyph_sheet_1[63 * static_cast<std::size_t>(i) + 2])[0],
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(
+                  &glyph_sheet_1[63 * static_cast<std::size_t>(i) + 2])[0],
               32 + i % 16);
   }
 
@@ -93,15 +97,17 @@ TEST_F(InterfaceTest, LoadsEverythingAndDeletesItsWorkingFiles) {
 }
 
 TEST_F(InterfaceTest, FontPicturesInOtherColoursStillLoad) {
-  write(sheet, picture(320, 72, [](int x, int y) { return font_pixel(x, y, 100); }, ramp_palette()), font1,
-        screen);
+  write(sheet,
+        picture(
+            320, 72, [](int x, int y) { return font_pixel(x, y, 100); }, ramp_palette()),
+        font1, screen);
   load_interface_resources();
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&glyph_sheet_0[2])[0], 100);
 }
 
 TEST_F(InterfaceTest, EachFailureHasItsMessageAndLeavesItsWorkingFiles) {
   Bytes broken = font1;
-  broken[1] = 3;  // not version 5
+  broken[1] = 3;              // not version 5
   Bytes short_body = screen;  // the header and palette are fine, the picture data ends early
   short_body.erase(short_body.begin() + 140, short_body.end() - 769);
   Bytes no_palette = screen;
@@ -116,10 +122,26 @@ TEST_F(InterfaceTest, EachFailureHasItsMessageAndLeavesItsWorkingFiles) {
   const Case cases[] = {
       {"sprite sheet", broken, font0, font1, screen, "Sprite data load error.", {"QUIN2MS1.PCX"}},
       {"first face", sheet, broken, font1, screen, "Font data load error.", {"FONTN0.PCX"}},
-      {"second face", sheet, font0, broken, screen, "Font data load error.", {"FONTN0.PCX", "FONTN1.PCX"}},
-      {"interface header", sheet, font0, font1, no_palette, "Pic header load error.",
+      {"second face",
+       sheet,
+       font0,
+       broken,
+       screen,
+       "Font data load error.",
+       {"FONTN0.PCX", "FONTN1.PCX"}},
+      {"interface header",
+       sheet,
+       font0,
+       font1,
+       no_palette,
+       "Pic header load error.",
        {"FONTN0.PCX", "FONTN1.PCX", "QUIN2-4.PCX"}},
-      {"interface picture", sheet, font0, font1, short_body, "Interface pic load error.",
+      {"interface picture",
+       sheet,
+       font0,
+       font1,
+       short_body,
+       "Interface pic load error.",
        {"FONTN0.PCX", "FONTN1.PCX", "QUIN2-4.PCX"}},
   };
   for (const Case& c : cases) {

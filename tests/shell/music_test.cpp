@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "archive.h"
-#include "support/issue_copy.h"
-#include "support/trace.h"
 #include "common/music.h"
 #include "common/state.h"
 #include "platform/machine.h"
 #include "platform/snd.h"
 #include "resources/archive.h"
 #include "sound/sound.h"
+#include "support/issue_copy.h"
 #include "support/run_program.h"
+#include "support/trace.h"
 #include "support/virtual_host.h"
 
 namespace {
@@ -121,7 +121,8 @@ class MusicTest : public ::testing::Test {
   std::filesystem::path old_;
 };
 
-// --- Tempo ----------------------------------------------------------------------------------------
+// --- Tempo
+// ----------------------------------------------------------------------------------------
 
 // Output of each device as SOUND.DRV's images describe it (tools/sounddrv/sound_drv_format.h).
 struct DeviceOutput {
@@ -225,7 +226,8 @@ TEST_F(MusicTest, UnheardMusicsRowsFallAtTheFramesOfMixedMusic) {
     const Bytes module = shipped_entry(name);
     // How long the song plays once round, by the player itself.
     xmp_context ctx = xmp_create_context();
-    ASSERT_EQ(xmp_load_module_from_memory(ctx, module.data(), static_cast<long>(module.size())), 0) << name;
+    ASSERT_EQ(xmp_load_module_from_memory(ctx, module.data(), static_cast<long>(module.size())), 0)
+        << name;
     xmp_start_player(ctx, 44100, 0);
     xmp_frame_info info;
     xmp_get_frame_info(ctx, &info);
@@ -269,7 +271,8 @@ TEST_F(MusicTest, UnheardMusicsRowsFallAtTheFramesOfMixedMusic) {
       const auto mixed = timeline(true);
       const auto unheard = timeline(false);
       EXPECT_GT(mixed.size(), static_cast<std::size_t>(seconds * 4)) << "the rows hardly moved";
-      EXPECT_TRUE(mixed == unheard) << mixed.size() << " changes mixed, " << unheard.size() << " unheard";
+      EXPECT_TRUE(mixed == unheard)
+          << mixed.size() << " changes mixed, " << unheard.size() << " unheard";
     }
   }
 }
@@ -303,7 +306,8 @@ TEST_P(MusicFade, StepsFromTheVolumeDownToZeroOneRetraceEach) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, MusicFade, ::testing::Values(0, 1, 10, 64));
 
-// --- Channel count --------------------------------------------------------------------------------
+// --- Channel count
+// --------------------------------------------------------------------------------
 
 struct PanCase {
   const char* name;
@@ -349,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1}),
     [](const ::testing::TestParamInfo<PanCase>& p) { return std::string(p.param.name); });
 
-// --- Damaged files --------------------------------------------------------------------------------
+// --- Damaged files
+// --------------------------------------------------------------------------------
 
 // After a failed load every later call of the flow is harmless: no output, silence, a volume
 // that answers, and rows that still move so that a wait on them ends.

@@ -26,7 +26,8 @@ inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
 // The names of what the folder holds (not what its folders hold), sorted.
 inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -42,7 +43,8 @@ inline std::vector<std::string> tree_state(const std::filesystem::path& dir) {
     switch (status.type()) {
       case fs::file_type::regular: {
         const std::string text = file_text(path);
-        return name + " file " + std::to_string(text.size()) + " " + std::to_string(std::hash<std::string>{}(text));
+        return name + " file " + std::to_string(text.size()) + " " +
+               std::to_string(std::hash<std::string>{}(text));
       }
       case fs::file_type::symlink: return name + " link " + fs::read_symlink(path, error).string();
       case fs::file_type::directory: return name + " folder";
@@ -54,8 +56,8 @@ inline std::vector<std::string> tree_state(const std::filesystem::path& dir) {
   std::vector<std::string> lines{line(dir, ".")};
   std::error_code error;
   if (fs::is_directory(fs::symlink_status(dir, error)))
-    for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(dir, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
       lines.push_back(line(it->path(), fs::relative(it->path(), dir).string()));
   std::sort(lines.begin(), lines.end());
   return lines;

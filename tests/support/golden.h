@@ -27,8 +27,8 @@ inline void expect_golden(const std::filesystem::path& shot, const std::string& 
   const ReadPng want = read_png(golden.string());
   const ReadPng got = read_png(shot.string());
   ASSERT_TRUE(got.ok) << shot;
-  if (want.ok && want.width == got.width && want.height == got.height && want.pixels == got.pixels &&
-      want.palette == got.palette) {
+  if (want.ok && want.width == got.width && want.height == got.height &&
+      want.pixels == got.pixels && want.palette == got.palette) {
     fs::remove(actual);
     return;
   }

@@ -6,7 +6,9 @@
 
 namespace testing_support {
 
-std::string shipped_archive_path() { return std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat"; }
+std::string shipped_archive_path() {
+  return std::string(QUINTRAL_BUILD_DIR) + "/issue/quintra2.dat";
+}
 
 archive_tools::Bytes shipped_entry(const std::string& name) {
   archive_tools::Bytes archive, data;

@@ -16,9 +16,10 @@ std::string shipped_archive_path();
 archive_tools::Bytes shipped_entry(const std::string& name);
 // Copies the shipped archive into the folder, passing each entry's bytes through change
 // (by stored name) when one is given, and adding the extra entries after the shipped ones.
-void copy_issue(const std::string& directory,
-                const std::function<void(const std::string& name, archive_tools::Bytes& data)>& change = {},
-                const std::vector<archive_tools::Entry>& extra = {});
+void copy_issue(
+    const std::string& directory,
+    const std::function<void(const std::string& name, archive_tools::Bytes& data)>& change = {},
+    const std::vector<archive_tools::Entry>& extra = {});
 // The text of an article entry in the archive's own form: CR LF after every line.
 archive_tools::Bytes article_text(const std::vector<std::string>& lines);
 

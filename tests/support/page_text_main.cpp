@@ -1,5 +1,6 @@
-// quintral-page-text ARCHIVE: the web page's text of the issue (platform/hosts/observers/issue_text.h), as
-// the page reads it, on standard output; for the tests of an issue built from another folder.
+// quintral-page-text ARCHIVE: the web page's text of the issue
+// (platform/hosts/observers/issue_text.h), as the page reads it, on standard output; for the tests
+// of an issue built from another folder.
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     std::cerr << argv[1] << ": cannot be read\n";
     return 1;

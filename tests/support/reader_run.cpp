@@ -15,7 +15,6 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-
 std::string ReaderRun::last_line() const {
   const auto lines = split_lines(result.out);
   return lines.empty() ? std::string("<nothing>") : lines.back();
@@ -46,10 +45,12 @@ std::vector<std::string> ReaderRun::files_left() const {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(work)) {
     const std::string name = e.path().filename().string();
-    const bool users = std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) { return k.name == name; });
+    const bool users =
+        std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) { return k.name == name; });
     if (!users) names.push_back(name);
   }
-  for (const auto& e : fs::recursive_directory_iterator(tmp)) names.push_back(fs::relative(e.path(), tmp).string());
+  for (const auto& e : fs::recursive_directory_iterator(tmp))
+    names.push_back(fs::relative(e.path(), tmp).string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -65,15 +66,22 @@ ReaderRun run_reader(const std::string& name, const ReaderSetup& setup) {
   copy_issue(run.work, setup.change, setup.extra);
   for (const archive_tools::Entry& file : setup.beside)
     std::ofstream(run.work + "/" + file.name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data.data()), static_cast<std::streamsize>(file.data.size()));
-  for (const auto& e : fs::directory_iterator(run.work)) run.kept.push_back(kept_file(run.work, e.path().filename().string()));
+        .write(reinterpret_cast<const char*>(file.data.data()),
+               static_cast<std::streamsize>(file.data.size()));
+  for (const auto& e : fs::directory_iterator(run.work))
+    run.kept.push_back(kept_file(run.work, e.path().filename().string()));
   {
     std::ofstream script(base / "script.txt");
     if (setup.skip) script << tour::skip_intro_script();
     script << setup.script;
   }
-  std::vector<std::string> args{"--headless", "--script", (base / "script.txt").string(), "--trace",
-                                (base / "trace.txt").string(), "--shots", run.shots};
+  std::vector<std::string> args{"--headless",
+                                "--script",
+                                (base / "script.txt").string(),
+                                "--trace",
+                                (base / "trace.txt").string(),
+                                "--shots",
+                                run.shots};
   if (!setup.machine.empty()) args.insert(args.end(), {"--machine", setup.machine});
   args.insert(args.end(), setup.options.begin(), setup.options.end());
   if (!setup.sound) args.push_back("NOSOUND");

@@ -26,15 +26,15 @@ inline const std::string quit_from_first_page = "key Esc\nwait 300\nkey Esc\nwai
 struct ReaderSetup {
   // The script after the intro is cut short and the first page is up (browser_ready_ms).
   std::string script;
-  bool sound = false;              // with sound: ULTRASND chooses the first card
-  std::string machine;             // --machine settings, when not empty
+  bool sound = false;                // with sound: ULTRASND chooses the first card
+  std::string machine;               // --machine settings, when not empty
   std::vector<std::string> options;  // further host options ("--open", "3/2")
   // Each shipped entry's bytes pass through change (by stored name); extra entries are added.
   std::function<void(const std::string& name, archive_tools::Bytes& data)> change;
   std::vector<archive_tools::Entry> extra;
   // The user's own files, put beside the issue in the folder the reader is started in.
   std::vector<archive_tools::Entry> beside;
-  bool skip = true;                // false: the script runs from the start, intro and all
+  bool skip = true;  // false: the script runs from the start, intro and all
 };
 
 struct ReaderRun {

@@ -6,16 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <thread>
-#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -65,7 +65,8 @@ RunningProgram::RunningProgram(const Launch& launch)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (launch.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    if (launch.as_nobody &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(125);
     if (chdir(launch.directory.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
@@ -100,9 +101,18 @@ bool RunningProgram::collect(int timeout_ms) {
   pollfd fds[3];
   int n = 0;
   int out_slot = -1, err_slot = -1, in_slot = -1;
-  if (out_ >= 0) { fds[n] = {out_, POLLIN, 0}; out_slot = n++; }
-  if (err_ >= 0) { fds[n] = {err_, POLLIN, 0}; err_slot = n++; }
-  if (in_ >= 0 && written_ < input_.size()) { fds[n] = {in_, POLLOUT, 0}; in_slot = n++; }
+  if (out_ >= 0) {
+    fds[n] = {out_, POLLIN, 0};
+    out_slot = n++;
+  }
+  if (err_ >= 0) {
+    fds[n] = {err_, POLLIN, 0};
+    err_slot = n++;
+  }
+  if (in_ >= 0 && written_ < input_.size()) {
+    fds[n] = {in_, POLLOUT, 0};
+    in_slot = n++;
+  }
   if (poll(fds, static_cast<nfds_t>(n), timeout_ms) < 0) return errno == EINTR;
   char buffer[65536];
   auto drain = [&](int slot, int& fd, std::string& into) {

@@ -18,11 +18,11 @@ inline const std::string startup_report =
     "Microsoft Mouse detected.\n";
 
 struct ProgramResult {
-  int status = -1;       // exit status, or -1 when it did not exit normally
-  int signal = 0;        // the signal that ended it, 0 when it exited
-  bool killed = false;   // it did not end in time and was killed
-  std::string out;       // standard output (the text screen)
-  std::string err;       // standard error
+  int status = -1;      // exit status, or -1 when it did not exit normally
+  int signal = 0;       // the signal that ended it, 0 when it exited
+  bool killed = false;  // it did not end in time and was killed
+  std::string out;      // standard output (the text screen)
+  std::string err;      // standard error
 };
 
 // Runs QUINTRAL_BINARY with the arguments in the directory, with extra environment settings

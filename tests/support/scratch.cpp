@@ -27,14 +27,16 @@ std::string of_this_case(const std::string& name) {
 
 std::string make_scratch_directory(const std::string& name) {
   const std::string unique = of_this_case(name);
-  const std::filesystem::path dir = std::filesystem::path(QUINTRAL_BUILD_DIR) / "test-scratch" / unique;
+  const std::filesystem::path dir =
+      std::filesystem::path(QUINTRAL_BUILD_DIR) / "test-scratch" / unique;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
 }
 
 std::string write_script(const std::string& name, const std::string& text) {
-  const std::filesystem::path dir = std::filesystem::path(QUINTRAL_BUILD_DIR) / "test-scratch" / "scripts";
+  const std::filesystem::path dir =
+      std::filesystem::path(QUINTRAL_BUILD_DIR) / "test-scratch" / "scripts";
   std::filesystem::create_directories(dir);
   const std::string unique = of_this_case(name);
   const std::filesystem::path path = dir / (unique + ".txt");

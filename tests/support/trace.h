@@ -9,7 +9,7 @@ namespace testing_support {
 
 struct TraceCall {
   double ms = 0;
-  std::string text;               // the call as written: name and arguments
+  std::string text;  // the call as written: name and arguments
   std::string name;
   std::vector<std::string> args;  // split at blanks
 

@@ -13,12 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -110,7 +110,8 @@ VirtualX::VirtualX(int width, int height, double seconds) {
   }
   close(ready[0]);
   if (number.find('\n') == std::string::npos) {
-    why_ = open ? "Xvfb did not accept clients within " + std::to_string(static_cast<int>(seconds)) + " s"
+    why_ = open ? "Xvfb did not accept clients within " +
+                      std::to_string(static_cast<int>(seconds)) + " s"
                 : "Xvfb ended at once (no display number free, or no room for its socket)";
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -155,11 +156,14 @@ WindowManager::WindowManager(const VirtualX& x, double seconds) {
                                           x.client_environment(), "/dev/null", "/dev/null");
   XClient client(x.display());
   const auto start = Clock::now();
-  while (client.ok() && process_->running() && !client.window_manager_running() && seconds_since(start) < seconds)
+  while (client.ok() && process_->running() && !client.window_manager_running() &&
+         seconds_since(start) < seconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (!client.ok()) why_ = "cannot connect to " + x.display();
   else if (!process_->running()) why_ = "openbox ended at once";
-  else if (!client.window_manager_running()) why_ = "openbox did not take the screen within " + std::to_string(static_cast<int>(seconds)) + " s";
+  else if (!client.window_manager_running())
+    why_ = "openbox did not take the screen within " + std::to_string(static_cast<int>(seconds)) +
+           " s";
 }
 
 WindowManager::~WindowManager() = default;
@@ -177,7 +181,8 @@ XClient::WindowId XClient::search(WindowId w, const std::string& name) {
   // The name in any encoding: SDL's windows have it in Latin-1, its message boxes in UTF-8.
   XTextProperty found_name{};
   if (XGetWMName(display_, w, &found_name) != 0 && found_name.value != nullptr) {
-    const bool match = name == std::string(reinterpret_cast<const char*>(found_name.value), found_name.nitems);
+    const bool match =
+        name == std::string(reinterpret_cast<const char*>(found_name.value), found_name.nitems);
     XFree(found_name.value);
     XWindowAttributes a{};
     if (match && XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable) return w;
@@ -196,7 +201,8 @@ XClient::WindowId XClient::find_window(const std::string& name) {
   return search(DefaultRootWindow(display_), name);
 }
 
-XClient::WindowId XClient::wait_for_window(Background& process, double seconds, const std::string& name) {
+XClient::WindowId XClient::wait_for_window(Background& process, double seconds,
+                                           const std::string& name) {
   const auto start = Clock::now();
   while (seconds_since(start) < seconds && process.running()) {
     if (const WindowId w = find_window(name)) return w;
@@ -207,12 +213,13 @@ XClient::WindowId XClient::wait_for_window(Background& process, double seconds, 
 
 std::vector<std::uint32_t> XClient::pixels(WindowId w, int x, int y, int width, int height) {
   std::vector<std::uint32_t> out;
-  XImage* image = XGetImage(display_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display_, w, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return out;
   out.reserve(static_cast<std::size_t>(width * height));
   for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF));
+    for (int i = 0; i < width; ++i)
+      out.push_back(static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF));
   XDestroyImage(image);
   return out;
 }
@@ -235,8 +242,9 @@ std::vector<unsigned long> XClient::icon(WindowId w) {
   unsigned long count = 0, left = 0;
   unsigned char* data = nullptr;
   const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
-  if (XGetWindowProperty(display_, w, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &left,
-                         &data) != Success || data == nullptr)
+  if (XGetWindowProperty(display_, w, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format,
+                         &count, &left, &data) != Success ||
+      data == nullptr)
     return numbers;
   // Xlib hands 32-bit items over as longs, their sign carried into the upper half.
   if (format == 32) {
@@ -253,8 +261,8 @@ bool XClient::window_manager_running() {
   unsigned long count = 0, left = 0;
   unsigned char* data = nullptr;
   const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-  if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format,
-                         &count, &left, &data) != Success)
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &left, &data) != Success)
     return false;
   const bool running = data != nullptr && count == 1;
   if (data != nullptr) XFree(data);
@@ -267,8 +275,8 @@ void XClient::focus(WindowId w) {
 }
 
 void XClient::key(const std::string& name, bool down) {
-  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name.c_str())), down ? True : False,
-                    CurrentTime);
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name.c_str())),
+                    down ? True : False, CurrentTime);
   XFlush(display_);
 }
 

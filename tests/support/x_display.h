@@ -108,7 +108,8 @@ class XClient {
 
   // The viewable window of that name, or 0; waiting at most seconds while the process runs.
   WindowId find_window(const std::string& name = "Quintral");
-  WindowId wait_for_window(Background& process, double seconds, const std::string& name = "Quintral");
+  WindowId wait_for_window(Background& process, double seconds,
+                           const std::string& name = "Quintral");
   // The window's pixels in the rectangle as 0xRRGGBB, row by row; empty when it cannot be read.
   std::vector<std::uint32_t> pixels(WindowId w, int x, int y, int width, int height);
   // The window's inside (without the frame a window manager puts around it), on the screen.

@@ -38,7 +38,8 @@ Bytes read_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void put32(Bytes& b, std::size_t at, std::int32_t v) {
@@ -56,8 +57,10 @@ std::vector<std::string> files_in(const fs::path& dir) {
 // The entries of a typical issue's corner cases: a 12-character name (no padding), a name that
 // is not 8.3, an empty entry, and entries around the reader's 10000-byte copy piece.
 std::vector<Entry> sample_entries() {
-  return {{"QUINTRA2.PCX", pattern(10000, 1)}, {"WRITEFOR.US!", pattern(10001, 2)},
-          {"EMPTY.TXT", {}},                   {"HOW2BECO", pattern(9999, 3)},
+  return {{"QUINTRA2.PCX", pattern(10000, 1)},
+          {"WRITEFOR.US!", pattern(10001, 2)},
+          {"EMPTY.TXT", {}},
+          {"HOW2BECO", pattern(9999, 3)},
           {"SOUND.DRV", pattern(321, 4)}};
 }
 
@@ -127,7 +130,8 @@ TEST_F(ArchiveToolsTest, WriterLayoutIsTheReadersLayout) {
 TEST_F(ArchiveToolsTest, TheProgramsReaderFindsEveryEntryByItsLowerCaseRequest) {
   const auto entries = sample_entries();
   std::string error;
-  ASSERT_TRUE(archive_tools::write_archive((dir / "quintra2.dat").string(), entries, error)) << error;
+  ASSERT_TRUE(archive_tools::write_archive((dir / "quintra2.dat").string(), entries, error))
+      << error;
   const testing_support::InDirectory in_dir(dir.string());
   {
     testing_support::MachineFixture machine;
@@ -217,25 +221,47 @@ TEST_F(ArchiveToolsTest, CheckFindsEveryStructuralProblem) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"count 0", [](Bytes& b, std::size_t) { b[6] = 0; b[7] = 0; }, "count is 0"},
-      {"count -1", [](Bytes& b, std::size_t) { b[6] = 0xFF; b[7] = 0xFF; }, "count is -1"},
-      {"count 1639", [](Bytes& b, std::size_t) { b[6] = 0x67; b[7] = 0x06; }, "first 1638"},
-      {"directory cut", [](Bytes& b, std::size_t) { b.resize(8 + 20 + 7); }, "directory of 2 records"},
+      {"count 0",
+       [](Bytes& b, std::size_t) {
+         b[6] = 0;
+         b[7] = 0;
+       },
+       "count is 0"},
+      {"count -1",
+       [](Bytes& b, std::size_t) {
+         b[6] = 0xFF;
+         b[7] = 0xFF;
+       },
+       "count is -1"},
+      {"count 1639",
+       [](Bytes& b, std::size_t) {
+         b[6] = 0x67;
+         b[7] = 0x06;
+       },
+       "first 1638"},
+      {"directory cut", [](Bytes& b, std::size_t) { b.resize(8 + 20 + 7); },
+       "directory of 2 records"},
       {"too short", [](Bytes& b, std::size_t) { b.resize(7); }, "too short"},
       {"position 0", [](Bytes& b, std::size_t) { put32(b, 8 + 12, 0); }, "outside the file"},
-      {"position past end", [](Bytes& b, std::size_t n) { put32(b, 8 + 12, static_cast<std::int32_t>(n + 2)); }, "outside the file"},
+      {"position past end",
+       [](Bytes& b, std::size_t n) { put32(b, 8 + 12, static_cast<std::int32_t>(n + 2)); },
+       "outside the file"},
       {"size past end", [](Bytes& b, std::size_t) { put32(b, 28 + 16, 21); }, "past the end"},
       {"negative size", [](Bytes& b, std::size_t) { put32(b, 8 + 16, -1); }, "negative"},
-      {"zero padding", [](Bytes& b, std::size_t) { std::fill(b.begin() + 8 + 5, b.begin() + 8 + 12, 0); }, "zero bytes"},
+      {"zero padding",
+       [](Bytes& b, std::size_t) { std::fill(b.begin() + 8 + 5, b.begin() + 8 + 12, 0); },
+       "zero bytes"},
       {"lower case", [](Bytes& b, std::size_t) { b[8] = 'a'; }, "lower-case"},
       {"slash", [](Bytes& b, std::size_t) { b[9] = '/'; }, "'/'"},
       {"backslash", [](Bytes& b, std::size_t) { b[9] = '\\'; }, "'\\'"},
       {"colon", [](Bytes& b, std::size_t) { b[9] = ':'; }, "':'"},
       {"control byte", [](Bytes& b, std::size_t) { b[9] = 0x1B; }, "control byte 0x1B"},
-      {"blank name", [](Bytes& b, std::size_t) { std::fill(b.begin() + 8, b.begin() + 20, ' '); }, "blank"},
+      {"blank name", [](Bytes& b, std::size_t) { std::fill(b.begin() + 8, b.begin() + 20, ' '); },
+       "blank"},
       {"duplicate", [](Bytes& b, std::size_t) { b[28] = 'A'; }, "also that of record 1"},
       {"not plain", [](Bytes& b, std::size_t) { b[9] = '\x9B'; }, "not ASCII"},
-      {"on the directory", [](Bytes& b, std::size_t) { put32(b, 8 + 12, 1); }, "overlaps the directory (bytes 1 to 48)"},
+      {"on the directory", [](Bytes& b, std::size_t) { put32(b, 8 + 12, 1); },
+       "overlaps the directory (bytes 1 to 48)"},
       {"on each other", [](Bytes& b, std::size_t) { put32(b, 28 + 12, 8 + 40 + 1 + 10); },
        "record 2 \"B.TXT\": the data (position 59, 20 bytes) overlaps that of record 1 \"A.TXT\""},
   };
@@ -255,7 +281,8 @@ TEST_F(ArchiveToolsTest, SameFilesPackToTheSameBytesWhateverTheirOrderOnDisk) {
   fs::create_directories(dir / "two");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     write_bytes(dir / "one" / entries[i].name, entries[i].data);
-    write_bytes(dir / "two" / entries[entries.size() - 1 - i].name, entries[entries.size() - 1 - i].data);
+    write_bytes(dir / "two" / entries[entries.size() - 1 - i].name,
+                entries[entries.size() - 1 - i].data);
   }
   fs::create_directories(dir / "one" / "SUBDIR");  // not a regular file: not packed
   ASSERT_EQ(run(quintral_dat + " pack one a.dat", dir).status, 0);
@@ -351,25 +378,38 @@ TEST_F(ArchiveToolsTest, CommandLinePackRefusalsLeaveNoArchive) {
 TEST_F(ArchiveToolsTest, TheOtherCommandsRefuseWhatCheckReportsAsDamagedBeyondReading) {
   Bytes good;
   std::string error;
-  ASSERT_TRUE(archive_tools::build_archive({{"HELP.TXT", pattern(30, 1)}, {"B.TXT", pattern(20, 2)}}, good, error));
+  ASSERT_TRUE(archive_tools::build_archive(
+      {{"HELP.TXT", pattern(30, 1)}, {"B.TXT", pattern(20, 2)}}, good, error));
   struct Case {
     const char* what;
     void (*damage)(Bytes&);
     const char* line;  // a part of the one line
   };
   const Case cases[] = {
-      {"count -1", [](Bytes& b) { b[6] = 0xFF; b[7] = 0xFF; }, "the entry count is -1"},
-      {"count 0", [](Bytes& b) { b[6] = 0; b[7] = 0; }, "the entry count is 0"},
+      {"count -1",
+       [](Bytes& b) {
+         b[6] = 0xFF;
+         b[7] = 0xFF;
+       },
+       "the entry count is -1"},
+      {"count 0",
+       [](Bytes& b) {
+         b[6] = 0;
+         b[7] = 0;
+       },
+       "the entry count is 0"},
       {"cut directory", [](Bytes& b) { b.resize(8 + 20 + 3); }, "the directory of 2 records"},
       {"on the directory", [](Bytes& b) { put32(b, 8 + 12, 3); }, "overlaps the directory"},
-      {"on each other", [](Bytes& b) { put32(b, 28 + 12, 8 + 40 + 1); }, "overlaps that of record 1"},
+      {"on each other", [](Bytes& b) { put32(b, 28 + 12, 8 + 40 + 1); },
+       "overlaps that of record 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes damaged = good;
     c.damage(damaged);
     write_bytes(dir / "bad.dat", damaged);
-    for (const std::string command : {"list bad.dat", "extract bad.dat HELP.TXT", "edition bad.dat pages"}) {
+    for (const std::string command :
+         {"list bad.dat", "extract bad.dat HELP.TXT", "edition bad.dat pages"}) {
       SCOPED_TRACE(command);
       const CommandResult r = run(quintral_dat + " " + command, dir);
       EXPECT_EQ(r.status, 1);
@@ -396,7 +436,8 @@ TEST_F(ArchiveToolsTest, TheReaderAndTheToolsAgreeOnWhichNamesArePlain) {
     const bool only_case = problem.find("lower-case") != std::string::npos;
     EXPECT_EQ(plain, problem.empty() || only_case) << "byte " << byte << ": " << problem;
   }
-  for (const char* name : {"", ".", "..", "HELP.TXT", "WRITEFOR.US!", "QUIN2-4.PCX", "A B", "CON:"}) {
+  for (const char* name :
+       {"", ".", "..", "HELP.TXT", "WRITEFOR.US!", "QUIN2-4.PCX", "A B", "CON:"}) {
     const std::string problem = archive_tools::name_problem(name);
     EXPECT_EQ(archive_format::is_plain_name(name), problem.empty()) << name << ": " << problem;
   }
@@ -412,14 +453,16 @@ TEST_F(ArchiveToolsTest, NamesAndPathsAreShownEscapedInEveryLine) {
   write_bytes(dir / odd, archive);
   const CommandResult checked = run(quintral_dat + " check '" + odd + "'", dir);
   EXPECT_EQ(checked.status, 1);
-  EXPECT_NE(checked.out.find("bad\\x1B[31m.dat: record 1 \"H\\x9BLP.TXT\": the name holds the byte 0x9B"),
-            std::string::npos)
+  EXPECT_NE(
+      checked.out.find("bad\\x1B[31m.dat: record 1 \"H\\x9BLP.TXT\": the name holds the byte 0x9B"),
+      std::string::npos)
       << checked.out;
   const CommandResult listed = run(quintral_dat + " list '" + odd + "'", dir);
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out.rfind("\"H\\x9BLP.TXT    \"", 0), 0u) << listed.out;  // the field, padded
   const CommandResult missing = run(quintral_dat + " check 'no\x9Bthere.dat'", dir);
-  EXPECT_EQ(missing.err, "quintral-dat: no\\x9Bthere.dat: cannot read: No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "quintral-dat: no\\x9Bthere.dat: cannot read: No such file or directory\n");
   for (const std::string& said : {checked.out, checked.err, listed.out, missing.err})
     for (const char c : said) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << said;
 }

@@ -116,11 +116,13 @@ edition::Bytes short_tune(int first_note) {
   m.title = "short tune";
   tracker::Sample square;
   square.name = "square";
-  for (int i = 0; i < 64; ++i) square.pcm.push_back(static_cast<std::int16_t>(i % 16 < 8 ? 60 : -60));
+  for (int i = 0; i < 64; ++i)
+    square.pcm.push_back(static_cast<std::int16_t>(i % 16 < 8 ? 60 : -60));
   square.loop_length = 64;
   m.samples = {square};
   tracker::Pattern p(4, 64);
-  for (int row = 0; row < 64; row += 8) p.at(row, 0) = {.note = first_note + row / 8, .instrument = 1};
+  for (int row = 0; row < 64; row += 8)
+    p.at(row, 0) = {.note = first_note + row / 8, .instrument = 1};
   p.at(63, 0).effect = 0xF;  // the song ends here
   m.patterns = {p};
   m.orders = {0};
@@ -153,7 +155,8 @@ TEST(EditionMusic, IsKeptBetweenBuildsByTheModuleAndItsTags) {
     return music;
   };
   auto same = [&](const edition::RenderedMusic& music) {
-    return music.ogg == plain.ogg && music.seconds == plain.seconds && music.cut_short == plain.cut_short;
+    return music.ogg == plain.ogg && music.seconds == plain.seconds &&
+           music.cut_short == plain.cut_short;
   };
 
   EXPECT_TRUE(same(render_kept(tune, tags)));
@@ -193,7 +196,9 @@ TEST(EditionMusic, IsKeptBetweenBuildsByTheModuleAndItsTags) {
   // A folder that cannot be made: the music is rendered all the same.
   std::ofstream(dir / "a-file") << "in the way";
   edition::RenderedMusic music;
-  EXPECT_TRUE(edition::render_music_kept(tune, tags, (dir / "a-file" / "kept").string(), music, error)) << error;
+  EXPECT_TRUE(
+      edition::render_music_kept(tune, tags, (dir / "a-file" / "kept").string(), music, error))
+      << error;
   EXPECT_TRUE(same(music));
 }
 

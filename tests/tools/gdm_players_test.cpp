@@ -59,8 +59,8 @@ struct Xmp {
 
 struct OpenMpt {
   explicit OpenMpt(const Bytes& b)
-      : mod(openmpt_module_create_from_memory2(b.data(), b.size(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr)) {}
+      : mod(openmpt_module_create_from_memory2(b.data(), b.size(), nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr)) {}
   ~OpenMpt() {
     if (mod != nullptr) openmpt_module_destroy(mod);
   }
@@ -85,9 +85,11 @@ int channels_used(openmpt_module* mod) {
   for (int p = 0; p < openmpt_module_get_num_patterns(mod); ++p)
     for (int r = 0; r < openmpt_module_get_pattern_num_rows(mod, p); ++r)
       for (int c = 0; c < openmpt_module_get_num_channels(mod); ++c)
-        for (const int command : {OPENMPT_MODULE_COMMAND_NOTE, OPENMPT_MODULE_COMMAND_INSTRUMENT,
-                                  OPENMPT_MODULE_COMMAND_VOLUMEEFFECT, OPENMPT_MODULE_COMMAND_EFFECT})
-          if (openmpt_module_get_pattern_row_channel_command(mod, p, r, c, command) != 0) used = std::max(used, c + 1);
+        for (const int command :
+             {OPENMPT_MODULE_COMMAND_NOTE, OPENMPT_MODULE_COMMAND_INSTRUMENT,
+              OPENMPT_MODULE_COMMAND_VOLUMEEFFECT, OPENMPT_MODULE_COMMAND_EFFECT})
+          if (openmpt_module_get_pattern_row_channel_command(mod, p, r, c, command) != 0)
+            used = std::max(used, c + 1);
   return used;
 }
 
@@ -118,7 +120,8 @@ TEST_P(ShippedModule, BothPlayersLoadItAlike) {
 
   EXPECT_EQ(x.info.mod->len, openmpt_module_get_num_orders(m.mod));
   EXPECT_EQ(x.info.mod->pat, openmpt_module_get_num_patterns(m.mod));
-  for (int o = 0; o < x.info.mod->len; ++o) EXPECT_EQ(x.info.mod->xxo[o], openmpt_module_get_order_pattern(m.mod, o));
+  for (int o = 0; o < x.info.mod->len; ++o)
+    EXPECT_EQ(x.info.mod->xxo[o], openmpt_module_get_order_pattern(m.mod, o));
   EXPECT_EQ(x.info.mod->ins, openmpt_module_get_num_samples(m.mod));
   for (int p = 0; p < openmpt_module_get_num_patterns(m.mod); ++p)
     EXPECT_EQ(openmpt_module_get_pattern_num_rows(m.mod, p), 64);
@@ -134,7 +137,8 @@ TEST_P(ShippedModule, BothPlayersMakeSound) {
   OpenMpt m(b);
   ASSERT_NE(m.mod, nullptr);
   std::vector<std::int16_t> ms(static_cast<std::size_t>(3 * rate * 2));
-  ASSERT_EQ(openmpt_module_read_interleaved_stereo(m.mod, rate, 3 * rate, ms.data()), static_cast<std::size_t>(3 * rate));
+  ASSERT_EQ(openmpt_module_read_interleaved_stereo(m.mod, rate, 3 * rate, ms.data()),
+            static_cast<std::size_t>(3 * rate));
   // Of 32767: well above silence, in each of the first three seconds as a whole.
   EXPECT_GT(rms(xs), 500) << "libxmp";
   EXPECT_GT(rms(ms), 500) << "libopenmpt";
@@ -157,7 +161,8 @@ std::vector<Position> openmpt_walk(OpenMpt& m) {
   std::vector<std::int16_t> buffer(2 * 64);
   // 64 frames at a time: much less than a tick, so no row is missed.
   while (openmpt_module_read_interleaved_stereo(m.mod, rate, 64, buffer.data()) > 0) {
-    const Position p{openmpt_module_get_current_order(m.mod), openmpt_module_get_current_row(m.mod)};
+    const Position p{openmpt_module_get_current_order(m.mod),
+                     openmpt_module_get_current_row(m.mod)};
     if (walk.empty() || walk.back() != p) walk.push_back(p);
   }
   return walk;
@@ -223,7 +228,8 @@ TEST(IntroModule, KeepsTheIntroTiming) {
     t += fi.frame_time / 1e6;
     ASSERT_EQ(xmp_play_frame(x.ctx), 0);
   }
-  for (const int row : {4, 16, 32, 48}) EXPECT_NEAR(begins[static_cast<std::size_t>(row)], row * row_seconds, 0.002) << row;
+  for (const int row : {4, 16, 32, 48})
+    EXPECT_NEAR(begins[static_cast<std::size_t>(row)], row * row_seconds, 0.002) << row;
 
   // Each of those rows brings a new note.
   OpenMpt m(b);
@@ -232,7 +238,8 @@ TEST(IntroModule, KeepsTheIntroTiming) {
   for (const int row : {4, 16, 32, 48}) {
     bool note = false;
     for (int c = 0; c < openmpt_module_get_num_channels(m.mod); ++c)
-      note = note || openmpt_module_get_pattern_row_channel_command(m.mod, text, row, c, OPENMPT_MODULE_COMMAND_NOTE) != 0;
+      note = note || openmpt_module_get_pattern_row_channel_command(
+                         m.mod, text, row, c, OPENMPT_MODULE_COMMAND_NOTE) != 0;
     EXPECT_TRUE(note) << "no note on row " << row;
   }
 

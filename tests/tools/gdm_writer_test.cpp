@@ -21,15 +21,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint8_t n(const char* name) {
   // "C-4", "A#5": the stored note byte.
-  static const char* const names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+  static const char* const names[] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                      "F#", "G-", "G#", "A-", "A#", "B-"};
   for (int s = 0; s < 12; ++s)
     if (names[s][0] == name[0] && names[s][1] == name[1]) return gdm::note_byte(name[2] - '0', s);
   ADD_FAILURE() << name;
   return 0;
 }
 
-gdm::Cell cell(std::uint8_t note, std::uint8_t sample, std::uint8_t effect = 0, std::uint8_t param = 0,
-               int volume = -1) {
+gdm::Cell cell(std::uint8_t note, std::uint8_t sample, std::uint8_t effect = 0,
+               std::uint8_t param = 0, int volume = -1) {
   gdm::Cell c;
   c.note = note;
   c.sample = sample;
@@ -52,7 +53,8 @@ gdm::Module demo_module() {
   gdm::Sample square;
   square.name = "square wave";
   square.file_name = "SQUARE.SMP";
-  for (int i = 0; i < 256; ++i) square.pcm.push_back(static_cast<std::int8_t>(i % 32 < 16 ? 96 : -96));
+  for (int i = 0; i < 256; ++i)
+    square.pcm.push_back(static_cast<std::int8_t>(i % 32 < 16 ? 96 : -96));
   square.looped = true;
   square.loop_start = 0;
   square.loop_end = 256;
@@ -65,7 +67,8 @@ gdm::Module demo_module() {
     const unsigned bit = (lfsr ^ (lfsr >> 2) ^ (lfsr >> 3) ^ (lfsr >> 5)) & 1u;
     lfsr = static_cast<std::uint16_t>((lfsr >> 1) | (bit << 15));
     const double env = std::exp(-4.0 * i / 4096);
-    noise.pcm.push_back(static_cast<std::int8_t>(std::nearbyint(((lfsr & 1u) != 0 ? 110 : -110) * env)));
+    noise.pcm.push_back(
+        static_cast<std::int8_t>(std::nearbyint(((lfsr & 1u) != 0 ? 110 : -110) * env)));
   }
   m.samples = {square, noise};
 
@@ -125,10 +128,10 @@ TEST(GdmWriter, SameBytesAsTheReferenceWriter) {
 TEST(GdmWriter, HeaderCountsAndChannelPans) {
   const Bytes b = gdm::write_gdm(demo_module());
   ASSERT_GE(b.size(), gdm::header_size);
-  EXPECT_EQ(b[122], 1);  // orders - 1
-  EXPECT_EQ(b[127], 1);  // patterns - 1
-  EXPECT_EQ(b[136], 1);  // samples - 1
-  EXPECT_EQ(b[113], 64);  // global volume
+  EXPECT_EQ(b[122], 1);                // orders - 1
+  EXPECT_EQ(b[127], 1);                // patterns - 1
+  EXPECT_EQ(b[136], 1);                // samples - 1
+  EXPECT_EQ(b[113], 64);               // global volume
   EXPECT_EQ(b[116] | b[117] << 8, 3);  // played by S3M rules
   int declared = 0;
   for (std::size_t i = 0; i < 32; ++i) declared += b[gdm::pan_offset + i] != 255 ? 1 : 0;
@@ -169,7 +172,8 @@ TEST(GdmWriter, PatternsHoldExactlySixtyFourRowsAndTheirLength) {
 
   gdm::Pattern busy{};
   for (std::size_t r = 0; r < 64; ++r)
-    for (std::size_t ch = 0; ch < 32; ++ch) busy[r][ch] = cell(n("C-4"), 1, gdm::fx::vibrato, 0x34, 40);
+    for (std::size_t ch = 0; ch < 32; ++ch)
+      busy[r][ch] = cell(n("C-4"), 1, gdm::fx::vibrato, 0x34, 40);
   const Bytes b = gdm::pack_pattern(busy);
   std::size_t consumed = 0;
   EXPECT_EQ(count_rows(b, consumed), 64);
@@ -189,27 +193,37 @@ TEST(GdmWriter, RefusesWhatThePlayersWouldReadDifferently) {
   const Case cases[] = {
       {"pan above 15", [](gdm::Module& m) { m.pans[1] = 16; }, "channel 1: pan outside 0..15"},
       {"no channels", [](gdm::Module& m) { m.pans.clear(); }, "1 to 32 channels"},
-      {"last channel silent", [](gdm::Module& m) { m.pans.push_back(8); }, "channel 4 is declared but never used"},
-      {"event on an undeclared channel", [](gdm::Module& m) { m.patterns[0][5][6] = cell(n("C-4"), 1); },
+      {"last channel silent", [](gdm::Module& m) { m.pans.push_back(8); },
+       "channel 4 is declared but never used"},
+      {"event on an undeclared channel",
+       [](gdm::Module& m) { m.patterns[0][5][6] = cell(n("C-4"), 1); },
        "pattern 0 row 5 channel 6: the channel is not declared"},
-      {"break to row 10", [](gdm::Module& m) { m.patterns[0][15][0].param = 10; }, "pattern break to a row above 9"},
-      {"pitch slide E0", [](gdm::Module& m) { m.patterns[1][30][0] = cell(0, 0, gdm::fx::porta_up, 0xE0); },
+      {"break to row 10", [](gdm::Module& m) { m.patterns[0][15][0].param = 10; },
+       "pattern break to a row above 9"},
+      {"pitch slide E0",
+       [](gdm::Module& m) { m.patterns[1][30][0] = cell(0, 0, gdm::fx::porta_up, 0xE0); },
        "pitch slide parameter outside 01..DF"},
-      {"order FE", [](gdm::Module& m) { m.orders[1] = 0xFE; }, "order 1: pattern numbers FE and FF"},
+      {"order FE", [](gdm::Module& m) { m.orders[1] = 0xFE; },
+       "order 1: pattern numbers FE and FF"},
       {"order past the patterns", [](gdm::Module& m) { m.orders[1] = 2; }, "order 1: no pattern 2"},
-      {"jump past the orders", [](gdm::Module& m) { m.patterns[1][23][3].param = 2; }, "position jump past the order list"},
-      {"two set-volumes", [](gdm::Module& m) { m.patterns[0][0][2] = cell(0, 0, gdm::fx::set_volume, 10, 20); },
+      {"jump past the orders", [](gdm::Module& m) { m.patterns[1][23][3].param = 2; },
+       "position jump past the order list"},
+      {"two set-volumes",
+       [](gdm::Module& m) { m.patterns[0][0][2] = cell(0, 0, gdm::fx::set_volume, 10, 20); },
        "two set-volume effects"},
       {"volume 65", [](gdm::Module& m) { m.patterns[0][0][2].volume = 65; }, "volume above 64"},
       {"semitone 12", [](gdm::Module& m) { m.patterns[0][0][0].note = 0x4D; }, "is not a note"},
-      {"missing sample", [](gdm::Module& m) { m.patterns[0][0][0].sample = 3; }, "sample 3 does not exist"},
-      {"effect slot of an unknown effect", [](gdm::Module& m) { m.patterns[0][0][0].effect = 0x11; },
-       "not one both players know"},
-      {"loop past the end", [](gdm::Module& m) { m.samples[0].loop_end = 257; }, "sample 1: loop outside the sample"},
+      {"missing sample", [](gdm::Module& m) { m.patterns[0][0][0].sample = 3; },
+       "sample 3 does not exist"},
+      {"effect slot of an unknown effect",
+       [](gdm::Module& m) { m.patterns[0][0][0].effect = 0x11; }, "not one both players know"},
+      {"loop past the end", [](gdm::Module& m) { m.samples[0].loop_end = 257; },
+       "sample 1: loop outside the sample"},
       {"no samples", [](gdm::Module& m) { m.samples.clear(); }, "1 to 255 samples"},
       {"BPM 31", [](gdm::Module& m) { m.bpm = 31; }, "BPM below 32"},
       {"speed 0", [](gdm::Module& m) { m.speed = 0; }, "speed 0"},
-      {"title of 32", [](gdm::Module& m) { m.title = std::string(32, 'x'); }, "title is longer than 31"},
+      {"title of 32", [](gdm::Module& m) { m.title = std::string(32, 'x'); },
+       "title is longer than 31"},
       {"no orders", [](gdm::Module& m) { m.orders.clear(); }, "order list needs 1 to 256"},
   };
   EXPECT_EQ(gdm::module_problem(demo_module()), "");
@@ -223,8 +237,8 @@ TEST(GdmWriter, RefusesWhatThePlayersWouldReadDifferently) {
 }
 
 TEST(Synth, PitchedWavesAreTunedAndLoopOnWholeCycles) {
-  for (const synth::Wave w : {synth::Wave::square, synth::Wave::pulse, synth::Wave::triangle, synth::Wave::saw,
-                              synth::Wave::sine, synth::Wave::bass}) {
+  for (const synth::Wave w : {synth::Wave::square, synth::Wave::pulse, synth::Wave::triangle,
+                              synth::Wave::saw, synth::Wave::sine, synth::Wave::bass}) {
     synth::Instrument in;
     in.name = "w";
     in.wave = w;
@@ -241,14 +255,15 @@ TEST(Synth, PitchedWavesAreTunedAndLoopOnWholeCycles) {
     EXPECT_EQ(s.c4_rate, 16744);
     // The loop is at the sustain level: half the peak (0.9 * 127), within rounding.
     int peak = 0;
-    for (std::size_t i = s.loop_start; i < s.loop_end; ++i) peak = std::max(peak, std::abs(int{s.pcm[i]}));
+    for (std::size_t i = s.loop_start; i < s.loop_end; ++i)
+      peak = std::max(peak, std::abs(int{s.pcm[i]}));
     EXPECT_NEAR(peak, 57, 2) << static_cast<int>(w);
   }
 }
 
 TEST(Synth, SoundsThatEndFallToSilenceAndRepeatExactly) {
-  for (const synth::Wave w : {synth::Wave::kick, synth::Wave::snare, synth::Wave::hat, synth::Wave::noise,
-                              synth::Wave::saw}) {
+  for (const synth::Wave w : {synth::Wave::kick, synth::Wave::snare, synth::Wave::hat,
+                              synth::Wave::noise, synth::Wave::saw}) {
     synth::Instrument in;
     in.name = "drum";
     in.wave = w;

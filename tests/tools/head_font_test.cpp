@@ -57,7 +57,8 @@ bool parse_font(const Bytes& file, Font& font, std::string& why) {
     Glyph g;
     g.code = file[at];
     g.width = file[at + 1] + 1;
-    const std::size_t area = static_cast<std::size_t>(g.width) * static_cast<std::size_t>(font.height);
+    const std::size_t area =
+        static_cast<std::size_t>(g.width) * static_cast<std::size_t>(font.height);
     if (at + 2 + area > file.size()) {
       why = "pixels of record " + std::to_string(i) + " cut short";
       return false;
@@ -102,7 +103,8 @@ std::vector<std::string> toc_titles() {
     if (line.empty() || line[0] == '#') continue;
     ++index;
     if (index < 2 || index > 8) continue;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), quoted); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), quoted);
+         it != std::sregex_iterator(); ++it)
       titles.push_back((*it)[1]);
   }
   return titles;
@@ -135,7 +137,8 @@ TEST_F(HeadFontTest, EveryPrintableCodeOnceAndTheWholeFontFitsTheLoader) {
     for (const std::uint8_t p : g.pixels) {
       // 16 and 17 would show as 48 and 49: link colours under the pointer, 49 once the list's
       // mark has cleared its lowest bit.
-      EXPECT_TRUE(p == 195 || p == 223 || (p >= 18 && p <= 31)) << "code " << g.code << " colour " << int(p);
+      EXPECT_TRUE(p == 195 || p == 223 || (p >= 18 && p <= 31))
+          << "code " << g.code << " colour " << int(p);
       ink = ink || p != 195;
     }
     EXPECT_EQ(ink, g.code != ' ') << "code " << g.code;
@@ -160,8 +163,10 @@ TEST_F(HeadFontTest, EveryTextTheIssueDrawsWithItIsCoveredAndFits) {
     int x;
   };
   // The intro's lines and the quit question, at the x they are drawn at.
-  const std::vector<Line> fixed = {{"It's been ten hard months.", 160}, {"You've waited long enough.", 150},
-                                   {"Say hello to...", 240}, {"Quit?", 285}};
+  const std::vector<Line> fixed = {{"It's been ten hard months.", 160},
+                                   {"You've waited long enough.", 150},
+                                   {"Say hello to...", 240},
+                                   {"Quit?", 285}};
   for (const Line& line : fixed) EXPECT_LE(line.x + width_of(font, line.text), 640) << line.text;
   const auto titles = toc_titles();
   EXPECT_EQ(titles.size(), 31u);
@@ -175,7 +180,8 @@ TEST_F(HeadFontTest, EveryTextTheIssueDrawsWithItIsCoveredAndFits) {
 TEST_F(HeadFontTest, TheProgramsLoaderDrawsTheGlyphsAsWritten) {
   const std::string dir = testing_support::make_scratch_directory("head-font-loader");
   std::string error;
-  ASSERT_TRUE(archive_tools::write_archive(dir + "/quintra2.dat", {{"HEAD.FNT", read_bytes(staged_font)}}, error))
+  ASSERT_TRUE(archive_tools::write_archive(dir + "/quintra2.dat",
+                                           {{"HEAD.FNT", read_bytes(staged_font)}}, error))
       << error;
   const testing_support::InDirectory in_dir(dir);
 
@@ -201,7 +207,8 @@ TEST_F(HeadFontTest, TheProgramsLoaderDrawsTheGlyphsAsWritten) {
       for (int y = 0; y < font.height; ++y) {
         int p = g.pixels[static_cast<std::size_t>(x * font.height + y)];
         p = p == 195 ? 0 : p == 223 ? 64 : p + 32;
-        ASSERT_EQ(d.pixels[static_cast<std::size_t>((200 + y) * 640 + x0 + x)], p) << c << " " << x << "," << y;
+        ASSERT_EQ(d.pixels[static_cast<std::size_t>((200 + y) * 640 + x0 + x)], p)
+            << c << " " << x << "," << y;
       }
     x0 += g.width;
   }
@@ -215,10 +222,12 @@ TEST(HeadFontWriter, RefusesWhatItCannotMakeAndLeavesNothing) {
     std::string font, size;
     int status;
   };
-  // A file that is no font; a size whose glyphs overflow the loader's store; a size that is no number.
+  // A file that is no font; a size whose glyphs overflow the loader's store; a size that is no
+  // number.
   for (const Case& c : {Case{dir + "/none.ttf", "20", 1}, Case{ttf, "64", 1}, Case{ttf, "2O", 2}}) {
     const std::string out = dir + "/HEAD.FNT";
-    const std::string command = "'" + tool + "' '" + c.font + "' '" + c.size + "' '" + out + "' 2>/dev/null";
+    const std::string command =
+        "'" + tool + "' '" + c.font + "' '" + c.size + "' '" + out + "' 2>/dev/null";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.font << " " << c.size;
     EXPECT_TRUE(fs::is_empty(dir)) << c.font << " " << c.size;

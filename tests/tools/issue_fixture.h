@@ -62,7 +62,8 @@ class FixtureIssue {
   explicit FixtureIssue(const std::string& name)
       : root_(std::filesystem::path(QUINTRAL_BUILD_DIR) / "test-scratch" / "issues" / name) {
     std::filesystem::remove_all(root_);
-    for (const char* sub : {"articles", "pictures", "music"}) std::filesystem::create_directories(root_ / sub);
+    for (const char* sub : {"articles", "pictures", "music"})
+      std::filesystem::create_directories(root_ / sub);
     write("issue.txt",
           "name \"Fixture\"\nnumber \"7\"\ndescription \"tests\"\ntagline \"a line\"\n"
           "intro \"tune.song\"\nsong_1 \"tune.song\"\nsong_2 \"tune.song\"\n");
@@ -70,14 +71,18 @@ class FixtureIssue {
           "# the counts, the titles, the entries\n"
           "1, 1, 1, 1, 1, 2, 1\n"
           "\"Alpha\"\n\"Beta\"\n\"Gamma\"\n\"Delta\"\n\"Epsilon\"\n\"Zeta\", \"Eta\"\n\"help\"\n"
-          "\"a.txt\"\n\"b\"\n\"c.txt\"\n\"d.txt\"\n\"e.txt\"\n\"f.txt\", \"writefor.us!\"\n\"h.txt\"\n");
-    write("texts.txt", "song_title_1 \"Tune (Someone)\"\nsong_title_2 \"Tune (Someone)\"\ncaption \"So long.\"\n");
+          "\"a.txt\"\n\"b\"\n\"c.txt\"\n\"d.txt\"\n\"e.txt\"\n\"f.txt\", "
+          "\"writefor.us!\"\n\"h.txt\"\n");
+    write(
+        "texts.txt",
+        "song_title_1 \"Tune (Someone)\"\nsong_title_2 \"Tune (Someone)\"\ncaption \"So long.\"\n");
     write("sections.txt", "\"One\", \"Two\", \"Three\", \"Four\", \"Five\", \"Six\", \"Seven\"\n");
     for (const char* a : {"b", "c.txt", "d.txt", "e.txt", "f.txt", "writefor.us!", "h.txt"})
       write(std::string("articles/") + a, std::string("Article ") + a + ".\n");
     write("articles/a.txt", "Go to ^eta^{writefor.us!}.\nSee ^the picture^{pic.png}.\n");
     write("pictures/pic.png", png_file(32, 20, rgb_pixels(32, 20, [](int x, int y) {
-                                         return static_cast<std::uint32_t>((x / 4 * 32) << 16 | (y / 4 * 48) << 8 | 0x40);
+                                         return static_cast<std::uint32_t>(
+                                             (x / 4 * 32) << 16 | (y / 4 * 48) << 8 | 0x40);
                                        })));
     write("music/tune.song",
           "title \"Tune\"\nmusician \"Someone\"\npans 8\ninstrument beep square volume=40 loop\n"
@@ -92,7 +97,8 @@ class FixtureIssue {
   }
   void write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
     std::ofstream(root_ / relative, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   void remove(const std::string& relative) const { std::filesystem::remove(root_ / relative); }
 
@@ -112,8 +118,9 @@ inline std::string described(const issue::Findings& findings) {
 
 // Whether a finding names the file (its path relative to the fixture), the line and column (0:
 // any) and holds the text; an error unless warning.
-inline bool has_finding(const issue::Findings& findings, const FixtureIssue& fixture, const std::string& file,
-                        int line, int column, const std::string& text, bool warning = false) {
+inline bool has_finding(const issue::Findings& findings, const FixtureIssue& fixture,
+                        const std::string& file, int line, int column, const std::string& text,
+                        bool warning = false) {
   for (const issue::Finding& f : findings.list)
     if (f.file == fixture.shown(file) && f.line == line && (column == 0 || f.column == column) &&
         f.warning == warning && f.message.find(text) != std::string::npos)

@@ -2,9 +2,10 @@
 // and an XM written here, each using most of its format's effects, the converted module played
 // by libxmp sounds as the original played by libxmp over the whole song, each channel alone: the
 // same length, the same loudness envelope (10 ms windows within 1.5 dB wherever the original is
-// above -40 dB), the same pitch (within 3 cents) and the same spectrum (third-octave bands within 2 dB wherever the original is
-// within 30 dB of its strongest band). What GDM cannot hold is said, one line per module, and
-// the build says it for a module of music/, once for a module issue.txt names twice.
+// above -40 dB), the same pitch (within 3 cents) and the same spectrum (third-octave bands within 2
+// dB wherever the original is within 30 dB of its strongest band). What GDM cannot hold is said,
+// one line per module, and the build says it for a module of music/, once for a module issue.txt
+// names twice.
 #include <gtest/gtest.h>
 
 #include <xmp.h>
@@ -161,8 +162,9 @@ double pitch_shift_cents(const Render& a, const Render& b) {
 
 // The converted module sounds as the original does, within the tolerances above: the whole
 // mix, and each channel alone.
-void expect_same_channel(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& converted,
-                         const std::string& what, int solo) {
+void expect_same_channel(const std::vector<std::uint8_t>& original,
+                         const std::vector<std::uint8_t>& converted, const std::string& what,
+                         int solo) {
   const Render a = render(original, solo), b = render(converted, solo);
   ASSERT_GT(a.seconds, 2.0) << what;
   EXPECT_NEAR(b.seconds, a.seconds, 0.01 * a.seconds) << what;
@@ -181,24 +183,27 @@ void expect_same_channel(const std::vector<std::uint8_t>& original, const std::v
     EXPECT_LT(*std::max_element(eb.begin(), eb.end()), -40.0) << what;
     return;
   }
-  EXPECT_EQ(off, 0u) << what << ": " << off << " of " << compared << " windows differ by more than 1.5 dB (worst "
-                     << worst << " dB)";
+  EXPECT_EQ(off, 0u) << what << ": " << off << " of " << compared
+                     << " windows differ by more than 1.5 dB (worst " << worst << " dB)";
   EXPECT_LE(std::abs(pitch_shift_cents(a, b)), 3.0) << what << ": the pitch moved";
   const std::vector<double> sa = spectrum(a), sb = spectrum(b);
   const double top = *std::max_element(sa.begin(), sa.end());
   for (std::size_t k = 0; k < sa.size(); ++k) {
     if (sa[k] < top - 30) continue;
-    EXPECT_NEAR(sb[k], sa[k], 2.0) << what << ": band " << k << " (from " << 50 * std::pow(2.0, static_cast<double>(k) / 3.0) << " Hz)";
+    EXPECT_NEAR(sb[k], sa[k], 2.0) << what << ": band " << k << " (from "
+                                   << 50 * std::pow(2.0, static_cast<double>(k) / 3.0) << " Hz)";
   }
 }
 
-void expect_same_sound(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& converted,
-                       const std::string& what, int channels) {
-  for (int c = 0; c < channels; ++c) expect_same_channel(original, converted, what + ", channel " + std::to_string(c), c);
+void expect_same_sound(const std::vector<std::uint8_t>& original,
+                       const std::vector<std::uint8_t>& converted, const std::string& what,
+                       int channels) {
+  for (int c = 0; c < channels; ++c)
+    expect_same_channel(original, converted, what + ", channel " + std::to_string(c), c);
 }
 
-std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& bytes, issue::TrackerFormat format,
-                                    std::vector<std::string>& lost) {
+std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& bytes,
+                                    issue::TrackerFormat format, std::vector<std::string>& lost) {
   issue::ConvertedModule c;
   std::string error;
   EXPECT_TRUE(issue::convert_module(bytes, format, c, error)) << error;
@@ -233,14 +238,16 @@ Module protracker_song(int channels) {
   Module m;
   m.title = "convert test";
   m.channels = channels;
-  m.samples = {tracker::looped_wave("square", 32, 8, square), tracker::looped_wave("saw", 64, 4, saw),
-               tracker::noise_burst("noise", 3000), tracker::looped_wave("sine", 64, 4, sine)};
+  m.samples = {tracker::looped_wave("square", 32, 8, square),
+               tracker::looped_wave("saw", 64, 4, saw), tracker::noise_burst("noise", 3000),
+               tracker::looped_wave("sine", 64, 4, sine)};
   m.samples[1].finetune = 3;
   m.samples[3].volume = 48;
   Pattern p0(channels), p1(channels);
   for (int r = 0; r < 64; r += 8) p0.at(r, 0) = note(r % 16 == 0 ? C2 : G2, 1, 0x0C, 40);
   for (int r = 1; r < 64; ++r)
-    if (r % 8 != 0) p0.at(r, 0) = fx(0x0A, r % 8 == 1 ? 0x02 : 0x00);  // A02, then A00 from its memory
+    if (r % 8 != 0)
+      p0.at(r, 0) = fx(0x0A, r % 8 == 1 ? 0x02 : 0x00);  // A02, then A00 from its memory
   p0.at(0, 1) = note(E2, 2, 0x00, 0x37);
   for (int r = 1; r < 8; ++r) p0.at(r, 1) = fx(0x00, 0x37);
   p0.at(16, 1) = note(A2, 2, 0x01, 0x02);
@@ -262,7 +269,8 @@ Module protracker_song(int channels) {
   p0.at(36, 3) = fx(0x0E, 0xB8);
   p0.at(63, 3) = fx(0x0D, 0x12);  // to row 12 of the next pattern
   if (channels > 4)
-    for (int r = 0; r < 64; r += 4) p0.at(r, channels - 1) = note(r % 8 == 0 ? C3 : G2, 4, 0x0C, 20);
+    for (int r = 0; r < 64; r += 4)
+      p0.at(r, channels - 1) = note(r % 8 == 0 ? C3 : G2, 4, 0x0C, 20);
   p1.at(0, 0) = note(C2, 1, 0x0F, 0x04);
   p1.at(12, 0) = note(E2, 1, 0x0E, 0x60);  // a loop from here...
   p1.at(16, 0) = fx(0x0E, 0x61);           // ...played twice
@@ -284,9 +292,9 @@ TEST(ModuleConvert, ProTrackerModulesSoundAsTheirOriginals) {
     expect_same_sound(original, gdm, std::to_string(channels) + "-channel MOD", channels);
     // libxmp plays the 4-channel module as ProTracker would, the other as Scream Tracker.
     if (channels == 4)
-      EXPECT_EQ(lost, std::vector<std::string>{"ProTracker's vibrato and tremolo resting on each row's first tick"});
-    else
-      EXPECT_TRUE(lost.empty()) << lost.front();
+      EXPECT_EQ(lost, std::vector<std::string>{
+                          "ProTracker's vibrato and tremolo resting on each row's first tick"});
+    else EXPECT_TRUE(lost.empty()) << lost.front();
   }
 }
 
@@ -299,8 +307,9 @@ Module scream_tracker_song() {
   m.channels = 4;
   m.speed = 5;
   m.tempo = 130;
-  m.samples = {tracker::looped_wave("square", 32, 8, square), tracker::looped_wave("saw", 64, 4, saw, true),
-               tracker::noise_burst("noise", 4000), tracker::looped_wave("sine", 64, 4, sine)};
+  m.samples = {tracker::looped_wave("square", 32, 8, square),
+               tracker::looped_wave("saw", 64, 4, saw, true), tracker::noise_burst("noise", 4000),
+               tracker::looped_wave("sine", 64, 4, sine)};
   m.samples[1].c2spd = 16726;
   m.samples[3].c2spd = 7000;
   Pattern p0(4), p1(4);
@@ -360,10 +369,20 @@ Module fasttracker_song() {
   tracker::Instrument bass{"bass", {tracker::looped_wave("saw", 64, 4, saw, true)}, {}, false};
   bass.samples[0].relative_note = -12;
   bass.samples[0].finetune = 20;
-  tracker::Instrument kit{"kit", {tracker::noise_burst("noise", 3000), tracker::looped_wave("sine", 64, 4, sine)}, {}, false};
+  tracker::Instrument kit{
+      "kit",
+      {tracker::noise_burst("noise", 3000), tracker::looped_wave("sine", 64, 4, sine)},
+      {},
+      false};
   kit.key_map.assign(96, 0);
-  for (int n = 36; n < 96; ++n) kit.key_map[static_cast<std::size_t>(n)] = 1;  // from C-3 up: the sine
-  tracker::Instrument pad{"pad", {tracker::looped_wave("tri", 64, 4, [](double t) { return t < 0.5 ? 4 * t - 1 : 3 - 4 * t; })}, {}, false};
+  for (int n = 36; n < 96; ++n)
+    kit.key_map[static_cast<std::size_t>(n)] = 1;  // from C-3 up: the sine
+  tracker::Instrument pad{
+      "pad",
+      {tracker::looped_wave("tri", 64, 4,
+                            [](double t) { return t < 0.5 ? 4 * t - 1 : 3 - 4 * t; })},
+      {},
+      false};
   pad.samples[0].loop_start = 64;
   pad.samples[0].loop_length = 128;
   pad.samples[0].ping_pong = true;
@@ -406,45 +425,52 @@ TEST(ModuleConvert, WhatGdmCannotHoldIsSaidOnceAModule) {
   Module m = fasttracker_song();
   m.linear = true;
   m.instruments[0].volume_envelope = true;
-  m.patterns[0].at(40, 2) = fx(0x19, 0x20);   // pan slide
-  m.patterns[0].at(44, 2) = fx(0x11, 0x02);   // global volume slide
+  m.patterns[0].at(40, 2) = fx(0x19, 0x20);  // pan slide
+  m.patterns[0].at(44, 2) = fx(0x11, 0x02);  // global volume slide
   std::vector<std::string> lost;
   converted(tracker::write_xm(m), issue::TrackerFormat::xm, lost);
-  for (const char* expected : {"volume envelopes (instrument 1)", "linear frequency slides (played as Amiga slides)",
-                               "pan slides", "global volume slides", "16-bit samples (made 8-bit)"})
+  for (const char* expected :
+       {"volume envelopes (instrument 1)", "linear frequency slides (played as Amiga slides)",
+        "pan slides", "global volume slides", "16-bit samples (made 8-bit)"})
     EXPECT_NE(std::find(lost.begin(), lost.end(), expected), lost.end()) << expected;
 
   // A ProTracker module whose slide runs past the top of its three octaves.
   Module mod = protracker_song(4);
   for (int r = 1; r < 12; ++r) mod.patterns[0].at(r, 2) = fx(0x01, 0x30);
   converted(tracker::write_mod(mod), issue::TrackerFormat::mod, lost);
-  EXPECT_NE(std::find(lost.begin(), lost.end(), "pitch slides past ProTracker's three octaves, where its players stop them"),
+  EXPECT_NE(std::find(lost.begin(), lost.end(),
+                      "pitch slides past ProTracker's three octaves, where its players stop them"),
             lost.end());
 
   // The build says it in one line for the module, beside the module's other warnings.
   testing_support::FixtureIssue fixture("tracker-music");
   fixture.write("music/song.xm", tracker::write_xm(m));
   fixture.write("music/tune.mod", tracker::write_mod(protracker_song(4)));
-  fixture.write("issue.txt", "name \"F\"\nnumber \"1\"\ndescription \"d\"\nintro \"tune.mod\" \"Moddy\"\n"
-                             "song_1 \"song.xm\"\nsong_2 \"tune.mod\" \"Moddy\"\n");
+  fixture.write("issue.txt",
+                "name \"F\"\nnumber \"1\"\ndescription \"d\"\nintro \"tune.mod\" \"Moddy\"\n"
+                "song_1 \"song.xm\"\nsong_2 \"tune.mod\" \"Moddy\"\n");
   issue::Findings findings;
   const issue::Checked c = fixture.check(findings);
   EXPECT_FALSE(findings.has_errors()) << testing_support::described(findings);
   int lines = 0;
   for (const issue::Finding& f : findings.list)
-    if (f.file == fixture.shown("music/song.xm") && f.message.find("without what GDM cannot hold") != std::string::npos)
+    if (f.file == fixture.shown("music/song.xm") &&
+        f.message.find("without what GDM cannot hold") != std::string::npos)
       ++lines;
   EXPECT_EQ(lines, 1) << testing_support::described(findings);
   // The module the intro and song 2 both name: said once, with both lines.
   int of_tune = 0;
   for (const issue::Finding& f : findings.list)
-    if (f.file == fixture.shown("music/tune.mod") && f.message.find("without what GDM cannot hold") != std::string::npos) {
+    if (f.file == fixture.shown("music/tune.mod") &&
+        f.message.find("without what GDM cannot hold") != std::string::npos) {
       ++of_tune;
-      EXPECT_TRUE(f.message.ends_with(" (named by intro and song_2: lines 4 and 6 of " + fixture.shown("issue.txt") + ")"))
+      EXPECT_TRUE(f.message.ends_with(" (named by intro and song_2: lines 4 and 6 of " +
+                                      fixture.shown("issue.txt") + ")"))
           << f.message;
     }
   EXPECT_EQ(of_tune, 1) << testing_support::described(findings);
-  EXPECT_TRUE(testing_support::has_finding(findings, fixture, "music/song.xm", 0, 0, "no musician", true));
+  EXPECT_TRUE(
+      testing_support::has_finding(findings, fixture, "music/song.xm", 0, 0, "no musician", true));
   EXPECT_EQ(c.words.musicians, "Moddy");
   // The modules are the reader's entries, the musician in the module's own field.
   const std::vector<std::uint8_t>& intro = c.entries.at("Q2INTRO.GDM");
@@ -457,7 +483,8 @@ TEST(ModuleConvert, FilesThatAreNotTheirFormatAreRefused) {
   const std::vector<std::uint8_t> xm = tracker::write_xm(fasttracker_song());
   EXPECT_FALSE(issue::convert_module(xm, issue::TrackerFormat::mod, c, error));
   EXPECT_NE(error.find("not a MOD module"), std::string::npos) << error;
-  EXPECT_FALSE(issue::convert_module(std::vector<std::uint8_t>(2000, 0), issue::TrackerFormat::s3m, c, error));
+  EXPECT_FALSE(issue::convert_module(std::vector<std::uint8_t>(2000, 0), issue::TrackerFormat::s3m,
+                                     c, error));
   EXPECT_NE(error.find("not an S3M module"), std::string::npos) << error;
 }
 

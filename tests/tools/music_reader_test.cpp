@@ -106,7 +106,8 @@ class ReaderMusic : public ::testing::Test {
     SoundDriverImage image;
     image.device = 1;
     image.length = static_cast<std::int32_t>(sound_driver_header_size);
-    std::vector<std::pair<std::string, Bytes>> entries = {{"SOUND.DRV", encode_sound_driver_header(image)}};
+    std::vector<std::pair<std::string, Bytes>> entries = {
+        {"SOUND.DRV", encode_sound_driver_header(image)}};
     for (const char* name : {"Q2INTRO.GDM", "8BITFTW.GDM", "SBOMB.GDM"}) {
       modules.push_back(read_file(std::string(QUINTRAL_ISSUE_STAGE) + "/" + name));
       ASSERT_GE(modules.back().size(), 157u) << name << " is not staged";
@@ -114,7 +115,8 @@ class ReaderMusic : public ::testing::Test {
     }
     const Bytes archive = make_archive(entries);
     std::ofstream("quintra2.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        .write(reinterpret_cast<const char*>(archive.data()),
+               static_cast<std::streamsize>(archive.size()));
     allocate_tables();
     no_sound = 0;
     sound_card = 1;

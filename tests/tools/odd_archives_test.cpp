@@ -41,7 +41,8 @@ const std::string quintral_dat = std::string(QUINTRAL_BUILD_DIR) + "/quintral-da
 
 TEST(OddArchives, EveryCommandRefusesWhatIsNoArchiveFileWithOneLineAtOnce) {
   const std::string dir = testing_support::make_scratch_directory("odd-archives");
-  const std::string fifo = dir + "/fifo.dat", too_big = dir + "/too-big.dat", zeros = dir + "/zeros.dat";
+  const std::string fifo = dir + "/fifo.dat", too_big = dir + "/too-big.dat",
+                    zeros = dir + "/zeros.dat";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Sparse: they take no room on the disk.
   for (const std::string& sparse : {too_big, zeros}) std::ofstream{sparse};
@@ -49,8 +50,9 @@ TEST(OddArchives, EveryCommandRefusesWhatIsNoArchiveFileWithOneLineAtOnce) {
   fs::resize_file(zeros, 2147483647u);
   fs::create_directories(dir + "/out");
   if (!limit_memory)
-    std::printf("[  NOTE    ] the children's memory is not bounded: AddressSanitizer reserves more address "
-                "space than the bound\n");
+    std::printf(
+        "[  NOTE    ] the children's memory is not bounded: AddressSanitizer reserves more address "
+        "space than the bound\n");
 
   struct Input {
     std::string path;
@@ -74,8 +76,9 @@ TEST(OddArchives, EveryCommandRefusesWhatIsNoArchiveFileWithOneLineAtOnce) {
       SCOPED_TRACE(command[0] + " " + input.path);
       testing_support::Launch launch;
       launch.binary = "/bin/sh";
-      launch.arguments = {"-c", std::string(limit_memory ? "ulimit -v 65536 && " : "") + "exec \"$0\" \"$@\"",
-                          quintral_dat};
+      launch.arguments = {
+          "-c", std::string(limit_memory ? "ulimit -v 65536 && " : "") + "exec \"$0\" \"$@\"",
+          quintral_dat};
       launch.arguments.insert(launch.arguments.end(), command.begin(), command.end());
       launch.directory = dir + "/out";
       const auto result = testing_support::RunningProgram(launch).finish(30);
@@ -85,7 +88,8 @@ TEST(OddArchives, EveryCommandRefusesWhatIsNoArchiveFileWithOneLineAtOnce) {
       const std::string said = result.out + result.err;
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
       // pack's folder is refused as a folder; every other command names the reason.
-      EXPECT_NE(said.find(command[0] == "pack" ? "not a folder" : input.reason), std::string::npos) << said;
+      EXPECT_NE(said.find(command[0] == "pack" ? "not a folder" : input.reason), std::string::npos)
+          << said;
     }
   }
   EXPECT_TRUE(testing_support::names_in(dir + "/out").empty());

@@ -33,7 +33,8 @@ Decoded decode(const std::vector<std::uint8_t>& d) {
       if ((b & 0xC0) == 0xC0) n = b & 0x3F, b = d.at(at++);
       line.insert(line.end(), static_cast<std::size_t>(n), b);
     }
-    EXPECT_EQ(static_cast<int>(line.size()), out.bytes_per_line) << "a run crosses the end of line " << y;
+    EXPECT_EQ(static_cast<int>(line.size()), out.bytes_per_line)
+        << "a run crosses the end of line " << y;
     out.pixels.insert(out.pixels.end(), line.begin(), line.begin() + out.w);
   }
   EXPECT_EQ(d.size(), at + 769) << "palette does not follow the last line";
@@ -72,7 +73,7 @@ TEST(PcxWriter, RoundTripsLongRunsHighValuesOddWidthsAndPalette) {
       for (int x = 0; x < c.w; ++x) {
         const auto i = static_cast<std::size_t>(y * c.w + x);
         switch (y % 4) {
-          case 0: px[i] = 0xC7; break;                                   // one long run of a high value
+          case 0: px[i] = 0xC7; break;  // one long run of a high value
           case 1: px[i] = static_cast<std::uint8_t>(x * 37 + 0xC0); break;  // high values, no runs
           case 2: px[i] = static_cast<std::uint8_t>(x < c.w / 2 ? 3 : 0xFF); break;
           default: px[i] = static_cast<std::uint8_t>(x & 1); break;

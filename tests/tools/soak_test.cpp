@@ -128,7 +128,7 @@ TEST(SoakRun, AReaderWhoseClockStandsStillIsKilledAsHung) {
   const fs::path folder = testing_support::make_scratch_directory("soak-hang");
   const fs::path stand_in = folder.parent_path() / "soak-hang-reader.sh";
   std::ofstream(stand_in) << "#!/bin/sh\nmkdir \"$TMPDIR/quintral-1-left\"\n"
-                              "echo '10.000 svga_set_mode_640x480' >&3\nexec sleep 30\n";
+                             "echo '10.000 svga_set_mode_640x480' >&3\nexec sleep 30\n";
   fs::permissions(stand_in, fs::perms::owner_all);
   const fs::path archive = folder.parent_path() / "soak-hang.dat";
   std::ofstream(archive) << "x";

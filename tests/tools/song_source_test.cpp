@@ -36,7 +36,8 @@ order a b a
 )";
 
 const gdm::Cell& at(const gdm::Module& m, int pattern, int row, int channel) {
-  return m.patterns[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(row)][static_cast<std::size_t>(channel)];
+  return m.patterns[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(row)]
+                   [static_cast<std::size_t>(channel)];
 }
 
 TEST(SongSource, SmallSongCellByCell) {
@@ -55,7 +56,8 @@ TEST(SongSource, SmallSongCellByCell) {
   EXPECT_FALSE(m.samples[1].looped);
 
   // Channel 0: C4 E4 G4*2, then D4 F#4 A4*2 (transposed), C#5 for 4 rows with vibrato on each.
-  const int notes[][2] = {{0, 0x41}, {1, 0x45}, {2, 0x48}, {4, 0x43}, {5, 0x47}, {6, 0x4A}, {8, 0x52}};
+  const int notes[][2] = {{0, 0x41}, {1, 0x45}, {2, 0x48}, {4, 0x43},
+                          {5, 0x47}, {6, 0x4A}, {8, 0x52}};
   for (const auto& [row, note] : notes) {
     EXPECT_EQ(at(m, 0, row, 0).note, note) << row;
     EXPECT_EQ(at(m, 0, row, 0).sample, 1) << row;
@@ -166,18 +168,22 @@ TEST(SongSource, NothingDefinedIsStillAnError) {
 
 // A phrase of phrases of nothing but instrument changes grows fast; it is refused, not built.
 TEST(SongSource, PhrasesCannotGrowWithoutEnd) {
-  std::string source = "title \"x\"\npans 8\ninstrument a square loop\nphrase p0: [a] [a] [a] [a]\n";
+  std::string source =
+      "title \"x\"\npans 8\ninstrument a square loop\nphrase p0: [a] [a] [a] [a]\n";
   for (int i = 1; i < 8; ++i)
     source += "phrase p" + std::to_string(i) + ": @p" + std::to_string(i - 1) + "*64\n";
   try {
     music::parse_song(source, "grow.song");
     ADD_FAILURE() << "no error";
   } catch (const music::SourceError& e) {
-    EXPECT_NE(std::string(e.what()).find("grow.song:6: more than 4096 tokens"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("grow.song:6: more than 4096 tokens"), std::string::npos)
+        << e.what();
   }
 }
 
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(Compose, WritesTheModuleOrNothing) {
   const std::string dir = testing_support::make_scratch_directory("compose");
@@ -186,17 +192,22 @@ TEST(Compose, WritesTheModuleOrNothing) {
   const std::string compose = QUINTRAL_COMPOSE;
 
   ASSERT_EQ(std::system((compose + " " + dir + "/good.song " + dir + "/GOOD.GDM").c_str()), 0);
-  EXPECT_EQ(fs::file_size(dir + "/GOOD.GDM"), gdm::write_gdm(music::parse_song(good_song, "x")).size());
+  EXPECT_EQ(fs::file_size(dir + "/GOOD.GDM"),
+            gdm::write_gdm(music::parse_song(good_song, "x")).size());
 
   const std::string err = dir + "/stderr.txt";
-  EXPECT_NE(std::system((compose + " " + dir + "/bad.song " + dir + "/BAD.GDM 2> " + err).c_str()), 0);
+  EXPECT_NE(std::system((compose + " " + dir + "/bad.song " + dir + "/BAD.GDM 2> " + err).c_str()),
+            0);
   EXPECT_FALSE(fs::exists(dir + "/BAD.GDM"));
   EXPECT_FALSE(fs::exists(dir + "/BAD.GDM.tmp"));
   std::ifstream in(err);
   const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(message, dir + "/bad.song:9: 'H4' is not a note, an instrument, '.', '^', [name] or @phrase\n");
+  EXPECT_EQ(message,
+            dir + "/bad.song:9: 'H4' is not a note, an instrument, '.', '^', [name] or @phrase\n");
 
-  EXPECT_NE(std::system((compose + " " + dir + "/missing.song " + dir + "/M.GDM 2> /dev/null").c_str()), 0);
+  EXPECT_NE(
+      std::system((compose + " " + dir + "/missing.song " + dir + "/M.GDM 2> /dev/null").c_str()),
+      0);
   EXPECT_FALSE(fs::exists(dir + "/M.GDM"));
 }
 

@@ -15,7 +15,8 @@ TEST(SoundDrv, SixImagesAtTheirOffsetsDescribeTheirDevices) {
   const fs::path path = fs::path(QUINTRAL_BUILD_DIR) / "issue-stage" / "SOUND.DRV";
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << path << " has not been built";
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
 
   struct Expected {
     std::size_t offset;
@@ -24,7 +25,7 @@ TEST(SoundDrv, SixImagesAtTheirOffsetsDescribeTheirDevices) {
   };
   // Highest mixing rate, channels and bits of each device of the set-up menu, 1 to 6.
   const Expected devices[6] = {
-      {0, 44100, 2, 16, "Gravis Ultrasound"},  {12278, 22050, 1, 8, "Sound Blaster 1.x"},
+      {0, 44100, 2, 16, "Gravis Ultrasound"},    {12278, 22050, 1, 8, "Sound Blaster 1.x"},
       {22708, 44100, 1, 8, "Sound Blaster 2.x"}, {33155, 22050, 2, 8, "Sound Blaster Pro"},
       {44722, 44100, 2, 16, "Sound Blaster 16"}, {56138, 44100, 2, 16, "Pro Audio Spectrum"},
   };

@@ -19,7 +19,7 @@ struct Sample {
   int loop_start = 0, loop_length = 0;  // no loop when 0
   bool ping_pong = false;               // XM only
   int volume = 64;
-  int finetune = 0;  // MOD: -8..7; XM: -128..127
+  int finetune = 0;       // MOD: -8..7; XM: -128..127
   int relative_note = 0;  // XM
   int c2spd = 8363;       // S3M
 };
@@ -43,9 +43,15 @@ struct Pattern {
   int channels = 4;
   std::vector<Cell> cells;  // rows * channels
   Pattern(int channel_count, int row_count = 64)
-      : rows(row_count), channels(channel_count), cells(static_cast<std::size_t>(row_count * channel_count)) {}
-  Cell& at(int row, int channel) { return cells[static_cast<std::size_t>(row * channels + channel)]; }
-  const Cell& at(int row, int channel) const { return cells[static_cast<std::size_t>(row * channels + channel)]; }
+      : rows(row_count),
+        channels(channel_count),
+        cells(static_cast<std::size_t>(row_count * channel_count)) {}
+  Cell& at(int row, int channel) {
+    return cells[static_cast<std::size_t>(row * channels + channel)];
+  }
+  const Cell& at(int row, int channel) const {
+    return cells[static_cast<std::size_t>(row * channels + channel)];
+  }
 };
 
 // An XM instrument: its samples and the sample each note plays (note 1..96 -> sample index).
@@ -81,7 +87,8 @@ inline void put16be(Bytes& b, int v) {
   put8(b, v & 0xFF);
 }
 inline void put_text(Bytes& b, const std::string& text, std::size_t size, char pad = '\0') {
-  for (std::size_t i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : pad));
+  for (std::size_t i = 0; i < size; ++i)
+    b.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : pad));
 }
 inline void put_at16le(Bytes& b, std::size_t at, int v) {
   b[at] = static_cast<std::uint8_t>(v & 0xFF);
@@ -103,7 +110,8 @@ inline Bytes write_mod(const Module& m) {
   Bytes b;
   put_text(b, m.title, 20);
   for (int i = 0; i < 31; ++i) {
-    const Sample s = i < static_cast<int>(m.samples.size()) ? m.samples[static_cast<std::size_t>(i)] : Sample{};
+    const Sample s =
+        i < static_cast<int>(m.samples.size()) ? m.samples[static_cast<std::size_t>(i)] : Sample{};
     put_text(b, s.name, 22);
     put16be(b, static_cast<int>(s.pcm.size() / 2));
     put8(b, s.finetune & 0x0F);
@@ -113,7 +121,8 @@ inline Bytes write_mod(const Module& m) {
   }
   put8(b, static_cast<int>(m.orders.size()));
   put8(b, 127);
-  for (int i = 0; i < 128; ++i) put8(b, i < static_cast<int>(m.orders.size()) ? m.orders[static_cast<std::size_t>(i)] : 0);
+  for (int i = 0; i < 128; ++i)
+    put8(b, i < static_cast<int>(m.orders.size()) ? m.orders[static_cast<std::size_t>(i)] : 0);
   if (m.channels == 4) put_text(b, "M.K.", 4);
   else put_text(b, std::to_string(m.channels) + (m.channels < 10 ? "CHN" : "CH"), 4);
   for (const Pattern& p : m.patterns)
@@ -148,7 +157,7 @@ inline Bytes write_s3m(const Module& m) {
   put16le(b, 0x1320);  // Scream Tracker 3.20
   put16le(b, 2);       // unsigned samples
   put_text(b, "SCRM", 4);
-  put8(b, 64);   // global volume
+  put8(b, 64);  // global volume
   put8(b, m.speed);
   put8(b, m.tempo);
   put8(b, 0x80 | 48);  // stereo, master volume 48
@@ -157,7 +166,8 @@ inline Bytes write_s3m(const Module& m) {
   put_text(b, "", 8);
   put16le(b, 0);
   for (int c = 0; c < 32; ++c) put8(b, c < m.channels ? (c % 2 == 0 ? c / 2 : 8 + c / 2) : 255);
-  for (int i = 0; i < orders; ++i) put8(b, i < static_cast<int>(m.orders.size()) ? m.orders[static_cast<std::size_t>(i)] : 0xFF);
+  for (int i = 0; i < orders; ++i)
+    put8(b, i < static_cast<int>(m.orders.size()) ? m.orders[static_cast<std::size_t>(i)] : 0xFF);
   const std::size_t instrument_pointers = b.size();
   for (std::size_t i = 0; i < m.samples.size(); ++i) put16le(b, 0);
   const std::size_t pattern_pointers = b.size();
@@ -204,7 +214,9 @@ inline Bytes write_s3m(const Module& m) {
         if (what == c) continue;
         put8(b, what);
         if (what & 0x20) {
-          const int n = cell.note == key_off ? 254 : cell.note == 0 ? 255 : ((cell.note - 1) / 12) << 4 | ((cell.note - 1) % 12);
+          const int n = cell.note == key_off ? 254
+                        : cell.note == 0     ? 255
+                                             : ((cell.note - 1) / 12) << 4 | ((cell.note - 1) % 12);
           put8(b, n);
           put8(b, cell.instrument);
         }
@@ -248,7 +260,8 @@ inline Bytes write_xm(const Module& m) {
   put16le(b, m.linear ? 1 : 0);
   put16le(b, m.speed);
   put16le(b, m.tempo);
-  for (int i = 0; i < 256; ++i) put8(b, i < static_cast<int>(m.orders.size()) ? m.orders[static_cast<std::size_t>(i)] : 0);
+  for (int i = 0; i < 256; ++i)
+    put8(b, i < static_cast<int>(m.orders.size()) ? m.orders[static_cast<std::size_t>(i)] : 0);
   for (const Pattern& p : m.patterns) {
     put32le(b, 9);
     put8(b, 0);
@@ -257,7 +270,9 @@ inline Bytes write_xm(const Module& m) {
     for (int r = 0; r < p.rows; ++r)
       for (int c = 0; c < p.channels; ++c) {
         const Cell& cell = p.at(r, c);
-        const int volume = cell.xm_volume_byte != 0 ? cell.xm_volume_byte : cell.volume >= 0 ? 0x10 + cell.volume : 0;
+        const int volume = cell.xm_volume_byte != 0 ? cell.xm_volume_byte
+                           : cell.volume >= 0       ? 0x10 + cell.volume
+                                                    : 0;
         int what = 0x80;
         if (cell.note != 0) what |= 1;
         if (cell.instrument != 0) what |= 2;
@@ -279,7 +294,8 @@ inline Bytes write_xm(const Module& m) {
     put8(b, 0);
     put16le(b, static_cast<int>(ins.samples.size()));
     put32le(b, 40);
-    for (int n = 0; n < 96; ++n) put8(b, ins.key_map.empty() ? 0 : ins.key_map[static_cast<std::size_t>(n)]);
+    for (int n = 0; n < 96; ++n)
+      put8(b, ins.key_map.empty() ? 0 : ins.key_map[static_cast<std::size_t>(n)]);
     // Volume envelope: full, then down to 0 over 64 ticks; the pan envelope unused.
     const int points[4][2] = {{0, 64}, {16, 48}, {64, 0}, {0, 0}};
     for (int p = 0; p < 12; ++p) {
@@ -326,13 +342,15 @@ inline Bytes write_xm(const Module& m) {
 
 // One period of a wave, repeated: each of its values from -1 to 1 at phase 0..1.
 template <class Wave>
-Sample looped_wave(const std::string& name, int period, int periods, Wave wave, bool sixteen_bits = false) {
+Sample looped_wave(const std::string& name, int period, int periods, Wave wave,
+                   bool sixteen_bits = false) {
   Sample s;
   s.name = name;
   s.sixteen_bits = sixteen_bits;
   const double full = sixteen_bits ? 30000 : 110;
   for (int i = 0; i < period * periods; ++i)
-    s.pcm.push_back(static_cast<std::int16_t>(std::lround(full * wave(static_cast<double>(i % period) / period))));
+    s.pcm.push_back(static_cast<std::int16_t>(
+        std::lround(full * wave(static_cast<double>(i % period) / period))));
   s.loop_start = 0;
   s.loop_length = static_cast<int>(s.pcm.size());
   return s;

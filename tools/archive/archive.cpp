@@ -48,7 +48,8 @@ std::string name_problem(std::string_view name) {
   if (name.size() > name_field_size)
     return "the name has " + std::to_string(name.size()) + " characters, at most 12 fit";
   if (name == "." || name == "..") return "the name is not a plain file name";
-  if (name == archive_format::lookup_key(archive_format::issue_file_name)) return "the name is the archive's own: the reader never extracts it";
+  if (name == archive_format::lookup_key(archive_format::issue_file_name))
+    return "the name is the archive's own: the reader never extracts it";
   for (const unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return "the name holds the control byte " + hex_byte(c);
     if (c >= 0x80) return "the name holds the byte " + hex_byte(c) + ", which is not ASCII";
@@ -56,7 +57,8 @@ std::string name_problem(std::string_view name) {
     if (c >= 'a' && c <= 'z')
       return std::string("the name holds the lower-case letter '") + static_cast<char>(c) +
              "': the reader finds only upper-case names";
-    if (archive_format::refused_name_characters.find(static_cast<char>(c)) != std::string_view::npos)
+    if (archive_format::refused_name_characters.find(static_cast<char>(c)) !=
+        std::string_view::npos)
       return std::string("the name holds '") + static_cast<char>(c) +
              "', which a DOS file name cannot hold";
   }
@@ -71,7 +73,8 @@ std::string field_problem(std::string_view field) {
   // A zero byte or other padding after the name is part of the name for the reader.
   const std::size_t end = name.find_last_not_of('\0');
   if (end != name.size() - 1)
-    return "the name " + shown_name(name.substr(0, end + 1)) + " is padded with zero bytes, not blanks";
+    return "the name " + shown_name(name.substr(0, end + 1)) +
+           " is padded with zero bytes, not blanks";
   return name_problem(name);
 }
 
@@ -93,7 +96,8 @@ bool build_archive(const std::vector<Entry>& entries, Bytes& archive, std::strin
       return false;
     }
     if (!names.insert(e.name).second) {
-      error = shown_name(e.name) + ": the name is given twice (the reader would find only the first)";
+      error =
+          shown_name(e.name) + ": the name is given twice (the reader would find only the first)";
       return false;
     }
     total += static_cast<std::int64_t>(e.data.size());
@@ -187,7 +191,8 @@ std::string record_label(std::size_t i, const Record& r) {
 }
 
 std::string data_text(const Record& r) {
-  return "the data (position " + std::to_string(r.position) + ", " + std::to_string(r.size) + " bytes)";
+  return "the data (position " + std::to_string(r.position) + ", " + std::to_string(r.size) +
+         " bytes)";
 }
 
 // For each record whose data overlaps the directory or the data of a record that starts no
@@ -195,7 +200,8 @@ std::string data_text(const Record& r) {
 std::vector<std::string> overlaps(const Directory& directory) {
   const std::vector<Record>& records = directory.records;
   std::vector<std::string> found(records.size());
-  const auto directory_end = static_cast<std::int64_t>(directory_offset + record_size * records.size());
+  const auto directory_end =
+      static_cast<std::int64_t>(directory_offset + record_size * records.size());
   struct Span {
     std::int64_t start, end;
     std::size_t index;
@@ -210,15 +216,16 @@ std::vector<std::string> overlaps(const Directory& directory) {
       found[i] = record_label(i, r) + data_text(r) + " overlaps the directory (bytes 1 to " +
                  std::to_string(directory_end) + ")";
   }
-  std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.index < b.index; });
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.start != b.start ? a.start < b.start : a.index < b.index;
+  });
   const Span* reaching = nullptr;  // of the spans so far, the one that ends last
   for (const Span& span : spans) {
     if (reaching != nullptr && span.start < reaching->end && found[span.index].empty()) {
       const Record& other = records[reaching->index];
-      found[span.index] = record_label(span.index, records[span.index]) + data_text(records[span.index]) +
-                          " overlaps that of record " + std::to_string(reaching->index + 1) + " " +
-                          shown_name(other.name);
+      found[span.index] = record_label(span.index, records[span.index]) +
+                          data_text(records[span.index]) + " overlaps that of record " +
+                          std::to_string(reaching->index + 1) + " " + shown_name(other.name);
     }
     if (reaching == nullptr || span.end > reaching->end) reaching = &span;
   }
@@ -232,7 +239,8 @@ std::vector<std::string> refusing_problems(const Directory& directory, std::int6
   std::vector<std::string> problems;
   if (length < static_cast<std::int64_t>(directory_offset)) return {directory_error};
   if (directory.count <= 0)
-    problems.push_back("the entry count is " + std::to_string(directory.count) + ": the reader sees no entries");
+    problems.push_back("the entry count is " + std::to_string(directory.count) +
+                       ": the reader sees no entries");
   if (!directory_error.empty()) problems.push_back(directory_error);
   for (std::string& overlap : overlaps(directory))
     if (!overlap.empty()) problems.push_back(std::move(overlap));
@@ -303,7 +311,8 @@ bool ArchiveFile::open(const std::string& path, std::string& error) {
     return false;
   }
   if (file_.size() > largest_file) {
-    error = path + ": " + std::to_string(file_.size()) + " bytes, larger than any archive (2147483647 bytes at most)";
+    error = path + ": " + std::to_string(file_.size()) +
+            " bytes, larger than any archive (2147483647 bytes at most)";
     return false;
   }
   // The header, then the directory its count gives, as far as the file holds it.
@@ -314,9 +323,12 @@ bool ArchiveFile::open(const std::string& path, std::string& error) {
   }
   if (head.size() == directory_offset) {
     const std::int16_t count = archive_format::entry_count(head);
-    const std::int64_t wanted = directory_offset + record_size * static_cast<std::int64_t>(std::max<std::int16_t>(count, 0));
+    const std::int64_t wanted =
+        directory_offset +
+        record_size * static_cast<std::int64_t>(std::max<std::int16_t>(count, 0));
     head.resize(static_cast<std::size_t>(std::min(file_.size(), wanted)));
-    if (!file_.read_at(directory_offset, head.data() + directory_offset, head.size() - directory_offset, why)) {
+    if (!file_.read_at(directory_offset, head.data() + directory_offset,
+                       head.size() - directory_offset, why)) {
       error = path + ": cannot read: " + why;
       return false;
     }
@@ -336,8 +348,9 @@ namespace {
 bool entry_start(const Record& record, std::int64_t size, std::int64_t& start, std::string& error) {
   start = static_cast<std::int64_t>(record.position) - 1;
   if (record.size < 0 || start < 0 || start + record.size > size) {
-    error = shown_name(record.name) + ": the entry's data (position " + std::to_string(record.position) + ", " +
-            std::to_string(record.size) + " bytes) lies outside the archive of " + std::to_string(size) + " bytes";
+    error = shown_name(record.name) + ": the entry's data (position " +
+            std::to_string(record.position) + ", " + std::to_string(record.size) +
+            " bytes) lies outside the archive of " + std::to_string(size) + " bytes";
     return false;
   }
   return true;
@@ -345,7 +358,8 @@ bool entry_start(const Record& record, std::int64_t size, std::int64_t& start, s
 
 }  // namespace
 
-bool ArchiveFile::write_entry(const Record& record, const std::string& file, std::string& error) const {
+bool ArchiveFile::write_entry(const Record& record, const std::string& file,
+                              std::string& error) const {
   std::int64_t start = 0;
   if (!entry_start(record, size(), start, error)) return false;
   os::OutputFile out;

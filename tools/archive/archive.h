@@ -1,11 +1,11 @@
 // The issue archive as the tools see it: written by the issue build and quintral-dat, read back
 // by quintral-dat to list, extract and check it.
 //
-// The layout and the reading of its directory and entries are the formats' (formats/archive_format.h,
-// whose names this header brings into the tools' namespace). The reader forms the place of record
-// i in 16-bit arithmetic, so no more than 1638 records are reachable; it finds a name only in upper
-// case, trims blanks only, and takes the first record of a name. The writer therefore refuses
-// anything the reader could not find.
+// The layout and the reading of its directory and entries are the formats'
+// (formats/archive_format.h, whose names this header brings into the tools' namespace). The reader
+// forms the place of record i in 16-bit arithmetic, so no more than 1638 records are reachable; it
+// finds a name only in upper case, trims blanks only, and takes the first record of a name. The
+// writer therefore refuses anything the reader could not find.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ using archive_format::lookup_key;
 using archive_format::max_entries;
 using archive_format::name_field_size;
 using archive_format::read_directory;
-using archive_format::record_size;
 using archive_format::Record;
+using archive_format::record_size;
 using archive_format::shown_name;
 using archive_format::signature;
 
@@ -119,6 +119,5 @@ std::vector<std::string> check_directory(const Directory& directory, std::int64_
                                          const std::string& directory_error);
 // The same for an archive's bytes.
 std::vector<std::string> check_archive(const Bytes& archive);
-
 
 }  // namespace archive_tools

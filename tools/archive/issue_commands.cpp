@@ -15,7 +15,8 @@ using safe_text::printable;
 
 // Every line one line, whatever the sources hold.
 void print(const issue::Findings& findings) {
-  for (const issue::Finding& f : findings.list) std::fprintf(stderr, "%s\n", printable(issue::format_finding(f)).c_str());
+  for (const issue::Finding& f : findings.list)
+    std::fprintf(stderr, "%s\n", printable(issue::format_finding(f)).c_str());
 }
 
 int refuse(const std::string& message) {
@@ -35,8 +36,9 @@ int make_new(const std::string& folder) {
   std::string error;
   if (!issue::write_template(folder, error)) return refuse(error);
   const std::string shown = printable(folder);
-  std::printf("%s: a new issue; build it with: quintral-dat build %s ISSUE.DAT (docs/authoring.md)\n", shown.c_str(),
-              shown.c_str());
+  std::printf(
+      "%s: a new issue; build it with: quintral-dat build %s ISSUE.DAT (docs/authoring.md)\n",
+      shown.c_str(), shown.c_str());
   return 0;
 }
 
@@ -66,7 +68,8 @@ int build(const std::string& folder, const std::string& archive, const issue::To
   archive_tools::Bytes packed;
   if (!archive_tools::build_archive(entries, packed, error)) return refuse(folder + ": " + error);
   if (!issue::write_output_file(archive, packed, error)) return refuse(error);
-  std::printf("%s: %zu entries, %d articles\n", printable(archive).c_str(), entries.size(), checked.words.articles);
+  std::printf("%s: %zu entries, %d articles\n", printable(archive).c_str(), entries.size(),
+              checked.words.articles);
   return 0;
 }
 

@@ -52,7 +52,8 @@ int usage() {
       "       quintral-dat extract ARCHIVE NAME\n"
       "       quintral-dat pack DIR ARCHIVE\n"
       "       quintral-dat check ARCHIVE\n"
-      "       quintral-dat edition [--reader PAGE] [--site-url URL] [--music-cache DIR] ARCHIVE FOLDER\n"
+      "       quintral-dat edition [--reader PAGE] [--site-url URL] [--music-cache DIR] ARCHIVE "
+      "FOLDER\n"
       "       quintral-dat new FOLDER\n"
       "       quintral-dat check-sources [--dejavu DIR] [--title-font FILE] FOLDER\n"
       "       quintral-dat build [--dejavu DIR] [--title-font FILE] FOLDER ARCHIVE\n",
@@ -123,21 +124,23 @@ int check(const std::string& path) {
   const std::vector<std::string> problems =
       check_directory(archive.directory(), archive.size(), archive.directory_error());
   const std::string shown_path = printable(path);
-  for (const std::string& p : problems) std::printf("%s: %s\n", shown_path.c_str(), printable(p).c_str());
+  for (const std::string& p : problems)
+    std::printf("%s: %s\n", shown_path.c_str(), printable(p).c_str());
   if (!problems.empty()) return 1;
   std::printf("%s: %d entries, no problems\n", shown_path.c_str(), archive.directory().count);
   return 0;
 }
 
-int make_edition(const std::string& path, const std::string& folder, const edition::Options& options) {
+int make_edition(const std::string& path, const std::string& folder,
+                 const edition::Options& options) {
   edition::Report report;
   std::string error;
   const bool written = edition::write_edition(path, folder, options, report, error);
   for (const std::string& note : report.notes)
     std::fprintf(stderr, "quintral-dat: %s\n", printable(path + ": " + note).c_str());
   if (!written) return refuse(error);
-  std::printf("%s: %d articles, %d pictures, %d pieces of music\n", printable(folder).c_str(), report.articles,
-              report.pictures, report.music);
+  std::printf("%s: %d articles, %d pictures, %d pieces of music\n", printable(folder).c_str(),
+              report.articles, report.pictures, report.music);
   return 0;
 }
 
@@ -166,7 +169,8 @@ int edition_command(const std::vector<std::string>& a) {
       options.reader_page = a[i + 1];
     } else if (a[i] == "--music-cache" && !a[i + 1].empty()) {
       options.music_cache = a[i + 1];
-    } else if (a[i] == "--site-url" && (a[i + 1].rfind("https://", 0) == 0 || a[i + 1].rfind("http://", 0) == 0) &&
+    } else if (a[i] == "--site-url" &&
+               (a[i + 1].rfind("https://", 0) == 0 || a[i + 1].rfind("http://", 0) == 0) &&
                a[i + 1].find_first_of(" \"<>") == std::string::npos) {
       options.site_url = a[i + 1];
       if (options.site_url.back() != '/') options.site_url += '/';

@@ -19,7 +19,8 @@ constexpr int crop_size = 116;
 std::vector<std::uint8_t> icon_rgb(const pcx::Picture& p, int size) {
   if (crop_x + crop_size > p.width || crop_y + crop_size > p.height)
     throw std::runtime_error("the logo is smaller than the icon's square");
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 3);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) *
+                                3);
   const double step = static_cast<double>(crop_size) / size;
   for (int v = 0; v < size; ++v)
     for (int u = 0; u < size; ++u) {
@@ -31,12 +32,16 @@ std::vector<std::uint8_t> icon_rgb(const pcx::Picture& p, int size) {
           const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
           const double weight = wx * wy;
           if (weight <= 0) continue;
-          const std::size_t index = p.pixels[static_cast<std::size_t>((crop_y + y) * p.width + crop_x + x)];
-          for (int k = 0; k < 3; ++k) sum[k] += weight * p.palette[3 * index + static_cast<std::size_t>(k)];
+          const std::size_t index =
+              p.pixels[static_cast<std::size_t>((crop_y + y) * p.width + crop_x + x)];
+          for (int k = 0; k < 3; ++k)
+            sum[k] += weight * p.palette[3 * index + static_cast<std::size_t>(k)];
           area += weight;
         }
       for (int k = 0; k < 3; ++k)
-        rgb[(static_cast<std::size_t>(v) * static_cast<std::size_t>(size) + static_cast<std::size_t>(u)) * 3 +
+        rgb[(static_cast<std::size_t>(v) * static_cast<std::size_t>(size) +
+             static_cast<std::size_t>(u)) *
+                3 +
             static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(sum[k] / area));
     }
   return rgb;

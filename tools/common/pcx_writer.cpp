@@ -31,7 +31,8 @@ void encode_line(std::vector<std::uint8_t>& out, const std::uint8_t* line, int l
 
 std::vector<std::uint8_t> encode_pcx(int w, int h, const std::uint8_t* pixels,
                                      const std::array<std::uint8_t, 768>& palette8) {
-  if (w < 1 || w > 65535 || h < 1 || h > 65535) throw std::invalid_argument("PCX size out of range");
+  if (w < 1 || w > 65535 || h < 1 || h > 65535)
+    throw std::invalid_argument("PCX size out of range");
   if (pixels == nullptr) throw std::invalid_argument("PCX pixels missing");
   const int bytes_per_line = w + (w & 1);
 

@@ -1,10 +1,10 @@
 #include "edition.h"
 
+#include <openssl/evp.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <openssl/evp.h>
 #include <map>
 #include <set>
 #include <string_view>
@@ -16,12 +16,12 @@
 #include "browser/table_of_contents.h"
 #include "common/state.h"
 #include "edition_media.h"
-#include "logo_icon.h"
 #include "formats/archive_format.h"
-#include "formats/ascii_case.h"
 #include "formats/article_format.h"
+#include "formats/ascii_case.h"
 #include "formats/cp437.h"
 #include "issue_texts.inc"
+#include "logo_icon.h"
 #include "platform/os/output_file.h"
 
 namespace edition {
@@ -47,20 +47,11 @@ std::string escaped(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -73,7 +64,9 @@ std::string issue_text(std::string_view bytes) { return escaped(cp437::to_utf8(b
 const std::string issue_name = escaped(issue_title);
 
 // The name of section 1..7 as the menu's band shows it (content/sections.txt), as HTML.
-std::string section_name(int section) { return escaped(issue_section_names[static_cast<std::size_t>(section - 1)]); }
+std::string section_name(int section) {
+  return escaped(issue_section_names[static_cast<std::size_t>(section - 1)]);
+}
 
 // A file name of the edition made from an entry's name: lower case, and every byte that is not
 // a letter, a digit, '.', '-' or '_' as %XX, so that the name is an address as it stands.
@@ -109,7 +102,8 @@ std::string page(const Head& head, const std::string& title, const std::string& 
                  const std::string& navigation, const std::string& main) {
   std::string links = "<link rel=\"stylesheet\" href=\"style.css\">\n";
   if (head.icon) links += "<link rel=\"icon\" type=\"image/png\" href=\"icon.png\">\n";
-  if (!head.canonical.empty()) links += "<link rel=\"canonical\" href=\"" + escaped(head.canonical) + "\">\n";
+  if (!head.canonical.empty())
+    links += "<link rel=\"canonical\" href=\"" + escaped(head.canonical) + "\">\n";
   if (head.reader_script) links += "<script src=\"reader-link.js\" defer></script>\n";
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
@@ -163,9 +157,12 @@ std::string sha256_hex(const archive_tools::ArchiveFile& archive) {
   bool read = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
   std::vector<unsigned char> piece(1 << 16);
   std::string error;
-  for (std::int64_t at = 0; read && at < archive.size(); at += static_cast<std::int64_t>(piece.size())) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(archive.size() - at, static_cast<std::int64_t>(piece.size())));
-    read = archive.read_at(at, piece.data(), count, error) && EVP_DigestUpdate(context, piece.data(), count) == 1;
+  for (std::int64_t at = 0; read && at < archive.size();
+       at += static_cast<std::int64_t>(piece.size())) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(archive.size() - at, static_cast<std::int64_t>(piece.size())));
+    read = archive.read_at(at, piece.data(), count, error) &&
+           EVP_DigestUpdate(context, piece.data(), count) == 1;
   }
   read = read && EVP_DigestFinal_ex(context, digest, &length) == 1;
   EVP_MD_CTX_free(context);
@@ -321,7 +318,10 @@ class Edition {
  public:
   Edition(const archive_tools::ArchiveFile& archive, const Options& options, Report& report,
           std::string archive_name)
-      : archive_(archive), directory_(archive.directory()), options_(options), report_(report),
+      : archive_(archive),
+        directory_(archive.directory()),
+        options_(options),
+        report_(report),
         archive_name_(std::move(archive_name)) {}
 
   void read_issue();
@@ -347,7 +347,7 @@ class Edition {
   const Directory& directory_;
   const Options& options_;
   Report& report_;
-  std::string archive_name_;  // the archive's file name, for the colophon
+  std::string archive_name_;                     // the archive's file name, for the colophon
   std::vector<ArticlePage> articles_;            // in the table's order
   std::map<std::string, PicturePage> pictures_;  // by lookup key, those that can be shown
   std::set<std::string> refused_pictures_;       // by lookup key, those noted as not shown
@@ -458,14 +458,16 @@ void Edition::read_issue() {
     r.tags.album = issue_title;
     r.tags.track_number = track;
     r.tags.date = options_.date;
-    r.tags.comment = record->name + " of " + archive_name_ + ", rendered once through by libxmp as the reader plays it";
+    r.tags.comment = record->name + " of " + archive_name_ +
+                     ", rendered once through by libxmp as the reader plays it";
   }
   {
     std::vector<std::thread> renderers;
     for (Rendering& r : renderings)
       if (r.found)
         renderers.emplace_back([&r, this] {
-          r.rendered = render_music_kept(r.data, r.tags, options_.music_cache, r.music.rendered, r.why);
+          r.rendered =
+              render_music_kept(r.data, r.tags, options_.music_cache, r.music.rendered, r.why);
         });
     for (std::thread& t : renderers) t.join();
   }
@@ -527,25 +529,29 @@ std::string Edition::run_target(const ArticlePage& a, const format::LinkedRun& r
 }
 
 std::string Edition::reader_link(const std::string& place) const {
-  return "<a class=\"reader\" href=\"" + escaped(options_.reader_page + (place.empty() ? "" : "#" + place)) +
+  return "<a class=\"reader\" href=\"" +
+         escaped(options_.reader_page + (place.empty() ? "" : "#" + place)) +
          "\">Read it in the live reader</a>";
 }
 
 Head Edition::head(const std::string& file) const {
   Head h;
   h.icon = !icon_.empty();
-  if (!options_.site_url.empty()) h.canonical = options_.site_url + (file == "index.html" ? "" : file);
+  if (!options_.site_url.empty())
+    h.canonical = options_.site_url + (file == "index.html" ? "" : file);
   h.reader_script = !options_.reader_page.empty();
   return h;
 }
 
 // Every page of the edition, for search engines.
 std::string Edition::sitemap() const {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
   auto url = [&](const std::string& file) {
-    out += "<url><loc>" + escaped(options_.site_url + (file == "index.html" ? "" : file)) + "</loc>" +
-           (options_.date.empty() ? "" : "<lastmod>" + options_.date + "</lastmod>") + "</url>\n";
+    out += "<url><loc>" + escaped(options_.site_url + (file == "index.html" ? "" : file)) +
+           "</loc>" + (options_.date.empty() ? "" : "<lastmod>" + options_.date + "</lastmod>") +
+           "</url>\n";
   };
   url("index.html");
   for (const ArticlePage& a : articles_) url(article_file(a.section, a.number));
@@ -616,8 +622,9 @@ std::string Edition::index_page() const {
       std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(m.rendered.ogg.size()) / 1e6);
       main += "<div class=\"music\">\n<h3>" + issue_text(m.title) + "</h3>\n<p>" +
               (m.musician.empty() ? "" : "By " + escaped(m.musician) + ", ") + length +
-              ".</p>\n<audio controls preload=\"none\" src=\"" + escaped(m.file()) + "\"></audio>\n<p>" +
-              link(m.file(), issue_text(m.title) + " as an Ogg Vorbis file") + " (" + size + ")</p>\n</div>\n";
+              ".</p>\n<audio controls preload=\"none\" src=\"" + escaped(m.file()) +
+              "\"></audio>\n<p>" + link(m.file(), issue_text(m.title) + " as an Ogg Vorbis file") +
+              " (" + size + ")</p>\n</div>\n";
     }
     main += "</section>\n";
   }
@@ -633,12 +640,14 @@ std::string Edition::index_page() const {
   // The colophon: what made these pages, when, and from which archive.
   main += "<section aria-labelledby=\"colophon\">\n<h2 id=\"colophon\">Colophon</h2>\n<p>Made by " +
           escaped(options_.made_by.empty() ? "quintral-dat" : options_.made_by) +
-          (options_.date.empty() ? "" : " on " + escaped(options_.date)) + " from the issue archive " +
-          escaped(archive_name_) + ", whose SHA-256 is <code class=\"sha\">" + sha256_hex(archive_) +
+          (options_.date.empty() ? "" : " on " + escaped(options_.date)) +
+          " from the issue archive " + escaped(archive_name_) +
+          ", whose SHA-256 is <code class=\"sha\">" + sha256_hex(archive_) +
           "</code>.</p>\n</section>\n";
   std::vector<std::string> links;
   if (!options_.reader_page.empty()) links.push_back(reader_link(""));
-  return page(head("index.html"), issue_name, description, links.empty() ? "" : navigation(links), main);
+  return page(head("index.html"), issue_name, description, links.empty() ? "" : navigation(links),
+              main);
 }
 
 std::string Edition::article_page(std::size_t i) const {
@@ -657,16 +666,19 @@ std::string Edition::article_page(std::size_t i) const {
   }
   if (!options_.reader_page.empty()) links.push_back(reader_link(place));
 
-  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>" + section_name(a.section) + " (section " +
-                     std::to_string(a.section) + "), article " + std::to_string(a.number) + "</p>\n";
+  std::string main = "<h1>" + issue_text(a.title) + "</h1>\n<p>" + section_name(a.section) +
+                     " (section " + std::to_string(a.section) + "), article " +
+                     std::to_string(a.number) + "</p>\n";
   if (!a.present) {
     main += "<p>The text of this article is missing: the issue archive has no entry " +
             escaped(archive_tools::shown_name(a.entry)) + " that the reader could read.</p>\n";
   } else {
     // The line break after <pre> is not part of its text, so a first blank line stays.
     // Each line is an element of its own, #L1 to #Ln, the lines of the reader's #S/A/L.
-    main += "<label class=\"wrap\"><input id=\"wrap-lines\" type=\"checkbox\"> <span class=\"wide-only\">Wrap lines</span>"
-            "<span class=\"narrow-only\">Fit the 80 columns</span></label>\n";
+    main +=
+        "<label class=\"wrap\"><input id=\"wrap-lines\" type=\"checkbox\"> <span "
+        "class=\"wide-only\">Wrap lines</span>"
+        "<span class=\"narrow-only\">Fit the 80 columns</span></label>\n";
     main += "<pre class=\"article\" tabindex=\"0\" aria-label=\"The text of the article\">\n";
     std::string targets;
     for (std::size_t n = 1; n <= a.article.lines.size(); ++n) {
@@ -676,18 +688,23 @@ std::string Edition::article_page(std::size_t i) const {
         const std::string target = run_target(a, run);
         if (target.empty()) continue;
         std::string words;
-        for (std::size_t c = run.first; c < run.first + run.length; ++c) cp437::append_utf8(words, characters[c]);
-        targets += "<li>Line " + std::to_string(n) + ", " + escaped(words) + ": " + escaped(target) + "</li>\n";
+        for (std::size_t c = run.first; c < run.first + run.length; ++c)
+          cp437::append_utf8(words, characters[c]);
+        targets += "<li>Line " + std::to_string(n) + ", " + escaped(words) + ": " +
+                   escaped(target) + "</li>\n";
       }
     }
     main += "</pre>\n";
     // On paper the links' targets, line by line.
-    if (!targets.empty()) main += "<section class=\"print-only\">\n<h2>Links</h2>\n<ul>\n" + targets + "</ul>\n</section>\n";
+    if (!targets.empty())
+      main += "<section class=\"print-only\">\n<h2>Links</h2>\n<ul>\n" + targets +
+              "</ul>\n</section>\n";
   }
-  const std::string description =
-      a.present ? first_words(a.article, a.title) : issue_text(a.title) + ", an article of " + issue_name + ".";
-  return page(head(article_file(a.section, a.number)), issue_text(a.title) + " \u2013 " + issue_name,
-              description, navigation(links), main);
+  const std::string description = a.present
+                                      ? first_words(a.article, a.title)
+                                      : issue_text(a.title) + ", an article of " + issue_name + ".";
+  return page(head(article_file(a.section, a.number)),
+              issue_text(a.title) + " \u2013 " + issue_name, description, navigation(links), main);
 }
 
 std::string Edition::picture_page(const PicturePage& p) const {
@@ -712,12 +729,13 @@ std::string Edition::picture_page(const PicturePage& p) const {
       "\">\n<figcaption>" + escaped(p.entry) + ", " + std::to_string(p.picture.width) + " by " +
       std::to_string(p.picture.height) + " pixels, linked from " + from +
       ".</figcaption>\n</figure>\n";
-  const std::string description = "The picture that the words \u201c" + escaped(p.words) + "\u201d show in " +
-                                  issue_text(first.title) + ", " + issue_name + ": " + escaped(p.entry) +
-                                  ", " + std::to_string(p.picture.width) + " by " +
-                                  std::to_string(p.picture.height) + " pixels.";
-  return page(head(p.file_stem() + ".html"), "Picture: " + escaped(p.words) + " \u2013 " + issue_name,
-              description, navigation(links), main);
+  const std::string description = "The picture that the words \u201c" + escaped(p.words) +
+                                  "\u201d show in " + issue_text(first.title) + ", " + issue_name +
+                                  ": " + escaped(p.entry) + ", " + std::to_string(p.picture.width) +
+                                  " by " + std::to_string(p.picture.height) + " pixels.";
+  return page(head(p.file_stem() + ".html"),
+              "Picture: " + escaped(p.words) + " \u2013 " + issue_name, description,
+              navigation(links), main);
 }
 
 bool Edition::write(const fs::path& folder, std::string& error) {

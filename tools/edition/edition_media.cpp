@@ -145,9 +145,11 @@ Bytes icon_png(const pcx::Picture& title) {
   image.height = size;
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t length = 0;
-  if (png_image_write_to_memory(&image, nullptr, &length, 0, rgb.data(), 0, nullptr) == 0) return {};
+  if (png_image_write_to_memory(&image, nullptr, &length, 0, rgb.data(), 0, nullptr) == 0)
+    return {};
   Bytes out(length);
-  if (png_image_write_to_memory(&image, out.data(), &length, 0, rgb.data(), 0, nullptr) == 0) return {};
+  if (png_image_write_to_memory(&image, out.data(), &length, 0, rgb.data(), 0, nullptr) == 0)
+    return {};
   out.resize(length);
   return out;
 }
@@ -182,9 +184,12 @@ bool start_encoder(VorbisEncoder& encoder, const MusicTags& tags, std::string& e
     return false;
   }
   const std::pair<const char*, std::string> tag_values[] = {
-      {"TITLE", tags.title}, {"ARTIST", tags.artist}, {"ALBUM", tags.album},
+      {"TITLE", tags.title},
+      {"ARTIST", tags.artist},
+      {"ALBUM", tags.album},
       {"TRACKNUMBER", tags.track_number > 0 ? std::to_string(tags.track_number) : std::string()},
-      {"DATE", tags.date}, {"COMMENT", tags.comment}};
+      {"DATE", tags.date},
+      {"COMMENT", tags.comment}};
   for (const auto& [name, value] : tag_values)
     if (!value.empty()) vorbis_comment_add_tag(&encoder.comment, name, value.c_str());
   vorbis_analysis_init(&encoder.dsp, &encoder.info);
@@ -233,7 +238,8 @@ long encode_play(XmpContext& xmp, VorbisEncoder& encoder, RenderedMusic& music) 
       // The fade: the gain falls from 1 to 0 as the square of the time left, as a fader does.
       float gain = 1.0f;
       if (faded >= 0) {
-        const float left = 1.0f - static_cast<float>(faded + i + 1) / static_cast<float>(fade_frames);
+        const float left =
+            1.0f - static_cast<float>(faded + i + 1) / static_cast<float>(fade_frames);
         gain = left * left;
       }
       for (int c = 0; c < channels; ++c) buffer[c][i] = gain * samples[channels * i + c] / 32768.0f;
@@ -278,7 +284,8 @@ bool sha256(const std::vector<std::string_view>& parts, unsigned char (&digest)[
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   if (context == nullptr) return false;
   bool ok = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
-  for (const std::string_view part : parts) ok = ok && EVP_DigestUpdate(context, part.data(), part.size()) == 1;
+  for (const std::string_view part : parts)
+    ok = ok && EVP_DigestUpdate(context, part.data(), part.size()) == 1;
   unsigned int length = 0;
   ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1 && length == digest_size;
   EVP_MD_CTX_free(context);
@@ -293,8 +300,9 @@ std::string_view as_text(const Bytes& bytes) {
 // goes in with its length, so that no two sets of them read alike.
 std::string kept_music_name(const Bytes& module, const MusicTags& tags) {
   char settings[200];
-  std::snprintf(settings, sizeof settings, "%d %d %d %.3f %.3f %.3f %d\n", mixing_rate, channels, engine_volume,
-                static_cast<double>(vorbis_quality), longest_render_seconds, loop_fade_seconds, tags.track_number);
+  std::snprintf(settings, sizeof settings, "%d %d %d %.3f %.3f %.3f %d\n", mixing_rate, channels,
+                engine_volume, static_cast<double>(vorbis_quality), longest_render_seconds,
+                loop_fade_seconds, tags.track_number);
   std::string texts;
   for (const std::string* t : {&tags.title, &tags.artist, &tags.album, &tags.date, &tags.comment})
     texts += std::to_string(t->size()) + ":" + *t + "\n";
@@ -313,7 +321,8 @@ std::string kept_music_name(const Bytes& module, const MusicTags& tags) {
 // all before it.
 Bytes kept_music_entry(const RenderedMusic& music) {
   char line[80];
-  std::snprintf(line, sizeof line, "%.17g %d %zu\n", music.seconds, music.cut_short ? 1 : 0, music.ogg.size());
+  std::snprintf(line, sizeof line, "%.17g %d %zu\n", music.seconds, music.cut_short ? 1 : 0,
+                music.ogg.size());
   Bytes entry(kept_music_mark.begin(), kept_music_mark.end());
   entry.insert(entry.end(), line, line + std::strlen(line));
   entry.insert(entry.end(), music.ogg.begin(), music.ogg.end());
@@ -333,7 +342,8 @@ bool read_kept_music(const std::string& path, RenderedMusic& music) {
   if (text.substr(0, kept_music_mark.size()) != kept_music_mark) return false;
   unsigned char digest[digest_size];
   const std::string_view body = text.substr(0, entry.size() - digest_size);
-  if (!sha256({body}, digest) || std::memcmp(digest, entry.data() + body.size(), digest_size) != 0) return false;
+  if (!sha256({body}, digest) || std::memcmp(digest, entry.data() + body.size(), digest_size) != 0)
+    return false;
   const std::size_t line_end = body.find('\n', kept_music_mark.size());
   if (line_end == std::string_view::npos) return false;
   const std::string line(body.substr(kept_music_mark.size(), line_end - kept_music_mark.size()));
@@ -341,7 +351,8 @@ bool read_kept_music(const std::string& path, RenderedMusic& music) {
   int cut_short = 0;
   std::size_t size = 0;
   if (std::sscanf(line.c_str(), "%lf %d %zu", &seconds, &cut_short, &size) != 3) return false;
-  if (size != body.size() - line_end - 1 || (cut_short != 0 && cut_short != 1) || !(seconds >= 0)) return false;
+  if (size != body.size() - line_end - 1 || (cut_short != 0 && cut_short != 1) || !(seconds >= 0))
+    return false;
   music = RenderedMusic{};
   music.ogg.assign(entry.begin() + static_cast<std::ptrdiff_t>(line_end + 1),
                    entry.begin() + static_cast<std::ptrdiff_t>(body.size()));

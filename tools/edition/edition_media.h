@@ -28,7 +28,7 @@ struct RenderedMusic {
 // The Vorbis comments of a rendered module, each left out when empty.
 struct MusicTags {
   std::string title, artist, album, date, comment;  // UTF-8
-  int track_number = 0;                              // 0: none
+  int track_number = 0;                             // 0: none
 };
 
 // The module's song title and musician as its GDM header holds them (CP437, at 4 and 36, 32

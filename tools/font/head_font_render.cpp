@@ -19,14 +19,17 @@ std::uint8_t shade(unsigned coverage) {
 }
 
 // One glyph of the face for the character; "" or why it cannot be had.
-std::string render_glyph(FT_Face face, char32_t character, int code, long ascender, int height, Glyph& g) {
+std::string render_glyph(FT_Face face, char32_t character, int code, long ascender, int height,
+                         Glyph& g) {
   const std::string what = "U+" + [&] {
     char hex[12];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(character));
     return std::string(hex);
   }();
-  if (FT_Get_Char_Index(face, static_cast<FT_ULong>(character)) == 0) return "the face has no glyph for " + what;
-  if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_RENDER) != 0) return "cannot render " + what;
+  if (FT_Get_Char_Index(face, static_cast<FT_ULong>(character)) == 0)
+    return "the face has no glyph for " + what;
+  if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_RENDER) != 0)
+    return "cannot render " + what;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.rows > 0 && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < 0))
@@ -45,8 +48,8 @@ std::string render_glyph(FT_Face face, char32_t character, int code, long ascend
     for (unsigned col = 0; col < bitmap.width; ++col) {
       const int x = slot->bitmap_left - left + static_cast<int>(col);
       const unsigned coverage = bitmap.buffer[static_cast<long>(row) * bitmap.pitch + col];
-      g.pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(height) + static_cast<std::size_t>(y)] =
-          shade(coverage);
+      g.pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(height) +
+               static_cast<std::size_t>(y)] = shade(coverage);
     }
   }
   return "";
@@ -88,7 +91,8 @@ bool render(const std::string& font_path, int pixel_size, const std::vector<Extr
     }
     for (int code = first_code; ok && code <= last_code; ++code) {
       Glyph g;
-      const std::string why = render_glyph(face, static_cast<char32_t>(code), code, ascender, rendered.height, g);
+      const std::string why =
+          render_glyph(face, static_cast<char32_t>(code), code, ascender, rendered.height, g);
       if (!why.empty()) {
         error = font_path + ": code " + std::to_string(code) + ": " + why;
         ok = false;
@@ -103,16 +107,18 @@ bool render(const std::string& font_path, int pixel_size, const std::vector<Extr
     }
     for (std::size_t i = 0; ok && i < extra.size(); ++i) {
       Glyph g;
-      const std::string why = render_glyph(face, extra[i].second, extra[i].first, ascender, rendered.height, g);
+      const std::string why =
+          render_glyph(face, extra[i].second, extra[i].first, ascender, rendered.height, g);
       if (!why.empty()) {
         rendered.left_out.push_back({extra[i], why});
         continue;
       }
       rendered.glyphs.push_back(std::move(g));
-      if (rendered.glyphs.size() > 255 || store_use(rendered.glyphs, rendered.height) > store_words) {
+      if (rendered.glyphs.size() > 255 ||
+          store_use(rendered.glyphs, rendered.height) > store_words) {
         rendered.glyphs.pop_back();
-        rendered.left_out.push_back({extra[i], "the reader's glyph store of " + std::to_string(store_words) +
-                                                   " words is full"});
+        rendered.left_out.push_back({extra[i], "the reader's glyph store of " +
+                                                   std::to_string(store_words) + " words is full"});
       }
     }
   }

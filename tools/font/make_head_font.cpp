@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     return fail(std::string("pixel size ") + argv[2] + ": give a whole number from 6 to 64", 2);
   head_font::Rendered rendered;
   std::string error;
-  if (!head_font::render(argv[1], static_cast<int>(size), {}, rendered, error)) return fail(error, 1);
+  if (!head_font::render(argv[1], static_cast<int>(size), {}, rendered, error))
+    return fail(error, 1);
   archive_tools::Bytes file;
   if (!head_font::encode(rendered.glyphs, rendered.height, file, error)) return fail(error, 1);
   if (!archive_tools::write_file_atomically(argv[3], file, error)) return fail(error, 1);

@@ -28,7 +28,8 @@ struct Parsed {
   std::vector<Link> links;
 };
 
-Parsed parse_line(const Issue& issue, const SourceLine& line, const std::string& file, Findings& findings) {
+Parsed parse_line(const Issue& issue, const SourceLine& line, const std::string& file,
+                  Findings& findings) {
   Parsed out;
   const std::u32string& t = line.text;
   bool in_run = false;
@@ -51,7 +52,8 @@ Parsed parse_line(const Issue& issue, const SourceLine& line, const std::string&
       if (i + 1 < t.size() && t[i + 1] == U'{') {
         const std::size_t close = t.find(U'}', i + 2);
         if (close == std::u32string::npos) {
-          findings.error(file, line.number, line.column(i + 1), "the link's target has no closing '}'");
+          findings.error(file, line.number, line.column(i + 1),
+                         "the link's target has no closing '}'");
           continue;
         }
         Link link;
@@ -62,9 +64,10 @@ Parsed parse_line(const Issue& issue, const SourceLine& line, const std::string&
         out.links.push_back(std::move(link));
         i = close;
       } else {
-        findings.error(file, line.number, line.column(run_source),
-                       "highlighted words without a link: every highlighted word is a link on the reader's "
-                       "screen; name the target after them, ^words^{target}");
+        findings.error(
+            file, line.number, line.column(run_source),
+            "highlighted words without a link: every highlighted word is a link on the reader's "
+            "screen; name the target after them, ^words^{target}");
       }
       continue;
     }
@@ -73,7 +76,8 @@ Parsed parse_line(const Issue& issue, const SourceLine& line, const std::string&
       const std::size_t close = t.find(U'}', i + 1);
       if (close != std::u32string::npos) {
         const std::string name = to_utf8(t.substr(i + 1, close - i - 1));
-        if (!name.empty() && (issue.find_article(name) != nullptr || issue.find_picture(name) != nullptr))
+        if (!name.empty() &&
+            (issue.find_article(name) != nullptr || issue.find_picture(name) != nullptr))
           findings.error(file, line.number, line.column(i),
                          "a link without highlighted words: mark the words that lead to \"" + name +
                              "\" with '^' right before the target, ^words^{" + name + "}");
@@ -83,28 +87,34 @@ Parsed parse_line(const Issue& issue, const SourceLine& line, const std::string&
   }
   if (in_run)
     findings.error(file, line.number, line.column(run_source),
-                   "the highlighted words run to the end of the line: close them with '^' on this line (a link's "
+                   "the highlighted words run to the end of the line: close them with '^' on this "
+                   "line (a link's "
                    "words cannot wrap onto the next)");
   return out;
 }
 
-void resolve(const Issue& issue, const SourceLine& line, const std::string& file, Parsed& parsed, Findings& findings) {
+void resolve(const Issue& issue, const SourceLine& line, const std::string& file, Parsed& parsed,
+             Findings& findings) {
   for (Link& link : parsed.links) {
     const std::string name = to_utf8(link.target);
-    const bool blank = std::all_of(parsed.text.begin() + static_cast<std::ptrdiff_t>(link.words_first),
-                                   parsed.text.begin() + static_cast<std::ptrdiff_t>(link.words_end),
-                                   [](char32_t c) { return c == U' '; });
+    const bool blank =
+        std::all_of(parsed.text.begin() + static_cast<std::ptrdiff_t>(link.words_first),
+                    parsed.text.begin() + static_cast<std::ptrdiff_t>(link.words_end),
+                    [](char32_t c) { return c == U' '; });
     if (blank) {
-      findings.error(file, line.number, link.column, "the link's words are blank: there is nothing to click");
+      findings.error(file, line.number, link.column,
+                     "the link's words are blank: there is nothing to click");
       continue;
     }
     const TocArticle* article = issue.find_article(name);
     const PictureFile* picture = issue.find_picture(name);
     if (name.empty()) {
-      findings.error(file, line.number, link.column, "an empty target: name an article or a picture in the braces");
+      findings.error(file, line.number, link.column,
+                     "an empty target: name an article or a picture in the braces");
     } else if (article != nullptr && picture != nullptr) {
       findings.error(file, line.number, link.column,
-                     quote_text(link.target) + " names both an article and a picture: rename one of them");
+                     quote_text(link.target) +
+                         " names both an article and a picture: rename one of them");
     } else if (article != nullptr) {
       link.section = article->section;
       link.article = article->number;
@@ -112,18 +122,21 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
     } else if (picture != nullptr) {
       if (const ReaderPicture* own = reader_picture(picture->entry)) {
         findings.error(file, line.number, link.column,
-                       quote_text(link.target) + " is " + own->what + ", which the reader shows itself, not a picture to link");
+                       quote_text(link.target) + " is " + own->what +
+                           ", which the reader shows itself, not a picture to link");
         continue;
       }
       link.picture = ascii::to_lower(picture->entry);
       link.resolved = true;
     } else if (const ReaderPicture* own = reader_picture(name)) {
       findings.error(file, line.number, link.column,
-                     quote_text(link.target) + " is " + own->what + ", which the reader shows itself, not a picture to link");
+                     quote_text(link.target) + " is " + own->what +
+                         ", which the reader shows itself, not a picture to link");
     } else {
-      findings.error(file, line.number, link.column,
-                     "no article or picture is named " + quote_text(link.target) +
-                         ": an article is named by its entry in toc.txt, a picture by its file in pictures/");
+      findings.error(
+          file, line.number, link.column,
+          "no article or picture is named " + quote_text(link.target) +
+              ": an article is named by its entry in toc.txt, a picture by its file in pictures/");
     }
   }
   // One click on a line follows all its links in their order, and an article link leaves the
@@ -135,18 +148,22 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
     if (link.section > 0) {
       if (first_article != nullptr)
         findings.error(file, line.number, link.column,
-                       "a second article link on this line: one click anywhere on a line opens its first article "
+                       "a second article link on this line: one click anywhere on a line opens its "
+                       "first article "
                        "link, so this one is never followed; put it on a line of its own");
       else if (first_picture != nullptr)
         findings.error(file, line.number, link.column,
-                       "an article link and a picture link on one line: one click follows every link of its line "
-                       "in turn, so a click on either would show the picture and open the article; put them on "
+                       "an article link and a picture link on one line: one click follows every "
+                       "link of its line "
+                       "in turn, so a click on either would show the picture and open the article; "
+                       "put them on "
                        "lines of their own");
       if (first_article == nullptr) first_article = &link;
     } else {
       if (first_article != nullptr && first_picture == nullptr)
         findings.error(file, line.number, link.column,
-                       "a picture link after an article link on one line: one click opens the article and never "
+                       "a picture link after an article link on one line: one click opens the "
+                       "article and never "
                        "shows the picture; put them on lines of their own");
       if (first_picture == nullptr) first_picture = &link;
     }
@@ -155,7 +172,9 @@ void resolve(const Issue& issue, const SourceLine& line, const std::string& file
 
 }  // namespace
 
-std::string article_source_name(const TocArticle& article) { return "articles/" + ascii::to_lower(article.entry); }
+std::string article_source_name(const TocArticle& article) {
+  return "articles/" + ascii::to_lower(article.entry);
+}
 
 SourceFile read_article_source(const Issue& issue, const TocArticle& article, Findings& findings) {
   const std::string relative = article_source_name(article);
@@ -179,24 +198,29 @@ CompiledArticle compile_article(const Issue& issue, const SourceFile& source, Fi
     without_targets.text = parsed.text;
     for (const std::size_t i : parsed.from) without_targets.columns.push_back(line.column(i));
     const SourceLine shown = widen_tabs(without_targets);
-    const std::string text = ascii_text(shown, 0, shown.text.size(), file, "an article holds (the article font draws no other)", findings);
+    const std::string text =
+        ascii_text(shown, 0, shown.text.size(), file,
+                   "an article holds (the article font draws no other)", findings);
     if (shown.text.size() > format::line_width)
       findings.error(file, line.number, shown.column(format::line_width),
                      "the line is " + std::to_string(shown.text.size()) +
                          " characters without its links' targets; the reader shows 80");
     if (text == format::link_marker)
       findings.error(file, line.number, 1,
-                     "a line \"**LINK\": the reader takes the line after it for a link record (links are written "
+                     "a line \"**LINK\": the reader takes the line after it for a link record "
+                     "(links are written "
                      "^words^{target})");
     if (line.number == static_cast<int>(format::max_text_lines) + 1)
       findings.error(file, line.number, 0,
-                     "the article has " + std::to_string(source.lines.size()) + " lines; the reader holds 540");
+                     "the article has " + std::to_string(source.lines.size()) +
+                         " lines; the reader holds 540");
     lines.push_back(text);
     for (const Link& link : parsed.links) {
       if (!link.resolved) continue;
       ++compiled.links;
       if (compiled.links == static_cast<int>(format::max_link_records) + 1)
-        findings.error(file, line.number, link.column, "an 11th link: the reader holds 10 links an article");
+        findings.error(file, line.number, link.column,
+                       "an 11th link: the reader holds 10 links an article");
       lines.push_back(std::string(format::link_marker));
       lines.push_back(std::to_string(line.number) + "," + std::to_string(link.section) + "," +
                       std::to_string(link.article) + "," + link.picture);

@@ -54,7 +54,8 @@ fs::path music_path(const Issue& issue, const MusicChoice& m) {
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact;
   for (fs::directory_iterator it(issue.path("music"), ec), end; !ec && it != end; it.increment(ec))
-    if (ascii::to_lower(it->path().filename().string()) == ascii::to_lower(m.file)) return it->path();
+    if (ascii::to_lower(it->path().filename().string()) == ascii::to_lower(m.file))
+      return it->path();
   return exact;
 }
 
@@ -97,19 +98,21 @@ bool is_music_extension(const std::string& extension) {
 
 // Whether the choice names music the build takes and a file that is there; if not, the error at
 // issue.txt's line.
-bool music_file_named(const Issue& issue, const MusicChoice& m, const fs::path& path, const std::string& extension,
-                      Findings& findings) {
+bool music_file_named(const Issue& issue, const MusicChoice& m, const fs::path& path,
+                      const std::string& extension, Findings& findings) {
   const std::string from = issue.shown("issue.txt");
   if (!is_music_extension(extension)) {
-    findings.error(from, m.line, m.column,
-                   std::string(m.key) + " \"" + m.file +
-                       "\": not music the build takes (a song source .song, or a module .mod, .s3m or .xm)");
+    findings.error(
+        from, m.line, m.column,
+        std::string(m.key) + " \"" + m.file +
+            "\": not music the build takes (a song source .song, or a module .mod, .s3m or .xm)");
     return false;
   }
   std::error_code ec;
   if (!fs::exists(path, ec)) {
     findings.error(from, m.line, m.column,
-                   std::string(m.key) + " \"" + m.file + "\": no file " + issue.shown("music/" + m.file));
+                   std::string(m.key) + " \"" + m.file + "\": no file " +
+                       issue.shown("music/" + m.file));
     return false;
   }
   return true;
@@ -117,8 +120,8 @@ bool music_file_named(const Issue& issue, const MusicChoice& m, const fs::path& 
 
 // A song source made into a module, the choice's musician in place of the song's own when it
 // names one; false when the song cannot be read (said).
-bool song_module(const fs::path& path, const std::string& shown, const MusicChoice& m, Findings& findings,
-                 gdm::Module& module) {
+bool song_module(const fs::path& path, const std::string& shown, const MusicChoice& m,
+                 Findings& findings, gdm::Module& module) {
   const SourceFile file = read_source(path, shown, findings);
   if (!file.read) return false;
   try {
@@ -138,14 +141,15 @@ bool song_module(const fs::path& path, const std::string& shown, const MusicChoi
 // musician not named are warnings; false when it cannot be read or converted (said).
 bool tracker_module(const fs::path& path, const std::string& shown, const std::string& extension,
                     const MusicChoice& m, Findings& findings, gdm::Module& module) {
-  const TrackerFormat format = extension == ".mod" ? TrackerFormat::mod
+  const TrackerFormat format = extension == ".mod"   ? TrackerFormat::mod
                                : extension == ".s3m" ? TrackerFormat::s3m
                                                      : TrackerFormat::xm;
   std::vector<std::uint8_t> bytes;
   std::string why;
   if (!read_source_file(path, max_module_bytes, bytes, why)) {
     findings.error(shown, 0, 0,
-                   why.rfind("larger than", 0) == 0 ? why + ": not a module for the reader" : "cannot be read: " + why);
+                   why.rfind("larger than", 0) == 0 ? why + ": not a module for the reader"
+                                                    : "cannot be read: " + why);
     return false;
   }
   ConvertedModule converted;
@@ -160,24 +164,27 @@ bool tracker_module(const fs::path& path, const std::string& shown, const std::s
   if (!converted.lost.empty()) {
     std::string lost;
     for (const std::string& l : converted.lost) lost += (lost.empty() ? "" : "; ") + l;
-    findings.warn(shown, 0, 0, std::string("made into the reader's module format (GDM) without what GDM cannot "
-                                           "hold: ") + lost);
+    findings.warn(shown, 0, 0,
+                  std::string("made into the reader's module format (GDM) without what GDM cannot "
+                              "hold: ") +
+                      lost);
   }
   if (m.musician.empty())
     findings.warn(shown, 0, 0,
                   std::string("no musician: a ") + format_name(format) +
-                      " module has no field for one, so name it in issue.txt after the file (" + m.key + " \"" +
-                      m.file + "\" \"Name\")");
+                      " module has no field for one, so name it in issue.txt after the file (" +
+                      m.key + " \"" + m.file + "\" \"Name\")");
   return true;
 }
 
 // The module as the choice's entry of the archive; an intro of one order is a warning.
-void add_module_entry(Checked& c, const MusicChoice& m, const std::string& shown, const gdm::Module& module,
-                      Findings& findings) {
+void add_module_entry(Checked& c, const MusicChoice& m, const std::string& shown,
+                      const gdm::Module& module, Findings& findings) {
   if (std::string(m.key) == "intro" && module.orders.size() < 2)
-    findings.warn(shown, 0, 0,
-                  "the intro's module has one order: the intro moves it to its second order when the logo "
-                  "appears (the shipped intro's layout is in content/music/q2intro.song)");
+    findings.warn(
+        shown, 0, 0,
+        "the intro's module has one order: the intro moves it to its second order when the logo "
+        "appears (the shipped intro's layout is in content/music/q2intro.song)");
   try {
     c.entries[m.entry] = gdm::write_gdm(module);
   } catch (const gdm::WriteError& e) {
@@ -194,20 +201,26 @@ void check_music_choice(Checked& c, const MusicChoice& m, Findings& findings) {
   if (!music_file_named(issue, m, path, extension, findings)) return;
   const std::string shown = issue.shown("music/" + path.filename().string());
   gdm::Module module;
-  const bool made = extension == ".song" ? song_module(path, shown, m, findings, module)
-                                         : tracker_module(path, shown, extension, m, findings, module);
+  const bool made = extension == ".song"
+                        ? song_module(path, shown, m, findings, module)
+                        : tracker_module(path, shown, extension, m, findings, module);
   if (made) add_module_entry(c, m, shown, module, findings);
 }
 
 // Modules and songs in music/ that nothing plays.
 void warn_unused_music(const Issue& issue, Findings& findings) {
   std::error_code ec;
-  for (fs::directory_iterator it(issue.path("music"), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(issue.path("music"), ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!is_music_extension(extension_of(name))) continue;
-    const bool used = std::any_of(issue.music.begin(), issue.music.end(),
-                                  [&](const MusicChoice& m) { return ascii::to_lower(m.file) == ascii::to_lower(name); });
-    if (!used) findings.warn(issue.shown("music/" + name), 0, 0, "not named in issue.txt: it is not shipped");
+    const bool used =
+        std::any_of(issue.music.begin(), issue.music.end(), [&](const MusicChoice& m) {
+          return ascii::to_lower(m.file) == ascii::to_lower(name);
+        });
+    if (!used)
+      findings.warn(issue.shown("music/" + name), 0, 0,
+                    "not named in issue.txt: it is not shipped");
   }
 }
 
@@ -229,7 +242,8 @@ std::string named_by(const Issue& issue, const std::vector<std::size_t>& choices
     keys.push_back(issue.music[i].key);
     lines.push_back(std::to_string(issue.music[i].line));
   }
-  return " (named by " + join_names(keys) + ": lines " + join_names(lines) + " of " + issue.shown("issue.txt") + ")";
+  return " (named by " + join_names(keys) + ": lines " + join_names(lines) + " of " +
+         issue.shown("issue.txt") + ")";
 }
 
 // Each piece of music issue.txt names, checked and made into its entry. A file named more than
@@ -283,7 +297,8 @@ void check_titles(Checked& c, const Tools& tools, Findings& findings) {
   std::array<int, 256> widths{};
   widths.fill(-1);
   for (const head_font::Glyph& g : rendered.glyphs)
-    if (widths[static_cast<std::size_t>(g.code)] < 0) widths[static_cast<std::size_t>(g.code)] = g.width;
+    if (widths[static_cast<std::size_t>(g.code)] < 0)
+      widths[static_cast<std::size_t>(g.code)] = g.width;
   const int missing_width = rendered.glyphs.empty() ? 0 : rendered.glyphs[0].width;
   const std::string toc = issue.shown("toc.txt");
   for (const TocArticle& a : issue.articles) {
@@ -306,7 +321,8 @@ void check_titles(Checked& c, const Tools& tools, Findings& findings) {
     if (width > title_room)
       findings.error(toc, a.title_line, a.title_column,
                      "the title \"" + cp437::to_utf8(a.title) + "\" is " + std::to_string(width) +
-                         " pixels wide in the title font; a list row holds " + std::to_string(title_room));
+                         " pixels wide in the title font; a list row holds " +
+                         std::to_string(title_room));
   }
 }
 
@@ -318,13 +334,16 @@ void check_pictures(Checked& c, Findings& findings) {
     if (make_picture_entry(issue, p, findings, entry)) c.entries[p.entry] = std::move(entry);
   }
   const auto brought = [&](const char* entry) {
-    return std::any_of(issue.pictures.begin(), issue.pictures.end(),
-                       [&](const PictureFile& p) { return p.entry == entry && p.kind != PictureKind::drawn; });
+    return std::any_of(issue.pictures.begin(), issue.pictures.end(), [&](const PictureFile& p) {
+      return p.entry == entry && p.kind != PictureKind::drawn;
+    });
   };
   if (brought("QUIN2-4.PCX") && !brought("QUIN2MS1.PCX"))
     findings.warn(issue.shown("pictures"), 0, 0,
-                  "the interface picture is the issue's own but its sprite sheet (quin2ms1) is drawn: the drawn "
-                  "sprites take their colours from the interface's palette at the drawn picture's colour numbers");
+                  "the interface picture is the issue's own but its sprite sheet (quin2ms1) is "
+                  "drawn: the drawn "
+                  "sprites take their colours from the interface's palette at the drawn picture's "
+                  "colour numbers");
 }
 
 void check_articles(Checked& c, Findings& findings) {
@@ -338,41 +357,49 @@ void check_articles(Checked& c, Findings& findings) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
       findings.error(issue.shown("toc.txt"), a.entry_line, a.entry_column,
-                     "article " + std::to_string(a.number) + " of section " + std::to_string(a.section) + " (\"" +
-                         a.entry + "\") is missing: no file " + issue.shown(relative));
+                     "article " + std::to_string(a.number) + " of section " +
+                         std::to_string(a.section) + " (\"" + a.entry + "\") is missing: no file " +
+                         issue.shown(relative));
       continue;
     }
     const SourceFile source = read_article_source(issue, a, findings);
     if (!source.read) continue;
     CompiledArticle compiled = compile_article(issue, source, findings);
     for (const std::string& p : compiled.pictures) linked_pictures.insert(p);
-    c.entries[ascii::to_upper(a.entry)] = std::vector<std::uint8_t>(compiled.entry.begin(), compiled.entry.end());
+    c.entries[ascii::to_upper(a.entry)] =
+        std::vector<std::uint8_t>(compiled.entry.begin(), compiled.entry.end());
   }
   std::error_code ec;
   std::vector<std::string> strays;
-  for (fs::directory_iterator it(issue.path("articles"), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(issue.path("articles"), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code type_error;
-    if (it->is_regular_file(type_error) && named.count(ascii::to_lower(it->path().filename().string())) == 0)
+    if (it->is_regular_file(type_error) &&
+        named.count(ascii::to_lower(it->path().filename().string())) == 0)
       strays.push_back(it->path().filename().string());
   }
   std::sort(strays.begin(), strays.end());
   for (const std::string& s : strays)
-    findings.warn(issue.shown("articles/" + s), 0, 0, "not named by the table of contents: it is not shipped");
+    findings.warn(issue.shown("articles/" + s), 0, 0,
+                  "not named by the table of contents: it is not shipped");
   for (const PictureFile& p : issue.pictures)
     if (reader_picture(p.entry) == nullptr && linked_pictures.count(p.entry) == 0)
-      findings.warn(issue.shown("pictures/" + p.file), 0, 0, "no article links it (it is shipped all the same)");
+      findings.warn(issue.shown("pictures/" + p.file), 0, 0,
+                    "no article links it (it is shipped all the same)");
 }
 
 // The drawing of a picture, from the cache when it holds one made from the same words by this
 // tool; fonts are opened on the first drawing.
 bool drawn_picture(const std::string& name, const pictures::Words& words, const Tools& tools,
-                   std::unique_ptr<pictures::Fonts>& fonts, std::vector<std::uint8_t>& entry, std::string& error) {
+                   std::unique_ptr<pictures::Fonts>& fonts, std::vector<std::uint8_t>& entry,
+                   std::string& error) {
   std::string key = name;
   for (const std::string& s : words.sections) key += "\n" + s;
   key += "\n" + words.name + "\n" + words.number + "\n" + words.tagline + "\n";
   const fs::path cached = tools.cache_dir.empty() ? fs::path() : fs::path(tools.cache_dir) / name;
   const fs::path key_file = cached.string() + ".key";
-  const fs::path raw = tools.raw_dir.empty() ? fs::path() : fs::path(tools.raw_dir) / (name + ".raw");
+  const fs::path raw =
+      tools.raw_dir.empty() ? fs::path() : fs::path(tools.raw_dir) / (name + ".raw");
   std::error_code ec;
   if (!cached.empty() && fs::exists(cached, ec) && (raw.empty() || fs::exists(raw, ec))) {
     std::vector<std::uint8_t> held, bytes;
@@ -381,8 +408,9 @@ bool drawn_picture(const std::string& name, const pictures::Words& words, const 
     const fs::path tool = fs::read_symlink("/proc/self/exe", e1);
     const auto tool_time = fs::last_write_time(tool, e2);
     const auto cached_time = fs::last_write_time(cached, e3);
-    if (read_build_file(key_file, key.size(), held, why) && std::string(held.begin(), held.end()) == key && !e1 &&
-        !e2 && !e3 && cached_time >= tool_time && read_build_file(cached, std::size_t{4} << 20, bytes, why)) {
+    if (read_build_file(key_file, key.size(), held, why) &&
+        std::string(held.begin(), held.end()) == key && !e1 && !e2 && !e3 &&
+        cached_time >= tool_time && read_build_file(cached, std::size_t{4} << 20, bytes, why)) {
       entry = std::move(bytes);
       return true;
     }
@@ -405,7 +433,8 @@ bool drawn_picture(const std::string& name, const pictures::Words& words, const 
   }
   if (!cached.empty()) {
     fs::create_directories(tools.cache_dir, ec);
-    if (!write_output_file(cached.string(), entry, error) || !write_output_file(key_file.string(), key, error))
+    if (!write_output_file(cached.string(), entry, error) ||
+        !write_output_file(key_file.string(), key, error))
       return false;
   }
   return true;
@@ -467,7 +496,9 @@ std::vector<std::string> table_lines(const Issue& issue, bool titles_in_utf8) {
       std::string line;
       for (const TocArticle& a : issue.articles) {
         if (a.section != s) continue;
-        const std::string text = kind == 1 ? a.entry : titles_in_utf8 ? cp437::to_utf8(a.title) : a.title;
+        const std::string text = kind == 1        ? a.entry
+                                 : titles_in_utf8 ? cp437::to_utf8(a.title)
+                                                  : a.title;
         line += (line.empty() ? "\"" : ", \"") + text + "\"";
       }
       lines.push_back(line);
@@ -490,14 +521,16 @@ Words words_of(const Issue& issue) {
   for (const MusicChoice& m : issue.music) {
     std::string who = m.musician;
     if (who.empty() && extension_of(m.file) == ".song") who = song_musician(issue, m);
-    if (!who.empty() && std::find(musicians.begin(), musicians.end(), who) == musicians.end()) musicians.push_back(who);
+    if (!who.empty() && std::find(musicians.begin(), musicians.end(), who) == musicians.end())
+      musicians.push_back(who);
   }
   w.musicians = join_names(musicians);
   w.summary = "reader of issue " + issue.number + " of the " + issue.name + " disk magazine";
   return w;
 }
 
-Checked check_issue(const fs::path& folder, const std::string& shown, const Tools& tools, Findings& findings) {
+Checked check_issue(const fs::path& folder, const std::string& shown, const Tools& tools,
+                    Findings& findings) {
   Checked c;
   c.issue = read_issue(folder, shown, findings);
   std::error_code ec;
@@ -512,20 +545,23 @@ Checked check_issue(const fs::path& folder, const std::string& shown, const Tool
     }
   }
   c.words = words_of(c.issue);
-  std::stable_sort(findings.list.begin(), findings.list.end(), [](const Finding& a, const Finding& b) {
-    if (a.file != b.file) return a.file < b.file;
-    if (a.line != b.line) return a.line < b.line;
-    return a.column < b.column;
-  });
+  std::stable_sort(findings.list.begin(), findings.list.end(),
+                   [](const Finding& a, const Finding& b) {
+                     if (a.file != b.file) return a.file < b.file;
+                     if (a.line != b.line) return a.line < b.line;
+                     return a.column < b.column;
+                   });
   return c;
 }
 
 bool make_entries(Checked& checked, const Tools& tools,
-                  std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries, std::string& error) {
+                  std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries,
+                  std::string& error) {
   std::map<std::string, std::vector<std::uint8_t>> all = checked.entries;
   all[sound_driver_entry] = sound_drv::sound_drv_file();
   pictures::Words words;
-  for (std::size_t s = 0; s < words.sections.size(); ++s) words.sections[s] = checked.issue.section_names[s];
+  for (std::size_t s = 0; s < words.sections.size(); ++s)
+    words.sections[s] = checked.issue.section_names[s];
   words.name = checked.words.name;
   words.number = checked.words.number;
   words.tagline = checked.words.tagline;
@@ -556,24 +592,31 @@ std::string reader_texts(const Issue& issue, const Words& words) {
       "// Generated by quintral-stage from the issue's sources (" + issue.shown_folder +
       "): the table of contents, the texts and the sections' names; edit those.\n#pragma once\n\n"
       "inline constexpr const char* issue_toc_lines[15] = {\n";
-  for (const std::string& line : table_lines(issue, false)) out += "    " + cpp_string(line) + ",\n";
+  for (const std::string& line : table_lines(issue, false))
+    out += "    " + cpp_string(line) + ",\n";
   out += "};\n\ninline constexpr int issue_article_counts[] = {";
   for (int s = 1; s <= section_count; ++s)
     out += (s > 1 ? ", " : "") + std::to_string(issue.counts[static_cast<std::size_t>(s)]);
   out += "};\ninline constexpr const char* issue_article_entries[] = {";
   for (std::size_t i = 0; i < issue.articles.size(); ++i)
     out += (i > 0 ? ", " : "") + cpp_string(issue.articles[i].entry);
-  out += "};\n\n// The sections' names, section 1 at index 0 (UTF-8).\ninline constexpr const char* issue_section_names[7] = {";
-  for (std::size_t s = 0; s < issue.section_names.size(); ++s) out += (s > 0 ? ", " : "") + cpp_string(issue.section_names[s]);
+  out +=
+      "};\n\n// The sections' names, section 1 at index 0 (UTF-8).\ninline constexpr const char* "
+      "issue_section_names[7] = {";
+  for (std::size_t s = 0; s < issue.section_names.size(); ++s)
+    out += (s > 0 ? ", " : "") + cpp_string(issue.section_names[s]);
   out += "};\n\n";
-  out += "inline constexpr const char* issue_song_title_1 = " + cpp_string(issue.song_titles[1]) + ";\n";
-  out += "inline constexpr const char* issue_song_title_2 = " + cpp_string(issue.song_titles[2]) + ";\n";
+  out += "inline constexpr const char* issue_song_title_1 = " + cpp_string(issue.song_titles[1]) +
+         ";\n";
+  out += "inline constexpr const char* issue_song_title_2 = " + cpp_string(issue.song_titles[2]) +
+         ";\n";
   out += "inline constexpr const char* issue_caption = " + cpp_string(issue.caption) + ";\n\n";
   out += "// The issue's words (UTF-8).\n";
   out += "inline constexpr const char* issue_magazine_name = " + cpp_string(words.name) + ";\n";
   out += "inline constexpr const char* issue_number = " + cpp_string(words.number) + ";\n";
   out += "inline constexpr const char* issue_title = " + cpp_string(words.title) + ";\n";
-  out += "inline constexpr const char* issue_description = " + cpp_string(words.description) + ";\n";
+  out +=
+      "inline constexpr const char* issue_description = " + cpp_string(words.description) + ";\n";
   out += "inline constexpr const char* issue_musicians = " + cpp_string(words.musicians) + ";\n";
   return out;
 }
@@ -605,7 +648,8 @@ std::string words_cmake(const Issue& issue, const Words& words, const std::strin
 }
 
 std::string page_toc(const Issue& issue) {
-  std::string out = "# The table of contents as the reader shows it, from " + issue.shown("toc.txt") + ".\n";
+  std::string out =
+      "# The table of contents as the reader shows it, from " + issue.shown("toc.txt") + ".\n";
   for (const std::string& line : table_lines(issue, true)) out += line + "\n";
   return out;
 }

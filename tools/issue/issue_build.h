@@ -25,8 +25,8 @@ namespace issue {
 
 // What the build takes from the machine: the faces of the drawn pictures and of the title font.
 struct Tools {
-  std::string dejavu_dir;   // the DejaVu faces (DejaVuSans.ttf ...)
-  std::string title_font;   // the face head.fnt is rendered from
+  std::string dejavu_dir;  // the DejaVu faces (DejaVuSans.ttf ...)
+  std::string title_font;  // the face head.fnt is rendered from
   int title_font_size = 20;
   // When not empty: the drawn pictures are kept here between builds (made again when the words
   // they show or the tool change), and what each drawing made, as the tests read it.
@@ -51,12 +51,13 @@ struct Checked {
 
 // Checks the issue in the folder (shown: how findings name it). Every finding goes to findings,
 // sorted by file and place.
-Checked check_issue(const std::filesystem::path& folder, const std::string& shown, const Tools& tools,
-                    Findings& findings);
+Checked check_issue(const std::filesystem::path& folder, const std::string& shown,
+                    const Tools& tools, Findings& findings);
 
 // The entries of a checked issue without errors, sorted by name: false with the reason when a
 // drawing fails.
-bool make_entries(Checked& checked, const Tools& tools, std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries,
+bool make_entries(Checked& checked, const Tools& tools,
+                  std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries,
                   std::string& error);
 
 // The issue's words from its sources: issue.txt, the table's count, the musicians of its three

@@ -26,7 +26,8 @@
 namespace issue {
 
 // The reason an output refuses a source of the issue.
-inline constexpr std::string_view source_only_read = "it is a source of the issue, which is only read";
+inline constexpr std::string_view source_only_read =
+    "it is a source of the issue, which is only read";
 
 // For as long as it lives (one at a time), every file read_source_file reads is guarded as a
 // read-only input of this process.
@@ -46,25 +47,28 @@ class SourcesOnlyRead {
 // "larger than 4 MB": the reason a file over max bytes is not read.
 inline std::string larger_than(std::size_t max) {
   return max % (std::size_t{1} << 20) == 0 ? "larger than " + std::to_string(max >> 20) + " MB"
-                                            : "larger than " + std::to_string(max) + " bytes";
+                                           : "larger than " + std::to_string(max) + " bytes";
 }
 
 // A source of the issue, whole: false with the reason ("not a plain file", "larger than 4 MB",
 // the system's) when it cannot be read or is larger than max bytes.
-bool read_source_file(const std::filesystem::path& path, std::size_t max, std::string& bytes, std::string& why);
-bool read_source_file(const std::filesystem::path& path, std::size_t max, std::vector<std::uint8_t>& bytes,
+bool read_source_file(const std::filesystem::path& path, std::size_t max, std::string& bytes,
                       std::string& why);
+bool read_source_file(const std::filesystem::path& path, std::size_t max,
+                      std::vector<std::uint8_t>& bytes, std::string& why);
 
 // A file of the build's own (a drawing it keeps between builds), read the same way but never
 // guarded.
-bool read_build_file(const std::filesystem::path& path, std::size_t max, std::vector<std::uint8_t>& bytes,
-                     std::string& why);
+bool read_build_file(const std::filesystem::path& path, std::size_t max,
+                     std::vector<std::uint8_t>& bytes, std::string& why);
 
 // The file at the path, written whole as every output is; false with a message naming the path.
 bool write_output_file(const std::string& path, std::string_view bytes, std::string& error);
 
-inline bool write_output_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  return write_output_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+inline bool write_output_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                              std::string& error) {
+  return write_output_file(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 // Writes the file only when it does not hold these bytes already (so that what depends on it is

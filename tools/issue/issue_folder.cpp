@@ -5,9 +5,9 @@
 #include <set>
 #include <system_error>
 
+#include "drawn_names.h"
 #include "formats/archive_format.h"
 #include "formats/ascii_case.h"
-#include "drawn_names.h"
 
 namespace issue {
 namespace fs = std::filesystem;
@@ -30,7 +30,8 @@ struct Statement {
 };
 
 std::map<std::string, Statement> read_statements(const SourceFile& file, Findings& findings,
-                                                 const std::vector<std::string>& known, const std::string& known_text) {
+                                                 const std::vector<std::string>& known,
+                                                 const std::string& known_text) {
   std::map<std::string, Statement> out;
   for (const SourceLine* line : data_lines(file)) {
     Statement s;
@@ -38,13 +39,15 @@ std::map<std::string, Statement> read_statements(const SourceFile& file, Finding
     std::string why;
     std::size_t at = 0;
     if (!split_items(*line, true, s.items, why, at)) {
-      findings.error(file.shown, line->number, line->column(at), "a line must read: name \"text\" (" + why + ")");
+      findings.error(file.shown, line->number, line->column(at),
+                     "a line must read: name \"text\" (" + why + ")");
       continue;
     }
     const std::string name = to_utf8(s.items[0].text);
     if (s.items[0].quoted || s.items.size() < 2 ||
         std::any_of(s.items.begin() + 1, s.items.end(), [](const Item& i) { return !i.quoted; })) {
-      findings.error(file.shown, line->number, line->column(s.items[0].first), "a line must read: name \"text\"");
+      findings.error(file.shown, line->number, line->column(s.items[0].first),
+                     "a line must read: name \"text\"");
       continue;
     }
     if (std::find(known.begin(), known.end(), name) == known.end()) {
@@ -54,7 +57,8 @@ std::map<std::string, Statement> read_statements(const SourceFile& file, Finding
     }
     if (auto seen = out.find(name); seen != out.end()) {
       findings.error(file.shown, line->number, line->column(s.items[0].first),
-                     name + " is given twice (first on line " + std::to_string(seen->second.line->number) + ")");
+                     name + " is given twice (first on line " +
+                         std::to_string(seen->second.line->number) + ")");
       continue;
     }
     out.emplace(name, std::move(s));
@@ -65,8 +69,8 @@ std::map<std::string, Statement> read_statements(const SourceFile& file, Finding
 int last_line(const SourceFile& file) { return file.lines.empty() ? 0 : file.lines.back().number; }
 
 // A value that is any printable text (UTF-8), at most max characters.
-std::string free_text(const SourceFile& file, const Statement& s, std::size_t index, std::size_t max,
-                      const std::string& what, Findings& findings) {
+std::string free_text(const SourceFile& file, const Statement& s, std::size_t index,
+                      std::size_t max, const std::string& what, Findings& findings) {
   const Item& item = s.items[index];
   if (item.text.size() > max)
     findings.error(file.shown, s.line->number, s.line->column(item.first),
@@ -78,23 +82,26 @@ std::string free_text(const SourceFile& file, const Statement& s, std::size_t in
 void read_issue_file(Issue& issue, Findings& findings) {
   const SourceFile file = read_source(issue.path("issue.txt"), issue.shown("issue.txt"), findings);
   if (!file.read) return;
-  const auto statements =
-      read_statements(file, findings, {"name", "number", "description", "tagline", "intro", "song_1", "song_2"},
-                      "name, number, description, tagline, intro, song_1 and song_2");
-  auto one = [&](const char* name, std::string& value, std::size_t max, const std::string& what, bool required) {
+  const auto statements = read_statements(
+      file, findings, {"name", "number", "description", "tagline", "intro", "song_1", "song_2"},
+      "name, number, description, tagline, intro, song_1 and song_2");
+  auto one = [&](const char* name, std::string& value, std::size_t max, const std::string& what,
+                 bool required) {
     const auto it = statements.find(name);
     if (it == statements.end()) {
       if (required)
-        findings.error(file.shown, last_line(file), 0, std::string("no ") + name + ": " + what + " is needed");
+        findings.error(file.shown, last_line(file), 0,
+                       std::string("no ") + name + ": " + what + " is needed");
       return;
     }
     if (it->second.items.size() != 2)
-      findings.error(file.shown, it->second.line->number, it->second.line->column(it->second.items[2].first),
+      findings.error(file.shown, it->second.line->number,
+                     it->second.line->column(it->second.items[2].first),
                      std::string(name) + " takes one text");
     value = free_text(file, it->second, 1, max, what, findings);
     if (value.empty() && required)
-      findings.error(file.shown, it->second.line->number, it->second.line->column(it->second.items[1].first),
-                     what + " is empty");
+      findings.error(file.shown, it->second.line->number,
+                     it->second.line->column(it->second.items[1].first), what + " is empty");
   };
   one("name", issue.name, max_name_chars, "the magazine's name", true);
   one("number", issue.number, max_number_chars, "the issue's number", true);
@@ -115,27 +122,32 @@ void read_issue_file(Issue& issue, Findings& findings) {
       findings.error(file.shown, s.line->number, s.line->column(s.items[3].first),
                      std::string(m.key) + " takes a file and, after it, its musician");
     m.file = to_utf8(s.items[1].text);
-    if (s.items.size() >= 3) m.musician = ascii_text(*s.line, s.items[2].text_first, s.items[2].text_end, file.shown,
-                                                     "a module's musician holds", findings);
+    if (s.items.size() >= 3)
+      m.musician = ascii_text(*s.line, s.items[2].text_first, s.items[2].text_end, file.shown,
+                              "a module's musician holds", findings);
     if (m.musician.size() > 31)
       findings.error(file.shown, s.line->number, s.line->column(s.items[2].first),
-                     "the musician is " + std::to_string(m.musician.size()) + " characters; a module holds 31");
+                     "the musician is " + std::to_string(m.musician.size()) +
+                         " characters; a module holds 31");
   }
 }
 
 // The counts line: one count of 1..11 for each section, into issue.counts; false when it does
 // not hold them (said).
-bool read_counts(Issue& issue, const SourceFile& file, const SourceLine& counts, Findings& findings) {
+bool read_counts(Issue& issue, const SourceFile& file, const SourceLine& counts,
+                 Findings& findings) {
   std::vector<Item> items;
   std::string why;
   std::size_t at = 0;
   if (!split_items(counts, false, items, why, at)) {
-    findings.error(file.shown, counts.number, counts.column(at), "the counts line is malformed: " + why);
+    findings.error(file.shown, counts.number, counts.column(at),
+                   "the counts line is malformed: " + why);
     return false;
   }
   if (items.size() != section_count) {
     findings.error(file.shown, counts.number, 0,
-                   "the counts line has " + std::to_string(items.size()) + " items; it needs one per section, 7");
+                   "the counts line has " + std::to_string(items.size()) +
+                       " items; it needs one per section, 7");
     return false;
   }
   bool ok = true;
@@ -149,7 +161,8 @@ bool read_counts(Issue& issue, const SourceFile& file, const SourceLine& counts,
     }
     if (!number) {
       findings.error(file.shown, counts.number, counts.column(item.first),
-                     "the count of section " + std::to_string(s) + " is not a number: " + to_utf8(item.text));
+                     "the count of section " + std::to_string(s) +
+                         " is not a number: " + to_utf8(item.text));
       ok = false;
     } else if (value < 1 || value > max_articles) {
       findings.error(file.shown, counts.number, counts.column(item.first),
@@ -164,8 +177,8 @@ bool read_counts(Issue& issue, const SourceFile& file, const SourceLine& counts,
 
 // The title of article a + 1 of section s, at its column of the title line; false when it is
 // empty or too long (said).
-bool read_title(const SourceFile& file, const SourceLine& line, const Item& item, int s, std::size_t a,
-                std::vector<TocArticle>& articles, Findings& findings) {
+bool read_title(const SourceFile& file, const SourceLine& line, const Item& item, int s,
+                std::size_t a, std::vector<TocArticle>& articles, Findings& findings) {
   const int column = line.column(item.first);
   bool ok = true;
   TocArticle article;
@@ -179,8 +192,8 @@ bool read_title(const SourceFile& file, const SourceLine& line, const Item& item
     ok = false;
   } else if (item.text.size() > max_title_chars) {
     findings.error(file.shown, line.number, column,
-                   "the title " + quoted(to_utf8(item.text)) + " is " + std::to_string(item.text.size()) +
-                       " characters; a list row holds about 50");
+                   "the title " + quoted(to_utf8(item.text)) + " is " +
+                       std::to_string(item.text.size()) + " characters; a list row holds about 50");
     ok = false;
   }
   articles.push_back(std::move(article));
@@ -189,13 +202,13 @@ bool read_title(const SourceFile& file, const SourceLine& line, const Item& item
 
 // The entry name of article a + 1 of section s, given to the article of that title; false when
 // it is not a DOS name or is used twice (said).
-bool read_entry(const Issue& issue, const SourceFile& file, const SourceLine& line, const Item& item, int s,
-                std::size_t a, std::map<std::string, int>& seen_entries, std::vector<TocArticle>& articles,
-                Findings& findings) {
+bool read_entry(const Issue& issue, const SourceFile& file, const SourceLine& line,
+                const Item& item, int s, std::size_t a, std::map<std::string, int>& seen_entries,
+                std::vector<TocArticle>& articles, Findings& findings) {
   const int column = line.column(item.first);
   bool ok = true;
-  const std::string entry = ascii_text(line, item.text_first, item.text_end, file.shown,
-                                       "an entry name holds", findings);
+  const std::string entry =
+      ascii_text(line, item.text_first, item.text_end, file.shown, "an entry name holds", findings);
   if (!is_dos_name(entry)) {
     findings.error(file.shown, line.number, column,
                    "the entry name " + quoted(to_utf8(item.text)) +
@@ -211,7 +224,8 @@ bool read_entry(const Issue& issue, const SourceFile& file, const SourceLine& li
   }
   // The entries follow the titles of the same section in the same order.
   std::size_t index = 0;
-  for (int earlier = 1; earlier < s; ++earlier) index += static_cast<std::size_t>(issue.counts[static_cast<std::size_t>(earlier)]);
+  for (int earlier = 1; earlier < s; ++earlier)
+    index += static_cast<std::size_t>(issue.counts[static_cast<std::size_t>(earlier)]);
   index += a;
   if (index < articles.size() && articles[index].section == s) {
     articles[index].entry = entry;
@@ -223,23 +237,25 @@ bool read_entry(const Issue& issue, const SourceFile& file, const SourceLine& li
 
 // The titles (kind 0) or the entry names (kind 1) of section s, from its line of the table;
 // false when the line or one of them is wrong (said).
-bool read_section_line(const Issue& issue, const SourceFile& file, const SourceLine& line, int s, int kind,
-                       std::map<std::string, int>& seen_entries, std::vector<TocArticle>& articles,
-                       Findings& findings) {
+bool read_section_line(const Issue& issue, const SourceFile& file, const SourceLine& line, int s,
+                       int kind, std::map<std::string, int>& seen_entries,
+                       std::vector<TocArticle>& articles, Findings& findings) {
   const int want = issue.counts[static_cast<std::size_t>(s)];
   const std::string what = kind == 0 ? "title" : "entry name";
   std::vector<Item> items;
   std::string why;
   std::size_t at = 0;
   if (!split_items(line, false, items, why, at)) {
-    findings.error(file.shown, line.number, line.column(at), "the " + what + " line is malformed: " + why);
+    findings.error(file.shown, line.number, line.column(at),
+                   "the " + what + " line is malformed: " + why);
     return false;
   }
   bool ok = true;
   if (static_cast<int>(items.size()) != want) {
     findings.error(file.shown, line.number, 0,
-                   "section " + std::to_string(s) + " has " + std::to_string(want) + " articles but this line holds " +
-                       std::to_string(items.size()) + " " + what + "s");
+                   "section " + std::to_string(s) + " has " + std::to_string(want) +
+                       " articles but this line holds " + std::to_string(items.size()) + " " +
+                       what + "s");
     ok = false;
   }
   for (std::size_t a = 0; a < items.size(); ++a) {
@@ -276,7 +292,8 @@ void read_toc(Issue& issue, Findings& findings) {
   for (int s = 1; s <= section_count; ++s)
     for (int kind = 0; kind < 2; ++kind) {  // 0 titles, 1 entry names
       const SourceLine& line = *lines[static_cast<std::size_t>(s + (kind == 0 ? 0 : 7))];
-      if (!read_section_line(issue, file, line, s, kind, seen_entries, articles, findings)) ok = false;
+      if (!read_section_line(issue, file, line, s, kind, seen_entries, articles, findings))
+        ok = false;
     }
   issue.articles = std::move(articles);
   issue.toc_ok = ok;
@@ -285,23 +302,26 @@ void read_toc(Issue& issue, Findings& findings) {
 void read_texts(Issue& issue, Findings& findings) {
   const SourceFile file = read_source(issue.path("texts.txt"), issue.shown("texts.txt"), findings);
   if (!file.read) return;
-  const auto statements = read_statements(file, findings, {"song_title_1", "song_title_2", "caption"},
-                                          "song_title_1, song_title_2 and caption");
+  const auto statements =
+      read_statements(file, findings, {"song_title_1", "song_title_2", "caption"},
+                      "song_title_1, song_title_2 and caption");
   for (int song = 1; song <= 2; ++song) {
     const std::string name = "song_title_" + std::to_string(song);
     const std::size_t width = song_title_widths[song];
     const auto it = statements.find(name);
     if (it == statements.end()) {
-      findings.error(file.shown, last_line(file), 0, "no " + name + ": the now-playing box shows it");
+      findings.error(file.shown, last_line(file), 0,
+                     "no " + name + ": the now-playing box shows it");
       continue;
     }
     const Statement& s = it->second;
     const Item& item = s.items[1];
-    std::string title = ascii_text(*s.line, item.text_first, item.text_end, file.shown, "a song title holds", findings);
+    std::string title = ascii_text(*s.line, item.text_first, item.text_end, file.shown,
+                                   "a song title holds", findings);
     if (title.size() > width)
       findings.error(file.shown, s.line->number, s.line->column(item.first),
-                     name + " is " + std::to_string(title.size()) + " characters; the now-playing box holds " +
-                         std::to_string(width));
+                     name + " is " + std::to_string(title.size()) +
+                         " characters; the now-playing box holds " + std::to_string(width));
     title.resize(width, ' ');
     issue.song_titles[static_cast<std::size_t>(song)] = title;
   }
@@ -311,7 +331,8 @@ void read_texts(Issue& issue, Findings& findings) {
   } else {
     const Statement& s = it->second;
     const Item& item = s.items[1];
-    issue.caption = ascii_text(*s.line, item.text_first, item.text_end, file.shown, "the caption holds", findings);
+    issue.caption = ascii_text(*s.line, item.text_first, item.text_end, file.shown,
+                               "the caption holds", findings);
     if (issue.caption.empty() || issue.caption.size() > max_caption_chars)
       findings.error(file.shown, s.line->number, s.line->column(item.first),
                      "the caption must be 1..79 characters (one line of the text screen)");
@@ -319,12 +340,14 @@ void read_texts(Issue& issue, Findings& findings) {
 }
 
 void read_sections(Issue& issue, bool menu_drawn, Findings& findings) {
-  const SourceFile file = read_source(issue.path("sections.txt"), issue.shown("sections.txt"), findings);
+  const SourceFile file =
+      read_source(issue.path("sections.txt"), issue.shown("sections.txt"), findings);
   if (!file.read) return;
   const std::vector<const SourceLine*> lines = data_lines(file);
   if (lines.size() != 1) {
-    findings.error(file.shown, lines.empty() ? last_line(file) : lines[1]->number, 0,
-                   "one line of the seven sections' names is wanted, quoted and separated by commas");
+    findings.error(
+        file.shown, lines.empty() ? last_line(file) : lines[1]->number, 0,
+        "one line of the seven sections' names is wanted, quoted and separated by commas");
     return;
   }
   std::vector<Item> items;
@@ -343,12 +366,15 @@ void read_sections(Issue& issue, bool menu_drawn, Findings& findings) {
   for (std::size_t s = 0; s < items.size(); ++s) {
     const Item& item = items[s];
     if (!item.quoted || item.text.empty())
-      findings.error(file.shown, line.number, line.column(item.first), "a section's name is a text in double quotes");
+      findings.error(file.shown, line.number, line.column(item.first),
+                     "a section's name is a text in double quotes");
     else if (item.text.find(U'\\') != std::u32string::npos)
-      findings.error(file.shown, line.number, line.column(item.first), "a section's name cannot hold a backslash");
+      findings.error(file.shown, line.number, line.column(item.first),
+                     "a section's name cannot hold a backslash");
     else if (menu_drawn && item.text.size() > menu_label_chars)
       findings.warn(file.shown, line.number, line.column(item.first),
-                    "the name is " + std::to_string(item.text.size()) + " characters; the drawn section menu's band holds about " +
+                    "the name is " + std::to_string(item.text.size()) +
+                        " characters; the drawn section menu's band holds about " +
                         std::to_string(menu_label_chars));
     issue.section_names[s] = to_utf8(item.text);
   }
@@ -356,7 +382,8 @@ void read_sections(Issue& issue, bool menu_drawn, Findings& findings) {
 
 bool has_extension(const std::string& lower_name, const char* extension) {
   const std::string ext = extension;
-  return lower_name.size() > ext.size() && lower_name.compare(lower_name.size() - ext.size(), ext.size(), ext) == 0;
+  return lower_name.size() > ext.size() &&
+         lower_name.compare(lower_name.size() - ext.size(), ext.size(), ext) == 0;
 }
 
 void list_pictures(Issue& issue, Findings& findings) {
@@ -379,29 +406,40 @@ void list_pictures(Issue& issue, Findings& findings) {
     PictureFile p;
     p.file = name;
     std::string stem;
-    if (has_extension(lower, ".png")) p.kind = PictureKind::png, stem = name.substr(0, name.size() - 4);
-    else if (has_extension(lower, ".pcx")) p.kind = PictureKind::pcx, stem = name.substr(0, name.size() - 4);
-    else if (has_extension(lower, ".draw")) p.kind = PictureKind::drawn, stem = name.substr(0, name.size() - 5);
+    if (has_extension(lower, ".png"))
+      p.kind = PictureKind::png, stem = name.substr(0, name.size() - 4);
+    else if (has_extension(lower, ".pcx"))
+      p.kind = PictureKind::pcx, stem = name.substr(0, name.size() - 4);
+    else if (has_extension(lower, ".draw"))
+      p.kind = PictureKind::drawn, stem = name.substr(0, name.size() - 5);
     else {
-      findings.warn(shown, 0, 0, "not a picture the build takes (a .png or .pcx file, or NAME.draw): left out");
+      findings.warn(shown, 0, 0,
+                    "not a picture the build takes (a .png or .pcx file, or NAME.draw): left out");
       continue;
     }
     if (stem.size() > 8 || !is_dos_name(stem) || stem.find('.') != std::string::npos) {
       findings.error(shown, 0, 0,
                      "the picture becomes the entry " + ascii::to_upper(stem) +
-                         ".PCX, so its name before the extension must be a DOS name of 1 to 8 letters, digits or "
+                         ".PCX, so its name before the extension must be a DOS name of 1 to 8 "
+                         "letters, digits or "
                          "!#$%&'()-@^_`{}~");
       continue;
     }
     p.entry = ascii::to_upper(stem) + ".PCX";
-    if (p.kind == PictureKind::drawn && std::find(drawn.begin(), drawn.end(), p.entry) == drawn.end()) {
+    if (p.kind == PictureKind::drawn &&
+        std::find(drawn.begin(), drawn.end(), p.entry) == drawn.end()) {
       std::string list;
-      for (const std::string& d : drawn) list += (list.empty() ? "" : ", ") + ascii::to_lower(d.substr(0, d.size() - 4));
-      findings.error(shown, 0, 0, "the tools draw no picture " + ascii::to_lower(stem) + " (they draw " + list + ")");
+      for (const std::string& d : drawn)
+        list += (list.empty() ? "" : ", ") + ascii::to_lower(d.substr(0, d.size() - 4));
+      findings.error(shown, 0, 0,
+                     "the tools draw no picture " + ascii::to_lower(stem) + " (they draw " + list +
+                         ")");
       continue;
     }
     if (const auto [where, fresh] = by_entry.emplace(p.entry, name); !fresh) {
-      findings.error(shown, 0, 0, "pictures/" + where->second + " becomes the entry " + p.entry + " too: keep one of them");
+      findings.error(shown, 0, 0,
+                     "pictures/" + where->second + " becomes the entry " + p.entry +
+                         " too: keep one of them");
       continue;
     }
     issue.pictures.push_back(std::move(p));
@@ -432,7 +470,9 @@ const TocArticle* Issue::find_article(std::string_view entry) const {
 const PictureFile* Issue::find_picture(std::string_view file_or_entry) const {
   const std::string key = ascii::to_lower(file_or_entry);
   for (const PictureFile& p : pictures)
-    if (ascii::to_lower(p.file) == key || (p.kind != PictureKind::drawn && ascii::to_lower(p.entry) == key)) return &p;
+    if (ascii::to_lower(p.file) == key ||
+        (p.kind != PictureKind::drawn && ascii::to_lower(p.entry) == key))
+      return &p;
   for (const PictureFile& p : pictures)
     if (ascii::to_lower(p.entry) == key) return &p;
   return nullptr;
@@ -460,25 +500,28 @@ Issue read_issue(const fs::path& folder, const std::string& shown_folder, Findin
   read_toc(issue, findings);
   read_texts(issue, findings);
   list_pictures(issue, findings);
-  const bool menu_drawn = std::none_of(issue.pictures.begin(), issue.pictures.end(), [](const PictureFile& p) {
-    return p.entry == "QUIN2-4.PCX" && p.kind != PictureKind::drawn;
-  });
+  const bool menu_drawn =
+      std::none_of(issue.pictures.begin(), issue.pictures.end(), [](const PictureFile& p) {
+        return p.entry == "QUIN2-4.PCX" && p.kind != PictureKind::drawn;
+      });
   read_sections(issue, menu_drawn, findings);
   // An article and a picture of one name would be two entries of that name.
   for (const PictureFile& p : issue.pictures)
     if (const TocArticle* a = issue.find_article(p.entry))
       findings.error(issue.shown("pictures/" + p.file), 0, 0,
-                     "it becomes the entry " + p.entry + ", which is also the article " + a->entry + " of toc.txt line " +
-                         std::to_string(a->entry_line));
+                     "it becomes the entry " + p.entry + ", which is also the article " + a->entry +
+                         " of toc.txt line " + std::to_string(a->entry_line));
   for (const TocArticle& a : issue.articles) {
     const std::string stored = ascii::to_upper(a.entry);
-    const bool reserved = stored == font_entry || stored == sound_driver_entry || reader_picture(stored) != nullptr ||
+    const bool reserved = stored == font_entry || stored == sound_driver_entry ||
+                          reader_picture(stored) != nullptr ||
                           std::any_of(issue.music.begin(), issue.music.end(),
                                       [&](const MusicChoice& m) { return stored == m.entry; }) ||
                           stored == ascii::to_upper(archive_format::issue_file_name);
     if (reserved)
       findings.error(issue.shown("toc.txt"), a.entry_line, a.entry_column,
-                     "the entry name " + quoted(a.entry) + " is one the reader uses for something else");
+                     "the entry name " + quoted(a.entry) +
+                         " is one the reader uses for something else");
   }
   return issue;
 }
@@ -489,9 +532,11 @@ bool is_dos_name(std::string_view name) {
   if (!archive_format::is_plain_name(name)) return false;
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3 || ext.find('.') != std::string_view::npos))
+  if (dot != std::string_view::npos &&
+      (ext.empty() || ext.size() > 3 || ext.find('.') != std::string_view::npos))
     return false;
   return true;
 }
@@ -501,7 +546,8 @@ std::string count_in_words(int count) {
                                      "five",    "six",     "seven",     "eight",    "nine",
                                      "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
                                      "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-  static const char* const tens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+  static const char* const tens[] = {"",      "",      "twenty",  "thirty", "forty",
+                                     "fifty", "sixty", "seventy", "eighty", "ninety"};
   if (count < 0 || count > 99) return std::to_string(count);
   if (count < 20) return ones[count];
   std::string out = tens[count / 10];

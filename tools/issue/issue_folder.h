@@ -27,7 +27,7 @@
 namespace issue {
 
 inline constexpr int section_count = 7;
-inline constexpr int max_articles = 11;  // rows of an article list
+inline constexpr int max_articles = 11;                           // rows of an article list
 inline constexpr std::size_t song_title_widths[3] = {0, 23, 20};  // the now-playing box
 
 // The pictures the reader asks for by name: the interface, its sprites, the two faces of the
@@ -69,9 +69,9 @@ struct PictureFile {
 
 // One of the issue's three pieces of music.
 struct MusicChoice {
-  const char* key;    // its statement in issue.txt
-  const char* entry;  // the archive entry the reader asks for
-  std::string file;   // its file in music/ ("" when not given)
+  const char* key;       // its statement in issue.txt
+  const char* entry;     // the archive entry the reader asks for
+  std::string file;      // its file in music/ ("" when not given)
   std::string musician;  // given after the file in issue.txt ("" when not)
   int line = 0, column = 0;
 };
@@ -111,7 +111,8 @@ struct Issue {
 
 // Reads issue.txt, toc.txt, texts.txt, sections.txt and the listing of pictures/, reporting
 // every problem they hold. shown_folder is how findings name the folder.
-Issue read_issue(const std::filesystem::path& folder, const std::string& shown_folder, Findings& findings);
+Issue read_issue(const std::filesystem::path& folder, const std::string& shown_folder,
+                 Findings& findings);
 
 // Whether the name is a DOS file name: a plain name (archive_format::is_plain_name: letters,
 // digits and !#$%&'()-@^_`{}~) of 1..8 characters, optionally a point and 1..3 more.

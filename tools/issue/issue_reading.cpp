@@ -17,7 +17,8 @@ namespace {
 SourcesOnlyRead::Guards* active_guards = nullptr;
 
 template <class Bytes>
-bool read_whole(const std::filesystem::path& path, std::size_t max, Bytes& bytes, std::string& why, bool guard) {
+bool read_whole(const std::filesystem::path& path, std::size_t max, Bytes& bytes, std::string& why,
+                bool guard) {
   bytes.clear();
   os::InputFile in;
   if (!in.open(os::text_of(path), why)) return false;
@@ -28,7 +29,8 @@ bool read_whole(const std::filesystem::path& path, std::size_t max, Bytes& bytes
   bytes.resize(static_cast<std::size_t>(in.size()));
   if (!bytes.empty() && !in.read_at(0, bytes.data(), bytes.size(), why)) return false;
   if (guard && active_guards != nullptr)
-    active_guards->list.push_back(std::make_unique<os::ReadOnlyInput>(in.fd(), std::string(source_only_read)));
+    active_guards->list.push_back(
+        std::make_unique<os::ReadOnlyInput>(in.fd(), std::string(source_only_read)));
   return true;
 }
 
@@ -42,17 +44,18 @@ SourcesOnlyRead::~SourcesOnlyRead() {
   if (active_guards == guards_.get()) active_guards = nullptr;
 }
 
-bool read_source_file(const std::filesystem::path& path, std::size_t max, std::string& bytes, std::string& why) {
-  return read_whole(path, max, bytes, why, true);
-}
-
-bool read_source_file(const std::filesystem::path& path, std::size_t max, std::vector<std::uint8_t>& bytes,
+bool read_source_file(const std::filesystem::path& path, std::size_t max, std::string& bytes,
                       std::string& why) {
   return read_whole(path, max, bytes, why, true);
 }
 
-bool read_build_file(const std::filesystem::path& path, std::size_t max, std::vector<std::uint8_t>& bytes,
-                     std::string& why) {
+bool read_source_file(const std::filesystem::path& path, std::size_t max,
+                      std::vector<std::uint8_t>& bytes, std::string& why) {
+  return read_whole(path, max, bytes, why, true);
+}
+
+bool read_build_file(const std::filesystem::path& path, std::size_t max,
+                     std::vector<std::uint8_t>& bytes, std::string& why) {
   return read_whole(path, max, bytes, why, false);
 }
 

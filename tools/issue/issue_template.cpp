@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const issue_txt = R"txt(# The issue: the magazine's name and the issue's number (the logo, the interface, the page, the
+const char* const issue_txt =
+    R"txt(# The issue: the magazine's name and the issue's number (the logo, the interface, the page, the
 # package and the plain pages show them), what its articles are about, the line about the
 # magazine under its name, and its music: the intro's and the player's two songs, each a file
 # of music/ (a tracker module's musician follows its file: song_1 "tune.xm" "Name").
@@ -30,7 +31,8 @@ song_1 "tune.song"
 song_2 "tune.song"
 )txt";
 
-const char* const toc_txt = R"txt(# The table of contents: the article counts of the seven sections (1 to 11 each), then the
+const char* const toc_txt =
+    R"txt(# The table of contents: the article counts of the seven sections (1 to 11 each), then the
 # titles of each section's articles, one line a section, then their entry names: each names
 # its file in articles/ (up to 8 characters, a point and up to 3 more).
 2, 1, 1, 1, 1, 1, 1
@@ -50,14 +52,16 @@ const char* const toc_txt = R"txt(# The table of contents: the article counts of
 "help.txt"
 )txt";
 
-const char* const texts_txt = R"txt(# The texts the reader carries in itself: the two songs' titles as the now-playing box shows
+const char* const texts_txt =
+    R"txt(# The texts the reader carries in itself: the two songs' titles as the now-playing box shows
 # them (at most 23 and 20 characters), and the caption, the line it prints when it ends.
 song_title_1 "First Tune (You)"
 song_title_2 "First Tune (You)"
 caption "That's all for now. Go make a demo."
 )txt";
 
-const char* const sections_txt = R"txt(# The seven sections' names, in the order of the section menu.
+const char* const sections_txt =
+    R"txt(# The seven sections' names, in the order of the section menu.
 "Main", "Coding", "Parties", "Online", "Interviews", "Fiction", "Help"
 )txt";
 
@@ -130,7 +134,8 @@ const char* const help = R"txt(
   F10 ........... the music off
 )txt";
 
-const char* const tune = R"txt(# TUNE.SONG: the issue's music, a song source (its statements are in tools/music/song_source.h
+const char* const tune =
+    R"txt(# TUNE.SONG: the issue's music, a song source (its statements are in tools/music/song_source.h
 # and docs/authoring.md). The intro plays it from its first order: the intro shows its three
 # lines at rows 4, 16, 32 and 48 of the first pattern and moves to the second order when the
 # logo appears. Then the player's two songs play it again.
@@ -173,12 +178,14 @@ std::vector<std::uint8_t> welcome_png() {
         const double t = static_cast<double>(y) / horizon;
         r = 20 + 200 * t, g = 10 + 40 * t, b = 80 + 60 * (1 - t);
         const double d = std::hypot(x - 160.0, y - 110.0);
-        if (d < 50 && (y < 90 || (y - 90) % 6 > (y - 90) / 6)) r = 255, g = 200 - 2.0 * (y - 60), b = 80;
+        if (d < 50 && (y < 90 || (y - 90) % 6 > (y - 90) / 6))
+          r = 255, g = 200 - 2.0 * (y - 60), b = 80;
       } else {
         const double t = static_cast<double>(y - horizon) / (h - horizon);
         r = 40 * (1 - t), g = 10, b = 60 * (1 - t) + 10;
         const double z = 1.0 / std::max(0.05, t);
-        const bool line = std::fmod(z, 1.0) < 0.12 * z || std::fmod(std::abs((x - 160.0) * t + 400), 20.0) < 1.2;
+        const bool line =
+            std::fmod(z, 1.0) < 0.12 * z || std::fmod(std::abs((x - 160.0) * t + 400), 20.0) < 1.2;
         if (line) r = 60, g = 230, b = 255;
       }
       const auto at = static_cast<std::size_t>((y * w + x) * 3);
@@ -204,7 +211,8 @@ std::vector<std::uint8_t> welcome_png() {
 bool write_template(const fs::path& folder, std::string& error) {
   std::error_code ec;
   if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec))) {
-    error = folder.string() + ": already there and not an empty folder (the template goes into a new one)";
+    error = folder.string() +
+            ": already there and not an empty folder (the template goes into a new one)";
     return false;
   }
   const std::vector<std::uint8_t> picture = welcome_png();

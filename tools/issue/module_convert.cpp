@@ -15,14 +15,15 @@ namespace {
 
 // libxmp's own effect numbers, the same for every format it loads (its effects.h).
 namespace xfx {
-constexpr std::uint8_t arpeggio = 0x00, porta_up = 0x01, porta_down = 0x02, tone_porta = 0x03, vibrato = 0x04,
-                       tone_volume_slide = 0x05, vibrato_volume_slide = 0x06, tremolo = 0x07, set_pan = 0x08,
-                       offset = 0x09, volume_slide = 0x0A, jump = 0x0B, set_volume = 0x0C, pattern_break = 0x0D,
-                       extended = 0x0E, speed = 0x0F, global_volume = 0x10, global_volume_slide = 0x11,
-                       key_off = 0x14, envelope_position = 0x15, pan_slide = 0x19, multi_retrig = 0x1B,
-                       tremor = 0x1D, extra_fine_porta = 0x21, surround = 0x8D, s3m_speed = 0xA3,
-                       volume_slide_2 = 0xA4, s3m_bpm = 0xAB, fine_vibrato = 0xAC, s3m_arpeggio = 0xB4,
-                       pan_slide_no_memory = 0xB5;
+constexpr std::uint8_t arpeggio = 0x00, porta_up = 0x01, porta_down = 0x02, tone_porta = 0x03,
+                       vibrato = 0x04, tone_volume_slide = 0x05, vibrato_volume_slide = 0x06,
+                       tremolo = 0x07, set_pan = 0x08, offset = 0x09, volume_slide = 0x0A,
+                       jump = 0x0B, set_volume = 0x0C, pattern_break = 0x0D, extended = 0x0E,
+                       speed = 0x0F, global_volume = 0x10, global_volume_slide = 0x11,
+                       key_off = 0x14, envelope_position = 0x15, pan_slide = 0x19,
+                       multi_retrig = 0x1B, tremor = 0x1D, extra_fine_porta = 0x21, surround = 0x8D,
+                       s3m_speed = 0xA3, volume_slide_2 = 0xA4, s3m_bpm = 0xAB, fine_vibrato = 0xAC,
+                       s3m_arpeggio = 0xB4, pan_slide_no_memory = 0xB5;
 }
 // The extended effects' sub-commands (the high nibble).
 namespace ex {
@@ -39,25 +40,28 @@ constexpr std::size_t max_gdm_orders = 256;
 // How libxmp plays the module's format, as far as the conversion needs it.
 struct Rules {
   TrackerFormat format = TrackerFormat::mod;
-  double c5spd = 8363;          // the rate a sample of no transpose plays at C-4 (MOD: 8287)
-  bool fine_effects = true;     // an E or F high nibble of a slide's value makes it extra fine or fine
+  double c5spd = 8363;       // the rate a sample of no transpose plays at C-4 (MOD: 8287)
+  bool fine_effects = true;  // an E or F high nibble of a slide's value makes it extra fine or fine
   bool volume_slide_down_first = false;  // a slide of both nibbles goes down (S3M)
-  bool shared_memory = false;   // Scream Tracker's one memory for most effects
-  bool protracker = false;      // 8xx does nothing
-  bool speed_only = false;      // Fxx is always the speed (Noisetracker, Soundtracker)
-  bool linear = false;          // XM's linear frequency slides
-  bool fast_slides = false;     // Scream Tracker 3.00's volume slides on every tick
+  bool shared_memory = false;            // Scream Tracker's one memory for most effects
+  bool protracker = false;               // 8xx does nothing
+  bool speed_only = false;               // Fxx is always the speed (Noisetracker, Soundtracker)
+  bool linear = false;                   // XM's linear frequency slides
+  bool fast_slides = false;              // Scream Tracker 3.00's volume slides on every tick
   bool volume_times_global = false;  // Scream Tracker: a volume set is scaled by the global volume
   bool backward_arpeggio = false;    // FastTracker 2 counts an arpeggio's ticks down from the speed
 };
 
-bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool starts_with(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return at + 1 < b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
 }
 
-Rules rules_of(TrackerFormat format, const xmp_module& mod, const std::vector<std::uint8_t>& bytes) {
+Rules rules_of(TrackerFormat format, const xmp_module& mod,
+               const std::vector<std::uint8_t>& bytes) {
   Rules r;
   r.format = format;
   switch (format) {
@@ -70,7 +74,8 @@ Rules rules_of(TrackerFormat format, const xmp_module& mod, const std::vector<st
       r.volume_slide_down_first = starts_with(mod.type, "Scream Tracker");
       r.fine_effects = !r.protracker && !r.speed_only &&
                        (r.volume_slide_down_first || starts_with(mod.type, "Fast Tracker") ||
-                        starts_with(mod.type, "Take Tracker") || starts_with(mod.type, "Mod's Grave") || mod.chn > 4);
+                        starts_with(mod.type, "Take Tracker") ||
+                        starts_with(mod.type, "Mod's Grave") || mod.chn > 4);
       break;
     case TrackerFormat::s3m: {
       r.volume_slide_down_first = true;
@@ -82,7 +87,8 @@ Rules rules_of(TrackerFormat format, const xmp_module& mod, const std::vector<st
     }
     case TrackerFormat::xm:
       r.linear = (le16(bytes, 0x4A) & 1) != 0;
-      r.backward_arpeggio = starts_with(mod.type, "FastTracker v2.00") || starts_with(mod.type, "OpenMPT ");
+      r.backward_arpeggio =
+          starts_with(mod.type, "FastTracker v2.00") || starts_with(mod.type, "OpenMPT ");
       break;
   }
   return r;
@@ -116,10 +122,11 @@ struct SampleChoice {
 struct ChannelState {
   int instrument = -1;  // 0-based, the last one given
   int last_note = 0;
-  double period = 0;    // the Amiga period it plays, as pitch slides move it (0: unknown)
+  double period = 0;  // the Amiga period it plays, as pitch slides move it (0: unknown)
   int gdm_sample = 0;
-  std::uint8_t volume_slide = 0, porta = 0, fine_up = 0, fine_down = 0, fine_volume_up = 0, fine_volume_down = 0,
-               offset = 0, tremolo = 0, arpeggio = 0, retrig = 0, tremor = 0, shared = 0;
+  std::uint8_t volume_slide = 0, porta = 0, fine_up = 0, fine_down = 0, fine_volume_up = 0,
+               fine_volume_down = 0, offset = 0, tremolo = 0, arpeggio = 0, retrig = 0, tremor = 0,
+               shared = 0;
 };
 
 // One converted effect: nothing, a volume, or a GDM effect.
@@ -151,7 +158,8 @@ class Converter {
   void convert_pattern(int pattern, bool emit);
   void convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& cell, bool emit);
   Effect convert_effect(std::uint8_t type, std::uint8_t param, ChannelState& st);
-  std::uint8_t remember(std::uint8_t p, std::uint8_t& own, ChannelState& st, bool shared = true) const;
+  std::uint8_t remember(std::uint8_t p, std::uint8_t& own, ChannelState& st,
+                        bool shared = true) const;
   std::uint8_t volume_slide_param(std::uint8_t p) const;
   Effect porta(bool up, std::uint8_t p, ChannelState& st);
   // The conversions of the effects GDM has, one for each of libxmp's effects (convert_effect's
@@ -242,7 +250,8 @@ gdm::Sample Converter::sample_of(int instrument, int sub) {
     lost_.add("16-bit samples (made 8-bit)");
     const auto* data = reinterpret_cast<const std::int16_t*>(x.data);
     for (std::size_t i = 0; i < length; ++i)
-      s.pcm[i] = static_cast<std::int8_t>(std::clamp(std::lround(data[i] * gain / 256.0), -128L, 127L));
+      s.pcm[i] =
+          static_cast<std::int8_t>(std::clamp(std::lround(data[i] * gain / 256.0), -128L, 127L));
   } else {
     const auto* data = reinterpret_cast<const std::int8_t*>(x.data);
     for (std::size_t i = 0; i < length; ++i)
@@ -260,8 +269,10 @@ gdm::Sample Converter::sample_of(int instrument, int sub) {
       s.loop_end = static_cast<std::uint32_t>(s.pcm.size());
     }
   }
-  if (si.pan >= 0 && si.pan != 0x80 && rules_.format == TrackerFormat::xm) lost_.add("the samples' own pans");
-  if (si.vde != 0 && si.vra != 0) lost_.add("auto-vibrato (instrument " + std::to_string(instrument + 1) + ")");
+  if (si.pan >= 0 && si.pan != 0x80 && rules_.format == TrackerFormat::xm)
+    lost_.add("the samples' own pans");
+  if (si.vde != 0 && si.vra != 0)
+    lost_.add("auto-vibrato (instrument " + std::to_string(instrument + 1) + ")");
   return s;
 }
 
@@ -285,9 +296,12 @@ void Converter::make_samples() {
   if (out_.samples.empty()) out_.samples.push_back(gdm::Sample{});
   for (int i = 0; i < mod_.ins; ++i) {
     const xmp_instrument& ins = mod_.xxi[i];
-    if (ins.aei.flg & XMP_ENVELOPE_ON) lost_.add("volume envelopes (instrument " + std::to_string(i + 1) + ")");
-    if (ins.pei.flg & XMP_ENVELOPE_ON) lost_.add("pan envelopes (instrument " + std::to_string(i + 1) + ")");
-    if (ins.fei.flg & XMP_ENVELOPE_ON) lost_.add("pitch envelopes (instrument " + std::to_string(i + 1) + ")");
+    if (ins.aei.flg & XMP_ENVELOPE_ON)
+      lost_.add("volume envelopes (instrument " + std::to_string(i + 1) + ")");
+    if (ins.pei.flg & XMP_ENVELOPE_ON)
+      lost_.add("pan envelopes (instrument " + std::to_string(i + 1) + ")");
+    if (ins.fei.flg & XMP_ENVELOPE_ON)
+      lost_.add("pitch envelopes (instrument " + std::to_string(i + 1) + ")");
   }
   sample_shift_.assign(out_.samples.size() + 1, 0);
   sample_low_.assign(out_.samples.size() + 1, 1000);
@@ -307,7 +321,8 @@ int Converter::gdm_sample(int instrument, int note, int& key_shift) const {
   return it == sample_of_sub_.end() ? 0 : it->second;
 }
 
-std::uint8_t Converter::remember(std::uint8_t p, std::uint8_t& own, ChannelState& st, bool shared) const {
+std::uint8_t Converter::remember(std::uint8_t p, std::uint8_t& own, ChannelState& st,
+                                 bool shared) const {
   if (rules_.shared_memory && shared) {
     if (p == 0) return st.shared;
     st.shared = p;
@@ -365,7 +380,8 @@ Effect Converter::arpeggio(std::uint8_t, std::uint8_t p, ChannelState&) {
   if (rules_.backward_arpeggio && h != l) {
     // Its ticks are counted down from the speed: at a multiple of 3 that is the arpeggio
     // with its two notes the other way round.
-    if (speed_ % 3 == 0) return gdm_effect(gdm::fx::arpeggio, static_cast<std::uint8_t>(l << 4 | h));
+    if (speed_ % 3 == 0)
+      return gdm_effect(gdm::fx::arpeggio, static_cast<std::uint8_t>(l << 4 | h));
     lost_.add("FastTracker 2's backward arpeggio at speeds that are not a multiple of 3");
   }
   return gdm_effect(gdm::fx::arpeggio, p);
@@ -376,9 +392,13 @@ Effect Converter::s3m_arpeggio(std::uint8_t, std::uint8_t p, ChannelState& st) {
   return p == 0 ? Effect{} : gdm_effect(gdm::fx::arpeggio, p);
 }
 
-Effect Converter::porta_up(std::uint8_t, std::uint8_t p, ChannelState& st) { return porta(true, p, st); }
+Effect Converter::porta_up(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  return porta(true, p, st);
+}
 
-Effect Converter::porta_down(std::uint8_t, std::uint8_t p, ChannelState& st) { return porta(false, p, st); }
+Effect Converter::porta_down(std::uint8_t, std::uint8_t p, ChannelState& st) {
+  return porta(false, p, st);
+}
 
 Effect Converter::tone_porta(std::uint8_t, std::uint8_t p, ChannelState& st) {
   if (rules_.linear) lost_.add("linear frequency slides (played as Amiga slides)");
@@ -388,7 +408,8 @@ Effect Converter::tone_porta(std::uint8_t, std::uint8_t p, ChannelState& st) {
 
 Effect Converter::vibrato(std::uint8_t, std::uint8_t p, ChannelState& st) {
   if (rules_.shared_memory && p != 0) st.shared = p;
-  if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
+  if (rules_.protracker)
+    lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
   return gdm_effect(gdm::fx::vibrato, p);
 }
 
@@ -403,7 +424,8 @@ Effect Converter::slide_with_volume_slide(std::uint8_t type, std::uint8_t p, Cha
   const std::uint8_t fx = type == xfx::tone_volume_slide ? 0x05 : 0x06;
   if (type == xfx::vibrato_volume_slide && rules_.protracker)
     lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
-  if (p == 0) return gdm_effect(type == xfx::tone_volume_slide ? gdm::fx::tone_porta : gdm::fx::vibrato, 0);
+  if (p == 0)
+    return gdm_effect(type == xfx::tone_volume_slide ? gdm::fx::tone_porta : gdm::fx::vibrato, 0);
   std::uint8_t v = volume_slide_param(p);
   // GDM's combined effects slide one way; a fine slide becomes the plain one.
   if ((v & 0x0F) == 0x0F && (v >> 4) != 0) v = static_cast<std::uint8_t>(v & 0xF0);
@@ -413,7 +435,8 @@ Effect Converter::slide_with_volume_slide(std::uint8_t type, std::uint8_t p, Cha
 
 Effect Converter::tremolo(std::uint8_t, std::uint8_t p, ChannelState& st) {
   p = remember(p, st.tremolo, st);
-  if (rules_.protracker) lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
+  if (rules_.protracker)
+    lost_.add("ProTracker's vibrato and tremolo resting on each row's first tick");
   return gdm_effect(gdm::fx::tremolo, p);
 }
 
@@ -438,7 +461,8 @@ Effect Converter::volume_slide(std::uint8_t, std::uint8_t p, ChannelState& st) {
 Effect Converter::volume_column_slide(std::uint8_t, std::uint8_t p, ChannelState&) {
   const int h = p >> 4, l = p & 0x0F;
   if (p == 0) return {};
-  return gdm_effect(gdm::fx::volume_slide, h != 0 ? static_cast<std::uint8_t>(h << 4) : static_cast<std::uint8_t>(l));
+  return gdm_effect(gdm::fx::volume_slide,
+                    h != 0 ? static_cast<std::uint8_t>(h << 4) : static_cast<std::uint8_t>(l));
 }
 
 Effect Converter::jump(std::uint8_t, std::uint8_t p, ChannelState&) {
@@ -456,26 +480,35 @@ Effect Converter::pattern_break(std::uint8_t, std::uint8_t p, ChannelState&) {
     lost_.add("pattern breaks to rows past 63");
     return gdm_effect(gdm::fx::pattern_break, 0);
   }
-  return gdm_effect(gdm::fx::pattern_break, static_cast<std::uint8_t>((row / 10) << 4 | (row % 10)));
+  return gdm_effect(gdm::fx::pattern_break,
+                    static_cast<std::uint8_t>((row / 10) << 4 | (row % 10)));
 }
 
 Effect Converter::extended(std::uint8_t, std::uint8_t p, ChannelState& st) {
   const int h = p >> 4, l = p & 0x0F;
   switch (h) {
-    case ex::filter:
-      return {};  // the Amiga's filter: nothing a mixer plays
+    case ex::filter: return {};  // the Amiga's filter: nothing a mixer plays
     case ex::fine_porta_up:
       p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_up, st));
-      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0x10 | (p & 0x0F)));
+      return (p & 0x0F) == 0
+                 ? Effect{}
+                 : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0x10 | (p & 0x0F)));
     case ex::fine_porta_down:
       p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_down, st));
-      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0x20 | (p & 0x0F)));
+      return (p & 0x0F) == 0
+                 ? Effect{}
+                 : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0x20 | (p & 0x0F)));
     case ex::fine_volume_up:
       p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_volume_up, st));
-      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xA0 | (p & 0x0F)));
+      return (p & 0x0F) == 0
+                 ? Effect{}
+                 : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xA0 | (p & 0x0F)));
     case ex::fine_volume_down:
-      p = static_cast<std::uint8_t>(remember(static_cast<std::uint8_t>(l), st.fine_volume_down, st));
-      return (p & 0x0F) == 0 ? Effect{} : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xB0 | (p & 0x0F)));
+      p = static_cast<std::uint8_t>(
+          remember(static_cast<std::uint8_t>(l), st.fine_volume_down, st));
+      return (p & 0x0F) == 0
+                 ? Effect{}
+                 : gdm_effect(gdm::fx::extended, static_cast<std::uint8_t>(0xB0 | (p & 0x0F)));
     case ex::set_pan:  // GDM's extended 8 is an extra fine slide: its pan is the special effect
       return gdm_effect(0x1E, static_cast<std::uint8_t>(0x80 | l));
     case ex::retrig:  // GDM's extended 9 is an extra fine slide: its retrigger is effect 12
@@ -521,7 +554,9 @@ Effect Converter::extra_fine_porta(std::uint8_t, std::uint8_t p, ChannelState&) 
   return {};
 }
 
-Effect Converter::surround(std::uint8_t, std::uint8_t, ChannelState&) { return gdm_effect(0x1E, 0x01); }
+Effect Converter::surround(std::uint8_t, std::uint8_t, ChannelState&) {
+  return gdm_effect(0x1E, 0x01);
+}
 
 Effect Converter::key_off(std::uint8_t, std::uint8_t p, ChannelState&) {
   lost_.add("key offs at a tick (made note cuts)");
@@ -572,7 +607,8 @@ Effect Converter::convert_effect(std::uint8_t type, std::uint8_t p, ChannelState
 
 int Converter::order_index(int original) const {
   for (int i = original; i >= 0 && i < static_cast<int>(order_map_.size()); ++i)
-    if (order_map_[static_cast<std::size_t>(i)] >= 0) return order_map_[static_cast<std::size_t>(i)];
+    if (order_map_[static_cast<std::size_t>(i)] >= 0)
+      return order_map_[static_cast<std::size_t>(i)];
   return 0;
 }
 
@@ -610,7 +646,8 @@ void Converter::plan_orders() {
     }
   }
   if (out_.orders.empty()) out_.orders.push_back(0);
-  if (mod_.rst > 0 && mod_.rst < mod_.len) lost_.add("the restart position (the song starts again from its beginning)");
+  if (mod_.rst > 0 && mod_.rst < mod_.len)
+    lost_.add("the restart position (the song starts again from its beginning)");
 }
 
 void Converter::convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& cell, bool emit) {
@@ -626,8 +663,10 @@ void Converter::convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& ce
     if (!sliding_to) st.period = 13696.0 / std::pow(2.0, (e.note - 1) / 12.0);
     if (sample > 0) {
       if (collecting_) {
-        sample_low_[static_cast<std::size_t>(sample)] = std::min(sample_low_[static_cast<std::size_t>(sample)], note);
-        sample_high_[static_cast<std::size_t>(sample)] = std::max(sample_high_[static_cast<std::size_t>(sample)], note);
+        sample_low_[static_cast<std::size_t>(sample)] =
+            std::min(sample_low_[static_cast<std::size_t>(sample)], note);
+        sample_high_[static_cast<std::size_t>(sample)] =
+            std::max(sample_high_[static_cast<std::size_t>(sample)], note);
       }
       const int shifted = note + sample_shift_[static_cast<std::size_t>(sample)];
       if (shifted < lowest_note || shifted > highest_note) {
@@ -639,7 +678,9 @@ void Converter::convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& ce
         // note may need another one, which GDM can only say by naming it.
         if (e.ins > 0 || sample != st.gdm_sample) cell.sample = static_cast<std::uint8_t>(sample);
         if (e.ins == 0 && sample != st.gdm_sample && st.gdm_sample != 0 && !collecting_)
-          lost_.add("the volume of notes without an instrument that change a multi-sample instrument's sample");
+          lost_.add(
+              "the volume of notes without an instrument that change a multi-sample instrument's "
+              "sample");
         st.gdm_sample = sample;
       }
     }
@@ -666,13 +707,15 @@ void Converter::convert_cell(const xmp_event& e, ChannelState& st, gdm::Cell& ce
         cell.effect = converted.fx;
         cell.param = converted.param;
       } else if (emit) {
-        lost_.add(k == 1 ? "the volume column's effects beside an effect" : "a second effect in a cell");
+        lost_.add(k == 1 ? "the volume column's effects beside an effect"
+                         : "a second effect in a cell");
       }
     }
   }
   // Scream Tracker scales a volume set by the global volume of the moment (and the mix by it
   // again); GDM only the mix.
-  if (rules_.volume_times_global && cell.volume >= 0) cell.volume = cell.volume * global_volume_ / 64;
+  if (rules_.volume_times_global && cell.volume >= 0)
+    cell.volume = cell.volume * global_volume_ / 64;
   if (cut) {
     if (cell.effect == gdm::fx::none) {
       cell.effect = gdm::fx::extended;
@@ -698,21 +741,27 @@ void Converter::convert_pattern(int pattern, bool emit) {
     // The row's speed is set before any of its ticks.
     for (int c = 0; c < mod_.chn && xp != nullptr && r < rows; ++c) {
       const int track = xp->index[c];
-      if (track < 0 || track >= mod_.trk || mod_.xxt[track] == nullptr || r >= mod_.xxt[track]->rows) continue;
+      if (track < 0 || track >= mod_.trk || mod_.xxt[track] == nullptr ||
+          r >= mod_.xxt[track]->rows)
+        continue;
       const xmp_event& e = mod_.xxt[track]->event[r];
       for (const auto& [type, param] : {std::pair{e.fxt, e.fxp}, std::pair{e.f2t, e.f2p}})
-        if (param != 0 && (type == xfx::s3m_speed || (type == xfx::speed && (rules_.speed_only || param < 0x20))))
+        if (param != 0 &&
+            (type == xfx::s3m_speed || (type == xfx::speed && (rules_.speed_only || param < 0x20))))
           speed_ = param;
     }
     for (int c = 0; c < mod_.chn && c < gdm::max_channels && xp != nullptr && r < rows; ++c) {
       const int track = xp->index[c];
-      if (track < 0 || track >= mod_.trk || mod_.xxt[track] == nullptr || r >= mod_.xxt[track]->rows) continue;
+      if (track < 0 || track >= mod_.trk || mod_.xxt[track] == nullptr ||
+          r >= mod_.xxt[track]->rows)
+        continue;
       const xmp_event& e = mod_.xxt[track]->event[r];
       gdm::Cell cell;
       convert_cell(e, channels_[static_cast<std::size_t>(c)], cell, emit);
       if (!emit) continue;
       if (mod_.xxc[c].flg & XMP_CHANNEL_MUTE) continue;
-      if (cell.effect == gdm::fx::pattern_break || cell.effect == gdm::fx::position_jump) breaks = true;
+      if (cell.effect == gdm::fx::pattern_break || cell.effect == gdm::fx::position_jump)
+        breaks = true;
       if (cell.effect == gdm::fx::pattern_break && chunk + 1 < chunks.size())
         lost_.add("pattern breaks inside patterns of more than 64 rows");
       out[row][static_cast<std::size_t>(c)] = cell;
@@ -768,10 +817,14 @@ ConvertedModule Converter::run() {
         const xmp_subinstrument& si = mod_.xxi[instrument].sub[sub];
         const double rate = rules_.c5spd * std::pow(2.0, (si.xpo + si.fin / 128.0) / 12.0);
         int shift = 0;
-        const int low = sample_low_[static_cast<std::size_t>(index)], high = sample_high_[static_cast<std::size_t>(index)];
+        const int low = sample_low_[static_cast<std::size_t>(index)],
+                  high = sample_high_[static_cast<std::size_t>(index)];
         if (low <= high) {
-          while (high + shift > highest_note && rate * std::pow(2.0, (-shift + 12) / 12.0) <= 65535.0) shift -= 12;
-          while (low + shift < lowest_note && rate * std::pow(2.0, (-shift - 12) / 12.0) >= 16.0) shift += 12;
+          while (high + shift > highest_note &&
+                 rate * std::pow(2.0, (-shift + 12) / 12.0) <= 65535.0)
+            shift -= 12;
+          while (low + shift < lowest_note && rate * std::pow(2.0, (-shift - 12) / 12.0) >= 16.0)
+            shift += 12;
         }
         double shifted = rate * std::pow(2.0, -shift / 12.0);
         while (shifted > 65535.0) {
@@ -792,7 +845,8 @@ ConvertedModule Converter::run() {
   }
   for (std::size_t c = 0; c < channel_count_; ++c) {
     const int pan = mod_.xxc[c].pan;
-    out_.pans.push_back(static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround((pan - 128) / 16.0 + 8)), 0, 15)));
+    out_.pans.push_back(static_cast<std::uint8_t>(
+        std::clamp(static_cast<int>(std::lround((pan - 128) / 16.0 + 8)), 0, 15)));
   }
   if (mod_.gvl != 64 && mod_.gvl >= 0) {
     gdm::Cell& first = out_.patterns[out_.orders[0]][0][0];
@@ -816,15 +870,16 @@ bool has_signature(const std::vector<std::uint8_t>& b, TrackerFormat format) {
     case TrackerFormat::mod: {
       if (b.size() < 1084) return false;
       const std::string tag(reinterpret_cast<const char*>(b.data()) + 1080, 4);
-      if (tag == "M.K." || tag == "M!K!" || tag == "M&K!" || tag == "FLT4" || tag == "FLT8" || tag == "4CHN" ||
-          tag == "6CHN" || tag == "8CHN" || tag == "CD81" || tag == "OKTA" || tag == "OCTA")
+      if (tag == "M.K." || tag == "M!K!" || tag == "M&K!" || tag == "FLT4" || tag == "FLT8" ||
+          tag == "4CHN" || tag == "6CHN" || tag == "8CHN" || tag == "CD81" || tag == "OKTA" ||
+          tag == "OCTA")
         return true;
       const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      return (digit(tag[0]) && tag.substr(1) == "CHN") || (digit(tag[0]) && digit(tag[1]) && (tag.substr(2) == "CH" || tag.substr(2) == "CN")) ||
+      return (digit(tag[0]) && tag.substr(1) == "CHN") ||
+             (digit(tag[0]) && digit(tag[1]) && (tag.substr(2) == "CH" || tag.substr(2) == "CN")) ||
              (tag.substr(0, 3) == "TDZ" && digit(tag[3]));
     }
-    case TrackerFormat::s3m:
-      return b.size() > 48 && std::memcmp(b.data() + 44, "SCRM", 4) == 0;
+    case TrackerFormat::s3m: return b.size() > 48 && std::memcmp(b.data() + 44, "SCRM", 4) == 0;
     case TrackerFormat::xm:
       return b.size() > 60 && std::memcmp(b.data(), "Extended Module: ", 17) == 0;
   }
@@ -855,8 +910,8 @@ const char* format_name(TrackerFormat format) {
   return "";
 }
 
-bool convert_module(const std::vector<std::uint8_t>& bytes, TrackerFormat format, ConvertedModule& converted,
-                    std::string& error) {
+bool convert_module(const std::vector<std::uint8_t>& bytes, TrackerFormat format,
+                    ConvertedModule& converted, std::string& error) {
   if (!has_signature(bytes, format)) {
     error = "not " + a_module(format) + " (its signature is missing)";
     return false;
@@ -867,9 +922,10 @@ bool convert_module(const std::vector<std::uint8_t>& bytes, TrackerFormat format
     error = "libxmp does not read it as " + a_module(format);
     return false;
   }
-  const std::unique_ptr<std::remove_pointer_t<xmp_context>, void (*)(xmp_context)> context(xmp_create_context(),
-                                                                                           xmp_free_context);
-  if (xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())) != 0) {
+  const std::unique_ptr<std::remove_pointer_t<xmp_context>, void (*)(xmp_context)> context(
+      xmp_create_context(), xmp_free_context);
+  if (xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())) !=
+      0) {
     error = "libxmp cannot load it as " + a_module(format);
     return false;
   }

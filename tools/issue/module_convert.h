@@ -41,8 +41,8 @@ struct ConvertedModule {
 
 // Converts the module's bytes (a file of the format its name says). False with the reason
 // when libxmp does not read it as that format, or it has no channels or more than 32.
-bool convert_module(const std::vector<std::uint8_t>& bytes, TrackerFormat format, ConvertedModule& converted,
-                    std::string& error);
+bool convert_module(const std::vector<std::uint8_t>& bytes, TrackerFormat format,
+                    ConvertedModule& converted, std::string& error);
 
 const char* format_name(TrackerFormat format);
 

@@ -33,7 +33,8 @@ struct PngSource {
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
   auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (source->at + length > source->bytes->size()) png_error(png, "the file ends inside the picture");
+  if (source->at + length > source->bytes->size())
+    png_error(png, "the file ends inside the picture");
   std::memcpy(out, source->bytes->data() + source->at, length);
   source->at += length;
 }
@@ -48,8 +49,10 @@ void record_error(png_structp png, png_const_charp message) {
 
 // Only objects without destructors live in this frame between setjmp and its end: libpng jumps
 // back into it on an error.
-bool decode_png(const std::vector<std::uint8_t>* bytes, Decoded* out, std::vector<png_bytep>* rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, record_error, quiet_warning);
+bool decode_png(const std::vector<std::uint8_t>* bytes, Decoded* out,
+                std::vector<png_bytep>* rows) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, record_error, quiet_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -83,7 +86,8 @@ bool decode_png(const std::vector<std::uint8_t>* bytes, Decoded* out, std::vecto
     if (depth < 8) png_set_packing(png);
   } else {
     if (depth == 16) png_set_strip_16(png);
-    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+      png_set_gray_to_rgb(png);
     png_set_expand(png);
     // Transparent pixels stand on black, as a linked picture's screen does.
     png_color_16 black{};
@@ -111,15 +115,18 @@ bool is_png(const std::vector<std::uint8_t>& bytes) {
 std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // Whether the size suits what the picture is for; a finding when not.
-bool size_fits(const ReaderPicture* own, int w, int h, const std::string& shown, Findings& findings) {
+bool size_fits(const ReaderPicture* own, int w, int h, const std::string& shown,
+               Findings& findings) {
   if (own == nullptr) {
     if (w <= linked_width && h <= linked_height) return true;
     findings.error(shown, 0, 0,
                    "the picture is " + size_text(w, h) +
-                       "; a linked picture is at most 320x200 (the reader shows it in the 320x200 mode): scale it down");
+                       "; a linked picture is at most 320x200 (the reader shows it in the 320x200 "
+                       "mode): scale it down");
     return false;
   }
-  const bool fits = own->exact ? (w == own->width && h == own->height) : (w >= own->width && h >= own->height);
+  const bool fits =
+      own->exact ? (w == own->width && h == own->height) : (w >= own->width && h >= own->height);
   if (!fits)
     findings.error(shown, 0, 0,
                    std::string("the picture is ") + size_text(w, h) + "; " + own->what + " is " +
@@ -137,8 +144,8 @@ pictures::Picture to_palette(const Decoded& d, bool logo, std::size_t& colours) 
   if (logo) seen.emplace(0u, 0);
   const std::size_t count = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
   for (std::size_t i = 0; i < count && seen.size() <= 256; ++i) {
-    const std::uint32_t rgb = (std::uint32_t{d.pixels[3 * i]} << 16) | (std::uint32_t{d.pixels[3 * i + 1]} << 8) |
-                              d.pixels[3 * i + 2];
+    const std::uint32_t rgb = (std::uint32_t{d.pixels[3 * i]} << 16) |
+                              (std::uint32_t{d.pixels[3 * i + 1]} << 8) | d.pixels[3 * i + 2];
     seen.emplace(rgb, static_cast<int>(seen.size()));
   }
   colours = seen.size();
@@ -159,7 +166,8 @@ pictures::Picture to_palette(const Decoded& d, bool logo, std::size_t& colours) 
   }
   pictures::Canvas canvas(d.width, d.height);
   for (std::size_t i = 0; i < count; ++i)
-    canvas.rgb[i] = pictures::Rgb{static_cast<double>(d.pixels[3 * i]), static_cast<double>(d.pixels[3 * i + 1]),
+    canvas.rgb[i] = pictures::Rgb{static_cast<double>(d.pixels[3 * i]),
+                                  static_cast<double>(d.pixels[3 * i + 1]),
                                   static_cast<double>(d.pixels[3 * i + 2])};
   std::vector<std::pair<int, pictures::Rgb>> fixed;
   if (logo) fixed.push_back({0, pictures::Rgb{}});
@@ -176,12 +184,14 @@ bool make_picture_entry(const Issue& issue, const PictureFile& picture, Findings
   std::string unread;
   if (!read_source_file(issue.path("pictures/" + picture.file), max_file_bytes, bytes, unread)) {
     findings.error(shown, 0, 0,
-                   unread.rfind("larger than", 0) == 0 ? unread + ": not a picture for the reader" : "cannot be read: " + unread);
+                   unread.rfind("larger than", 0) == 0 ? unread + ": not a picture for the reader"
+                                                       : "cannot be read: " + unread);
     return false;
   }
   if (picture.kind == PictureKind::pcx) {
     if (is_png(bytes)) {
-      findings.error(shown, 0, 0, "a PNG file named .pcx: name it .png and the build writes the PCX picture");
+      findings.error(shown, 0, 0,
+                     "a PNG file named .pcx: name it .png and the build writes the PCX picture");
       return false;
     }
     pcx::Picture decoded;
@@ -215,8 +225,10 @@ bool make_picture_entry(const Issue& issue, const PictureFile& picture, Findings
   } else {
     if (own != nullptr && !logo) {
       findings.error(shown, 0, 0,
-                     std::string("a picture without a palette: the colour numbers of ") + own->what +
-                         " mean something to the reader (255 the article area, 16..47 the article font's ink, 0 "
+                     std::string("a picture without a palette: the colour numbers of ") +
+                         own->what +
+                         " mean something to the reader (255 the article area, 16..47 the article "
+                         "font's ink, 0 "
                          "what a sprite leaves out), so save it with its 256-colour palette");
       return false;
     }

@@ -21,26 +21,29 @@ struct Latin1Letter {
   char32_t accent;
 };
 constexpr std::array<Latin1Letter, 64> latin1 = {{
-    {"A", 0x300}, {"A", 0x301}, {"A", 0x302}, {"A", 0x303}, {"A", 0x308}, {"A", 0x30A}, {"AE", 0}, {"C", 0x327},
-    {"E", 0x300}, {"E", 0x301}, {"E", 0x302}, {"E", 0x308}, {"I", 0x300}, {"I", 0x301}, {"I", 0x302}, {"I", 0x308},
-    {"D", 0},     {"N", 0x303}, {"O", 0x300}, {"O", 0x301}, {"O", 0x302}, {"O", 0x303}, {"O", 0x308}, {"x", 0},
-    {"O", 0},     {"U", 0x300}, {"U", 0x301}, {"U", 0x302}, {"U", 0x308}, {"Y", 0x301}, {"TH", 0},    {"ss", 0},
-    {"a", 0x300}, {"a", 0x301}, {"a", 0x302}, {"a", 0x303}, {"a", 0x308}, {"a", 0x30A}, {"ae", 0}, {"c", 0x327},
-    {"e", 0x300}, {"e", 0x301}, {"e", 0x302}, {"e", 0x308}, {"i", 0x300}, {"i", 0x301}, {"i", 0x302}, {"i", 0x308},
-    {"d", 0},     {"n", 0x303}, {"o", 0x300}, {"o", 0x301}, {"o", 0x302}, {"o", 0x303}, {"o", 0x308}, {"/", 0},
-    {"o", 0},     {"u", 0x300}, {"u", 0x301}, {"u", 0x302}, {"u", 0x308}, {"y", 0x301}, {"th", 0},    {"y", 0x308},
+    {"A", 0x300}, {"A", 0x301}, {"A", 0x302}, {"A", 0x303}, {"A", 0x308}, {"A", 0x30A},
+    {"AE", 0},    {"C", 0x327}, {"E", 0x300}, {"E", 0x301}, {"E", 0x302}, {"E", 0x308},
+    {"I", 0x300}, {"I", 0x301}, {"I", 0x302}, {"I", 0x308}, {"D", 0},     {"N", 0x303},
+    {"O", 0x300}, {"O", 0x301}, {"O", 0x302}, {"O", 0x303}, {"O", 0x308}, {"x", 0},
+    {"O", 0},     {"U", 0x300}, {"U", 0x301}, {"U", 0x302}, {"U", 0x308}, {"Y", 0x301},
+    {"TH", 0},    {"ss", 0},    {"a", 0x300}, {"a", 0x301}, {"a", 0x302}, {"a", 0x303},
+    {"a", 0x308}, {"a", 0x30A}, {"ae", 0},    {"c", 0x327}, {"e", 0x300}, {"e", 0x301},
+    {"e", 0x302}, {"e", 0x308}, {"i", 0x300}, {"i", 0x301}, {"i", 0x302}, {"i", 0x308},
+    {"d", 0},     {"n", 0x303}, {"o", 0x300}, {"o", 0x301}, {"o", 0x302}, {"o", 0x303},
+    {"o", 0x308}, {"/", 0},     {"o", 0},     {"u", 0x300}, {"u", 0x301}, {"u", 0x302},
+    {"u", 0x308}, {"y", 0x301}, {"th", 0},    {"y", 0x308},
 }};
 
 // Latin Extended-A, U+0100..U+017F: the ASCII of each letter.
 constexpr std::array<const char*, 128> latin_extended_a = {
-    "A", "a", "A", "a", "A", "a", "C", "c", "C", "c", "C",  "c",  "C", "c", "D", "d",   // 0100
-    "D", "d", "E", "e", "E", "e", "E", "e", "E", "e", "E",  "e",  "G", "g", "G", "g",   // 0110
-    "G", "g", "G", "g", "H", "h", "H", "h", "I", "i", "I",  "i",  "I", "i", "I", "i",   // 0120
-    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L",  "l", "L", "l", "L",  // 0130
-    "l", "L", "l", "N", "n", "N", "n", "N", "n", "'n", "N", "n", "O", "o", "O", "o",   // 0140
-    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",  // 0150
-    "S", "s", "T", "t", "T", "t", "T", "t", "U", "u", "U",  "u",  "U", "u", "U", "u",   // 0160
-    "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z",  "Z",  "z", "Z", "z", "s",   // 0170
+    "A", "a", "A",  "a",  "A", "a", "C", "c", "C", "c",  "C", "c", "C", "c", "D", "d",  // 0100
+    "D", "d", "E",  "e",  "E", "e", "E", "e", "E", "e",  "E", "e", "G", "g", "G", "g",  // 0110
+    "G", "g", "G",  "g",  "H", "h", "H", "h", "I", "i",  "I", "i", "I", "i", "I", "i",  // 0120
+    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L",  "l", "L", "l", "L", "l", "L",  // 0130
+    "l", "L", "l",  "N",  "n", "N", "n", "N", "n", "'n", "N", "n", "O", "o", "O", "o",  // 0140
+    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r",  "S", "s", "S", "s", "S", "s",  // 0150
+    "S", "s", "T",  "t",  "T", "t", "T", "t", "U", "u",  "U", "u", "U", "u", "U", "u",  // 0160
+    "U", "u", "U",  "u",  "W", "w", "Y", "y", "Y", "Z",  "z", "Z", "z", "Z", "z", "s",  // 0170
 };
 
 struct Other {
@@ -48,15 +51,17 @@ struct Other {
   const char* ascii;
 };
 constexpr Other others[] = {
-    {0x00A0, " "},     {0x00A1, "!"},   {0x00A2, "c"},   {0x00A9, "(c)"},  {0x00AB, "\""}, {0x00AD, "-"},
-    {0x00AE, "(R)"},   {0x00B1, "+/-"}, {0x00B2, "2"},   {0x00B3, "3"},    {0x00B4, "'"},  {0x00B5, "u"},
-    {0x00B7, "."},     {0x00B9, "1"},   {0x00BB, "\""},  {0x00BC, "1/4"},  {0x00BD, "1/2"}, {0x00BE, "3/4"},
-    {0x00BF, "?"},     {0x02C6, "^"},   {0x02DC, "~"},   {0x2010, "-"},    {0x2011, "-"},  {0x2012, "-"},
-    {0x2013, "-"},     {0x2014, "--"},  {0x2015, "--"},  {0x2018, "'"},    {0x2019, "'"},  {0x201A, "'"},
-    {0x201B, "'"},     {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},   {0x201F, "\""}, {0x2022, "*"},
-    {0x2026, "..."},   {0x2032, "'"},   {0x2033, "\""},  {0x2039, "'"},    {0x203A, "'"},  {0x20AC, "EUR"},
-    {0x2122, "(TM)"},  {0x2190, "<-"},  {0x2192, "->"},  {0x2212, "-"},    {0x2215, "/"},  {0x2219, "."},
-    {0x2260, "!="},    {0x2264, "<="},  {0x2265, ">="},  {0x00D7, "x"},    {0x00F7, "/"},  {0x3000, " "},
+    {0x00A0, " "},   {0x00A1, "!"},   {0x00A2, "c"},    {0x00A9, "(c)"}, {0x00AB, "\""},
+    {0x00AD, "-"},   {0x00AE, "(R)"}, {0x00B1, "+/-"},  {0x00B2, "2"},   {0x00B3, "3"},
+    {0x00B4, "'"},   {0x00B5, "u"},   {0x00B7, "."},    {0x00B9, "1"},   {0x00BB, "\""},
+    {0x00BC, "1/4"}, {0x00BD, "1/2"}, {0x00BE, "3/4"},  {0x00BF, "?"},   {0x02C6, "^"},
+    {0x02DC, "~"},   {0x2010, "-"},   {0x2011, "-"},    {0x2012, "-"},   {0x2013, "-"},
+    {0x2014, "--"},  {0x2015, "--"},  {0x2018, "'"},    {0x2019, "'"},   {0x201A, "'"},
+    {0x201B, "'"},   {0x201C, "\""},  {0x201D, "\""},   {0x201E, "\""},  {0x201F, "\""},
+    {0x2022, "*"},   {0x2026, "..."}, {0x2032, "'"},    {0x2033, "\""},  {0x2039, "'"},
+    {0x203A, "'"},   {0x20AC, "EUR"}, {0x2122, "(TM)"}, {0x2190, "<-"},  {0x2192, "->"},
+    {0x2212, "-"},   {0x2215, "/"},   {0x2219, "."},    {0x2260, "!="},  {0x2264, "<="},
+    {0x2265, ">="},  {0x00D7, "x"},   {0x00F7, "/"},    {0x3000, " "},
 };
 
 bool is_combining_accent(char32_t c) { return c >= 0x300 && c <= 0x36F; }
@@ -102,8 +107,8 @@ std::string hex(unsigned value, int digits) {
 }
 
 // The line's characters from one line of the file's bytes.
-SourceLine decode_line(std::string_view bytes, int number, const std::string& shown, Findings& findings,
-                       bool keep_tabs) {
+SourceLine decode_line(std::string_view bytes, int number, const std::string& shown,
+                       Findings& findings, bool keep_tabs) {
   SourceLine line;
   line.number = number;
   bool reported = false;
@@ -134,7 +139,8 @@ SourceLine decode_line(std::string_view bytes, int number, const std::string& sh
     if ((c < 0x20 && c != U'\t') || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
       if (!reported)
         findings.error(shown, number, file_column,
-                       "the control character U+" + hex(static_cast<unsigned>(c), 4) + " cannot stand in a source");
+                       "the control character U+" + hex(static_cast<unsigned>(c), 4) +
+                           " cannot stand in a source");
       reported = true;
       c = replacement;
     }
@@ -169,7 +175,8 @@ int SourceLine::column(std::size_t i) const {
   return columns.empty() ? 1 : columns.back() + 1;
 }
 
-SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings, bool keep_tabs) {
+SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings,
+                             bool keep_tabs) {
   SourceFile file;
   file.shown = shown;
   file.read = true;
@@ -187,8 +194,8 @@ SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, F
   return file;
 }
 
-SourceFile read_source(const std::filesystem::path& path, const std::string& shown, Findings& findings,
-                       bool keep_tabs, std::size_t max_bytes) {
+SourceFile read_source(const std::filesystem::path& path, const std::string& shown,
+                       Findings& findings, bool keep_tabs, std::size_t max_bytes) {
   std::error_code ec;
   std::string bytes, why;
   if (!read_source_file(path, max_bytes, bytes, why)) {
@@ -255,8 +262,8 @@ std::string advice(char32_t c) {
 
 }  // namespace
 
-std::string ascii_text(const SourceLine& line, std::size_t from, std::size_t to, const std::string& file,
-                       const std::string& what, Findings& findings) {
+std::string ascii_text(const SourceLine& line, std::size_t from, std::size_t to,
+                       const std::string& file, const std::string& what, Findings& findings) {
   std::string out;
   for (std::size_t i = from; i < to && i < line.text.size(); ++i) {
     const char32_t c = line.text[i];
@@ -266,13 +273,14 @@ std::string ascii_text(const SourceLine& line, std::size_t from, std::size_t to,
     }
     if (c == replacement) continue;  // already reported
     findings.error(file, line.number, line.column(i),
-                   describe(c) + " is not printable ASCII, the only characters " + what + ": " + advice(c));
+                   describe(c) + " is not printable ASCII, the only characters " + what + ": " +
+                       advice(c));
   }
   return out;
 }
 
-std::string title_bytes(const SourceLine& line, std::size_t from, std::size_t to, const std::string& file,
-                        Findings& findings) {
+std::string title_bytes(const SourceLine& line, std::size_t from, std::size_t to,
+                        const std::string& file, Findings& findings) {
   std::string out;
   for (std::size_t i = from; i < to && i < line.text.size(); ++i) {
     const char32_t c = line.text[i];
@@ -287,14 +295,16 @@ std::string title_bytes(const SourceLine& line, std::size_t from, std::size_t to
     }
     if (c == replacement) continue;  // already reported
     findings.error(file, line.number, line.column(i),
-                   describe(c) + " is not a character the title font can draw (ASCII and the letters and "
-                                 "signs of code page 437): " + advice(c));
+                   describe(c) +
+                       " is not a character the title font can draw (ASCII and the letters and "
+                       "signs of code page 437): " +
+                       advice(c));
   }
   return out;
 }
 
-bool split_items(const SourceLine& line, bool blanks_separate, std::vector<Item>& items, std::string& why,
-                 std::size_t& at) {
+bool split_items(const SourceLine& line, bool blanks_separate, std::vector<Item>& items,
+                 std::string& why, std::size_t& at) {
   items.clear();
   const std::u32string& t = line.text;
   std::size_t i = 0;

@@ -67,8 +67,9 @@ struct SourceFile {
 // a letter is joined with it where Latin-1 has the accented letter (e + U+0301 is é). Tabs are
 // widened unless keep_tabs (an article widens them once its links' targets are out, so that
 // they line up as the reader shows the line).
-SourceFile read_source(const std::filesystem::path& path, const std::string& shown, Findings& findings,
-                       bool keep_tabs = false, std::size_t max_bytes = std::size_t{4} << 20);
+SourceFile read_source(const std::filesystem::path& path, const std::string& shown,
+                       Findings& findings, bool keep_tabs = false,
+                       std::size_t max_bytes = std::size_t{4} << 20);
 SourceFile source_from_bytes(std::string_view bytes, const std::string& shown, Findings& findings,
                              bool keep_tabs = false);
 
@@ -89,14 +90,14 @@ std::string to_utf8(std::u32string_view text);
 // Characters from..to of the line as printable ASCII: every other one is an error at its column
 // ("... is not printable ASCII, the only characters WHAT"), with its nearest ASCII form, and is
 // left out.
-std::string ascii_text(const SourceLine& line, std::size_t from, std::size_t to, const std::string& file,
-                       const std::string& what, Findings& findings);
+std::string ascii_text(const SourceLine& line, std::size_t from, std::size_t to,
+                       const std::string& file, const std::string& what, Findings& findings);
 
 // Characters from..to of the line as a title's bytes: printable ASCII, and the characters code
 // page 437 holds above it; every other one is an error at its column, with its nearest ASCII
 // form, and is left out.
-std::string title_bytes(const SourceLine& line, std::size_t from, std::size_t to, const std::string& file,
-                        Findings& findings);
+std::string title_bytes(const SourceLine& line, std::size_t from, std::size_t to,
+                        const std::string& file, Findings& findings);
 
 // --- Lines of items ------------------------------------------------------------------------
 
@@ -112,8 +113,8 @@ struct Item {
 // A line's items separated by commas ("a", "b") or, with blanks_separate, by blanks (name
 // "text"); false with the reason and the index of the fault (an unclosed quote, text after a
 // closing quote, an empty item).
-bool split_items(const SourceLine& line, bool blanks_separate, std::vector<Item>& items, std::string& why,
-                 std::size_t& at);
+bool split_items(const SourceLine& line, bool blanks_separate, std::vector<Item>& items,
+                 std::string& why, std::size_t& at);
 
 // The lines that carry data: neither empty nor starting with '#' (blanks before either allowed).
 std::vector<const SourceLine*> data_lines(const SourceFile& file);

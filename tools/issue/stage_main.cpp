@@ -48,7 +48,8 @@ int usage() {
 }
 
 void print(const issue::Findings& findings) {
-  for (const issue::Finding& f : findings.list) std::fprintf(stderr, "%s\n", printable(issue::format_finding(f)).c_str());
+  for (const issue::Finding& f : findings.list)
+    std::fprintf(stderr, "%s\n", printable(issue::format_finding(f)).c_str());
 }
 
 int fail(const std::string& message) {
@@ -74,7 +75,8 @@ bool options(const std::vector<std::string>& a, std::size_t from, issue::Tools& 
 // message to give before anything is written; empty when all may be.
 std::string refused_output(const std::vector<std::string>& outputs) {
   for (const std::string& path : outputs)
-    if (const std::string why = issue::output_refusal(path); !why.empty()) return path + ": cannot write: " + why;
+    if (const std::string why = issue::output_refusal(path); !why.empty())
+      return path + ": cannot write: " + why;
   return "";
 }
 
@@ -105,7 +107,8 @@ int texts(const std::string& folder, const std::string& generated, const issue::
   const std::string sections = (page_folder / "sections.txt").string();
   const std::vector<std::pair<std::string, std::string>> made = {
       {(fs::path(generated) / "issue_texts.inc").string(), issue::reader_texts(read, words)},
-      {(fs::path(generated) / "issue_words.cmake").string(), issue::words_cmake(read, words, toc, sections)},
+      {(fs::path(generated) / "issue_words.cmake").string(),
+       issue::words_cmake(read, words, toc, sections)},
       {(fs::path(generated) / "issue_summary.txt").string(), words.summary + "\n"},
       {toc, issue::page_toc(read)},
       {sections, issue::page_sections(read)},
@@ -127,11 +130,13 @@ int texts(const std::string& folder, const std::string& generated, const issue::
 // device or a source of the issue stays as it is).
 void remove_older_archive(const std::string& archive) {
   std::error_code ec;
-  if (fs::symlink_status(archive, ec).type() == fs::file_type::regular && issue::output_refusal(archive).empty())
+  if (fs::symlink_status(archive, ec).type() == fs::file_type::regular &&
+      issue::output_refusal(archive).empty())
     fs::remove(archive, ec);
 }
 
-int stage(const std::string& folder, const std::string& stage_dir, const std::string& archive, const issue::Tools& tools) {
+int stage(const std::string& folder, const std::string& stage_dir, const std::string& archive,
+          const issue::Tools& tools) {
   const issue::SourcesOnlyRead sources;
   issue::Findings findings;
   issue::Checked checked = issue::check_issue(folder, folder, tools, findings);
@@ -156,8 +161,9 @@ int stage(const std::string& folder, const std::string& stage_dir, const std::st
   if (const std::string refused = refused_output(outputs); !refused.empty()) return fail(refused);
   if (!make_folder(stage_dir, error)) return fail(error);
   for (const auto& [name, bytes] : entries)
-    if (!issue::update_output_file((fs::path(stage_dir) / name).string(),
-                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+    if (!issue::update_output_file(
+            (fs::path(stage_dir) / name).string(),
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
       return fail(error);
   // What an older build staged, or a step left behind, goes: the stage holds the archive's entries
   // (regular files only; a link, a folder or anything else stays as it is).
@@ -165,7 +171,8 @@ int stage(const std::string& folder, const std::string& stage_dir, const std::st
   for (fs::directory_iterator it(stage_dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_error;
     if (it->symlink_status(type_error).type() == fs::file_type::regular &&
-        names.count(it->path().filename().string()) == 0 && issue::output_refusal(it->path().string()).empty()) {
+        names.count(it->path().filename().string()) == 0 &&
+        issue::output_refusal(it->path().string()).empty()) {
       std::error_code ignored;
       fs::remove(it->path(), ignored);
     }
@@ -173,8 +180,10 @@ int stage(const std::string& folder, const std::string& stage_dir, const std::st
   std::vector<archive_tools::Entry> archive_entries;
   for (auto& [name, bytes] : entries) archive_entries.push_back({name, std::move(bytes)});
   archive_tools::Bytes packed;
-  if (!archive_tools::build_archive(archive_entries, packed, error)) return fail(folder + ": " + error);
-  if (!make_folder(fs::path(archive).parent_path(), error) || !issue::write_output_file(archive, packed, error)) {
+  if (!archive_tools::build_archive(archive_entries, packed, error))
+    return fail(folder + ": " + error);
+  if (!make_folder(fs::path(archive).parent_path(), error) ||
+      !issue::write_output_file(archive, packed, error)) {
     remove_older_archive(archive);
     return fail(error);
   }
@@ -190,6 +199,7 @@ int main(int argc, char** argv) {
   tools.title_font = QUINTRAL_DEFAULT_TITLE_FONT;
   tools.title_font_size = QUINTRAL_DEFAULT_TITLE_SIZE;
   if (a.size() >= 3 && a[0] == "texts" && options(a, 3, tools)) return texts(a[1], a[2], tools);
-  if (a.size() >= 4 && a[0] == "issue" && options(a, 4, tools)) return stage(a[1], a[2], a[3], tools);
+  if (a.size() >= 4 && a[0] == "issue" && options(a, 4, tools))
+    return stage(a[1], a[2], a[3], tools);
   return usage();
 }

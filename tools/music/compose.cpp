@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (text.size() > max_source) {
-    std::fprintf(stderr, "%s: larger than 1 MB, not a song source\n", safe_text::printable(source).c_str());
+    std::fprintf(stderr, "%s: larger than 1 MB, not a song source\n",
+                 safe_text::printable(source).c_str());
     return 1;
   }
   try {

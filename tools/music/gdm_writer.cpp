@@ -11,7 +11,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t format_major = 1, format_minor = 0;
 constexpr std::uint16_t tracker_id = 0x5151;  // ours; players show it as an unknown tracker
 constexpr std::uint8_t tracker_major = 1, tracker_minor = 0;
-constexpr std::uint16_t original_format_s3m = 3;  // play by S3M rules
+constexpr std::uint16_t original_format_s3m = 3;   // play by S3M rules
 constexpr std::uint8_t header_global_volume = 64;  // one player ignores this byte: keep it full
 
 // Sample header flags.
@@ -36,7 +36,8 @@ void put32(Bytes& b, std::uint32_t v) {
 
 // A fixed text field: the text, then zero bytes up to size (one at least).
 void put_text(Bytes& b, std::string_view text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) put8(b, i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
+  for (std::size_t i = 0; i < size; ++i)
+    put8(b, i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
 }
 
 bool printable(std::string_view text) {
@@ -46,7 +47,8 @@ bool printable(std::string_view text) {
 }
 
 std::string text_problem(std::string_view what, std::string_view text, std::size_t max_length) {
-  if (text.size() > max_length) return std::string(what) + " is longer than " + std::to_string(max_length) + " characters";
+  if (text.size() > max_length)
+    return std::string(what) + " is longer than " + std::to_string(max_length) + " characters";
   if (!printable(text)) return std::string(what) + " holds a character other than printable ASCII";
   return "";
 }
@@ -60,32 +62,27 @@ std::string effect_problem(const Cell& c, std::size_t orders, bool breaks_past_r
   const std::uint8_t p = c.param;
   const int x = p >> 4, y = p & 0x0F;
   switch (c.effect) {
-    case fx::none:
-      return p == 0 ? "" : "a parameter without an effect";
+    case fx::none: return p == 0 ? "" : "a parameter without an effect";
     case fx::porta_up:
     case fx::porta_down:
       return p >= 0x01 && p <= 0xDF ? "" : "pitch slide parameter outside 01..DF";
     case 0x05:
-    case 0x06:
-      return x == 0 || y == 0 ? "" : "a volume slide both up and down";
+    case 0x06: return x == 0 || y == 0 ? "" : "a volume slide both up and down";
     case fx::volume_slide:
       return p != 0 ? "" : "volume slide 00 (the players remember different values)";
-    case fx::position_jump:
-      return p < orders ? "" : "position jump past the order list";
+    case fx::position_jump: return p < orders ? "" : "position jump past the order list";
     case fx::set_volume:
       if (c.volume >= 0) return "two set-volume effects";
       return p <= 64 ? "" : "volume above 64";
     case fx::pattern_break:
-      if (breaks_past_row_9) return x <= 6 && y <= 9 && p <= 0x63 ? "" : "pattern break to a row that is not BCD 00..63";
+      if (breaks_past_row_9)
+        return x <= 6 && y <= 9 && p <= 0x63 ? "" : "pattern break to a row that is not BCD 00..63";
       return p <= 9 ? "" : "pattern break to a row above 9 (the players read it differently)";
-    case fx::set_speed:
-      return p >= 1 ? "" : "speed 0";
-    case fx::global_volume:
-      return p <= 64 ? "" : "global volume above 64";
+    case fx::set_speed: return p >= 1 ? "" : "speed 0";
+    case fx::global_volume: return p <= 64 ? "" : "global volume above 64";
     case 0x1E:
       return p == 0x01 || (p >= 0x80 && p <= 0x8F) ? "" : "special effect other than 01 or 80..8F";
-    case fx::set_bpm:
-      return p >= 32 ? "" : "BPM below 32";
+    case fx::set_bpm: return p >= 32 ? "" : "BPM below 32";
     case fx::tone_porta:
     case fx::vibrato:
     case fx::tremolo:
@@ -96,12 +93,12 @@ std::string effect_problem(const Cell& c, std::size_t orders, bool breaks_past_r
     case 0x12:  // retrigger with volume slide
     case 0x14:  // fine vibrato
       return "";
-    default:
-      return "effect number " + std::to_string(c.effect) + " is not one both players know";
+    default: return "effect number " + std::to_string(c.effect) + " is not one both players know";
   }
 }
 
-std::string cell_problem(const Cell& c, std::size_t samples, std::size_t orders, bool breaks_past_row_9) {
+std::string cell_problem(const Cell& c, std::size_t samples, std::size_t orders,
+                         bool breaks_past_row_9) {
   if (!valid_note(c.note)) return "note byte " + std::to_string(c.note) + " is not a note";
   if (c.sample > samples) return "sample " + std::to_string(c.sample) + " does not exist";
   if (c.volume > 64) return "volume above 64";
@@ -133,7 +130,8 @@ std::vector<std::uint8_t> pack_pattern(const Pattern& pattern) {
       const bool note = c.note != 0 || c.sample != 0;
       const int effects = (c.effect != fx::none ? 1 : 0) + (c.volume >= 0 ? 1 : 0);
       if (!note && effects == 0) continue;
-      put8(out, static_cast<std::uint32_t>(ch) | (note ? has_note : 0) | (effects > 0 ? has_effects : 0));
+      put8(out, static_cast<std::uint32_t>(ch) | (note ? has_note : 0) |
+                    (effects > 0 ? has_effects : 0));
       if (note) {
         put8(out, c.note);
         put8(out, c.sample);
@@ -141,12 +139,14 @@ std::vector<std::uint8_t> pack_pattern(const Pattern& pattern) {
       // The real effect goes into slot 0, the set-volume into the slot after it.
       int slot = 0;
       if (c.effect != fx::none) {
-        put8(out, static_cast<std::uint32_t>(c.effect & 0x1F) | (effects == 2 ? another_effect : 0));
+        put8(out,
+             static_cast<std::uint32_t>(c.effect & 0x1F) | (effects == 2 ? another_effect : 0));
         put8(out, c.param);
         ++slot;
       }
       if (c.volume >= 0) {
-        put8(out, static_cast<std::uint32_t>(fx::set_volume) | static_cast<std::uint32_t>(slot << 6));
+        put8(out,
+             static_cast<std::uint32_t>(fx::set_volume) | static_cast<std::uint32_t>(slot << 6));
         put8(out, static_cast<std::uint32_t>(c.volume));
       }
     }
@@ -171,11 +171,15 @@ std::string module_problem(const Module& m) {
   if (m.patterns.empty() || m.patterns.size() > 256) return "the module needs 1 to 256 patterns";
   if (m.samples.empty() || m.samples.size() > 255) return "the module needs 1 to 255 samples";
   for (std::size_t i = 0; i < m.orders.size(); ++i) {
-    if (m.orders[i] >= 0xFE) return "order " + std::to_string(i) + ": pattern numbers FE and FF mean skip and end to one player";
-    if (m.orders[i] >= m.patterns.size()) return "order " + std::to_string(i) + ": no pattern " + std::to_string(m.orders[i]);
+    if (m.orders[i] >= 0xFE)
+      return "order " + std::to_string(i) +
+             ": pattern numbers FE and FF mean skip and end to one player";
+    if (m.orders[i] >= m.patterns.size())
+      return "order " + std::to_string(i) + ": no pattern " + std::to_string(m.orders[i]);
   }
   for (std::size_t i = 0; i < m.samples.size(); ++i)
-    if (auto p = sample_problem(m.samples[i]); !p.empty()) return "sample " + std::to_string(i + 1) + ": " + p;
+    if (auto p = sample_problem(m.samples[i]); !p.empty())
+      return "sample " + std::to_string(i + 1) + ": " + p;
   bool last_channel_used = false;
   for (std::size_t pi = 0; pi < m.patterns.size(); ++pi) {
     for (std::size_t r = 0; r < rows_per_pattern; ++r) {
@@ -185,14 +189,16 @@ std::string module_problem(const Module& m) {
         const std::string where = "pattern " + std::to_string(pi) + " row " + std::to_string(r) +
                                   " channel " + std::to_string(ch) + ": ";
         if (ch >= channels) return where + "the channel is not declared";
-        if (auto p = cell_problem(c, m.samples.size(), m.orders.size(), m.breaks_past_row_9); !p.empty())
+        if (auto p = cell_problem(c, m.samples.size(), m.orders.size(), m.breaks_past_row_9);
+            !p.empty())
           return where + p;
         if (ch == channels - 1) last_channel_used = true;
       }
     }
   }
   if (!last_channel_used)
-    return "channel " + std::to_string(channels - 1) + " is declared but never used (one player counts only used channels)";
+    return "channel " + std::to_string(channels - 1) +
+           " is declared but never used (one player counts only used channels)";
   return "";
 }
 
@@ -213,7 +219,8 @@ std::vector<std::uint8_t> write_gdm(const Module& m) {
     put8(sample_headers, s.volume);
     put8(sample_headers, no_default_pan);
     // The format stores unsigned bytes: 0x80 is silence.
-    for (const std::int8_t v : s.pcm) put8(sample_data, static_cast<std::uint32_t>(static_cast<std::uint8_t>(v + 128)));
+    for (const std::int8_t v : s.pcm)
+      put8(sample_data, static_cast<std::uint32_t>(static_cast<std::uint8_t>(v + 128)));
   }
   Bytes patterns;
   for (const Pattern& p : m.patterns) {
@@ -223,7 +230,8 @@ std::vector<std::uint8_t> write_gdm(const Module& m) {
 
   const std::uint32_t order_offset = header_size;
   const auto sample_header_offset = static_cast<std::uint32_t>(order_offset + m.orders.size());
-  const auto pattern_offset = static_cast<std::uint32_t>(sample_header_offset + sample_headers.size());
+  const auto pattern_offset =
+      static_cast<std::uint32_t>(sample_header_offset + sample_headers.size());
   const auto sample_data_offset = static_cast<std::uint32_t>(pattern_offset + patterns.size());
   const auto message_offset = static_cast<std::uint32_t>(sample_data_offset + sample_data.size());
 
@@ -238,7 +246,8 @@ std::vector<std::uint8_t> write_gdm(const Module& m) {
   put16(b, tracker_id);
   put8(b, tracker_major);
   put8(b, tracker_minor);
-  for (std::size_t ch = 0; ch < max_channels; ++ch) put8(b, ch < m.pans.size() ? m.pans[ch] : unused_channel);
+  for (std::size_t ch = 0; ch < max_channels; ++ch)
+    put8(b, ch < m.pans.size() ? m.pans[ch] : unused_channel);
   put8(b, header_global_volume);
   put8(b, m.speed);
   put8(b, m.bpm);

@@ -36,20 +36,20 @@ inline constexpr std::uint8_t unused_channel = 255;
 // GDM's own effect numbers (not the MOD numbers).
 namespace fx {
 inline constexpr std::uint8_t none = 0x00;
-inline constexpr std::uint8_t porta_up = 0x01;      // 01..DF
-inline constexpr std::uint8_t porta_down = 0x02;    // 01..DF
-inline constexpr std::uint8_t tone_porta = 0x03;    // speed
-inline constexpr std::uint8_t vibrato = 0x04;       // x speed, y depth
-inline constexpr std::uint8_t tremolo = 0x07;       // x speed, y depth
-inline constexpr std::uint8_t volume_slide = 0x0A;  // x0 up, 0y down, per tick
-inline constexpr std::uint8_t position_jump = 0x0B; // order index
-inline constexpr std::uint8_t set_volume = 0x0C;    // 0..64
-inline constexpr std::uint8_t pattern_break = 0x0D; // row 0..9 of the next pattern
-inline constexpr std::uint8_t extended = 0x0E;      // Cy note cut at tick y, Dy note delay
-inline constexpr std::uint8_t set_speed = 0x0F;     // ticks per row 1..255
-inline constexpr std::uint8_t arpeggio = 0x10;      // x, y semitones
-inline constexpr std::uint8_t global_volume = 0x13; // 0..64
-inline constexpr std::uint8_t set_bpm = 0x1F;       // 32..255
+inline constexpr std::uint8_t porta_up = 0x01;       // 01..DF
+inline constexpr std::uint8_t porta_down = 0x02;     // 01..DF
+inline constexpr std::uint8_t tone_porta = 0x03;     // speed
+inline constexpr std::uint8_t vibrato = 0x04;        // x speed, y depth
+inline constexpr std::uint8_t tremolo = 0x07;        // x speed, y depth
+inline constexpr std::uint8_t volume_slide = 0x0A;   // x0 up, 0y down, per tick
+inline constexpr std::uint8_t position_jump = 0x0B;  // order index
+inline constexpr std::uint8_t set_volume = 0x0C;     // 0..64
+inline constexpr std::uint8_t pattern_break = 0x0D;  // row 0..9 of the next pattern
+inline constexpr std::uint8_t extended = 0x0E;       // Cy note cut at tick y, Dy note delay
+inline constexpr std::uint8_t set_speed = 0x0F;      // ticks per row 1..255
+inline constexpr std::uint8_t arpeggio = 0x10;       // x, y semitones
+inline constexpr std::uint8_t global_volume = 0x13;  // 0..64
+inline constexpr std::uint8_t set_bpm = 0x1F;        // 32..255
 }  // namespace fx
 
 // One channel of one row. note: 0 = none, else the stored byte ((octave << 4) | semitone) + 1;
@@ -81,11 +81,11 @@ struct Sample {
 };
 
 struct Module {
-  std::string title;     // up to 31 characters
-  std::string musician;  // up to 31 characters
-  std::vector<std::uint8_t> pans;  // one per channel 0..N-1, each 0 (left) .. 15 (right)
-  std::uint8_t speed = 6;          // ticks per row, 1..255
-  std::uint8_t bpm = 125;          // 32..255; a tick lasts 2.5 s / bpm
+  std::string title;                 // up to 31 characters
+  std::string musician;              // up to 31 characters
+  std::vector<std::uint8_t> pans;    // one per channel 0..N-1, each 0 (left) .. 15 (right)
+  std::uint8_t speed = 6;            // ticks per row, 1..255
+  std::uint8_t bpm = 125;            // 32..255; a tick lasts 2.5 s / bpm
   std::vector<std::uint8_t> orders;  // pattern indices, 1..256 entries
   std::vector<Pattern> patterns;     // 1..256
   std::vector<Sample> samples;       // 1..255

@@ -13,7 +13,7 @@ namespace music {
 namespace {
 
 constexpr int rows = gdm::rows_per_pattern;
-constexpr int highest_pitch = 8 * 12 - 1;      // B-7
+constexpr int highest_pitch = 8 * 12 - 1;        // B-7
 constexpr std::size_t max_phrase_tokens = 4096;  // a phrase of phrases cannot grow without end
 constexpr int max_ms = 10000;
 
@@ -26,8 +26,8 @@ struct Token {
   int volume = -1;
   std::uint8_t effect = gdm::fx::none;
   std::uint8_t param = 0;
-  bool held = false;    // the effect goes on every row of the token, not only its first
-  int line = 0;         // where the token was written
+  bool held = false;  // the effect goes on every row of the token, not only its first
+  int line = 0;       // where the token was written
 };
 
 struct InstrumentDef {
@@ -49,7 +49,8 @@ struct PatternDef {
 bool is_name(std::string_view s) {
   if (s.empty() || !std::islower(static_cast<unsigned char>(s[0]))) return false;
   for (const char c : s)
-    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
+    if (!std::islower(static_cast<unsigned char>(c)) &&
+        !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
       return false;
   return true;
 }
@@ -120,7 +121,7 @@ class Parser {
   std::string quoted(std::string_view rest);
   int integer(std::string_view word, int low, int high, std::string_view what);
   void instrument(const std::vector<std::string_view>& w);
-  void phrase(std::string_view text);                  // phrase NAME: TOKENS
+  void phrase(std::string_view text);                    // phrase NAME: TOKENS
   void pattern(const std::vector<std::string_view>& w);  // pattern NAME
   void tokens(std::string_view text, std::vector<Token>& out);
   Token token(std::string_view word);
@@ -132,7 +133,8 @@ class Parser {
   std::string_view file_;
   int line_ = 0;
   gdm::Module module_;
-  bool have_title_ = false, have_musician_ = false, have_pans_ = false, have_speed_ = false, have_bpm_ = false;
+  bool have_title_ = false, have_musician_ = false, have_pans_ = false, have_speed_ = false,
+       have_bpm_ = false;
   int pans_line_ = 0;
   std::vector<InstrumentDef> instruments_;
   std::map<std::string, int, std::less<>> instrument_index_;
@@ -163,7 +165,8 @@ gdm::Module Parser::parse(std::string_view text) {
       }
     }
     for (const char c : l)
-      if (static_cast<unsigned char>(c) > 0x7E || (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
+      if (static_cast<unsigned char>(c) > 0x7E ||
+          (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
         fail("a character other than printable ASCII");
     if (!words(l).empty()) statement(l);
     start = end + 1;
@@ -181,7 +184,8 @@ void Parser::statement(std::string_view text) {
     channel_line(text.substr(0, colon), text.substr(colon + 1));
     return;
   }
-  const std::string_view rest = text.substr(static_cast<std::size_t>(head.data() - text.data()) + head.size());
+  const std::string_view rest =
+      text.substr(static_cast<std::size_t>(head.data() - text.data()) + head.size());
   if (head == "title" || head == "musician" || head == "message") {
     const std::string s = quoted(rest);
     if (head == "message") {
@@ -239,7 +243,8 @@ void Parser::phrase(std::string_view text) {
   if (colon == std::string_view::npos) fail("a phrase needs ':' before its tokens");
   const std::vector<std::string_view> name = words(text.substr(0, colon));
   if (name.size() != 2) fail("write: phrase NAME: TOKENS");
-  if (!is_name(name[1])) fail("'" + std::string(name[1]) + "' is not a name (lower-case letters, digits, '_')");
+  if (!is_name(name[1]))
+    fail("'" + std::string(name[1]) + "' is not a name (lower-case letters, digits, '_')");
   if (phrases_.count(name[1]) != 0) fail("phrase '" + std::string(name[1]) + "' is defined twice");
   std::vector<Token> body;
   tokens(text.substr(colon + 1), body);
@@ -251,7 +256,8 @@ void Parser::phrase(std::string_view text) {
 
 void Parser::pattern(const std::vector<std::string_view>& w) {
   if (w.size() != 2) fail("write: pattern NAME");
-  if (!is_name(w[1])) fail("'" + std::string(w[1]) + "' is not a name (lower-case letters, digits, '_')");
+  if (!is_name(w[1]))
+    fail("'" + std::string(w[1]) + "' is not a name (lower-case letters, digits, '_')");
   if (!have_pans_) fail("pans must come before the first pattern");
   if (pattern_index_.count(w[1]) != 0) fail("pattern '" + std::string(w[1]) + "' is defined twice");
   PatternDef p;
@@ -265,30 +271,34 @@ void Parser::pattern(const std::vector<std::string_view>& w) {
 
 std::string Parser::quoted(std::string_view rest) {
   const std::size_t open = rest.find_first_not_of(" \t");
-  if (open == std::string_view::npos || rest[open] != '"') fail("the text must be in double quotes");
+  if (open == std::string_view::npos || rest[open] != '"')
+    fail("the text must be in double quotes");
   const std::size_t close = rest.find('"', open + 1);
   if (close == std::string_view::npos) fail("the text has no closing quote");
-  if (rest.find_first_not_of(" \t", close + 1) != std::string_view::npos) fail("something follows the closing quote");
+  if (rest.find_first_not_of(" \t", close + 1) != std::string_view::npos)
+    fail("something follows the closing quote");
   return std::string(rest.substr(open + 1, close - open - 1));
 }
 
 int Parser::integer(std::string_view word, int low, int high, std::string_view what) {
   const std::optional<int> v = number(word);
   if (!v || *v < low || *v > high)
-    fail(std::string(what) + " must be a number " + std::to_string(low) + ".." + std::to_string(high) +
-         ", not '" + std::string(word) + "'");
+    fail(std::string(what) + " must be a number " + std::to_string(low) + ".." +
+         std::to_string(high) + ", not '" + std::string(word) + "'");
   return *v;
 }
 
 void Parser::instrument(const std::vector<std::string_view>& w) {
   static const std::map<std::string_view, synth::Wave> waves = {
-      {"square", synth::Wave::square}, {"pulse", synth::Wave::pulse}, {"triangle", synth::Wave::triangle},
-      {"saw", synth::Wave::saw},       {"sine", synth::Wave::sine},   {"bass", synth::Wave::bass},
-      {"noise", synth::Wave::noise},   {"kick", synth::Wave::kick},   {"snare", synth::Wave::snare},
-      {"hat", synth::Wave::hat}};
+      {"square", synth::Wave::square},     {"pulse", synth::Wave::pulse},
+      {"triangle", synth::Wave::triangle}, {"saw", synth::Wave::saw},
+      {"sine", synth::Wave::sine},         {"bass", synth::Wave::bass},
+      {"noise", synth::Wave::noise},       {"kick", synth::Wave::kick},
+      {"snare", synth::Wave::snare},       {"hat", synth::Wave::hat}};
   if (w.size() < 3) fail("write: instrument NAME WAVE key=value ...");
   if (!is_name(w[1]) || note(w[1])) fail("'" + std::string(w[1]) + "' is not an instrument name");
-  if (instrument_index_.count(w[1]) != 0) fail("instrument '" + std::string(w[1]) + "' is defined twice");
+  if (instrument_index_.count(w[1]) != 0)
+    fail("instrument '" + std::string(w[1]) + "' is defined twice");
   const auto wave = waves.find(w[2]);
   if (wave == waves.end()) fail("unknown wave '" + std::string(w[2]) + "'");
   if (instruments_.size() == 255) fail("more than 255 instruments");
@@ -327,7 +337,8 @@ void Parser::instrument(const std::vector<std::string_view>& w) {
     } else fail("unknown key '" + std::string(key) + "'");
   }
   // Keys that mean nothing for this sound are refused rather than ignored.
-  const bool drum = s.wave == synth::Wave::kick || s.wave == synth::Wave::snare || s.wave == synth::Wave::hat;
+  const bool drum =
+      s.wave == synth::Wave::kick || s.wave == synth::Wave::snare || s.wave == synth::Wave::hat;
   auto refuse = [&](std::string_view key, bool wrong, std::string_view why) {
     if (given.count(key) != 0 && wrong) fail(std::string(key) + " " + std::string(why));
   };
@@ -337,10 +348,12 @@ void Parser::instrument(const std::vector<std::string_view>& w) {
   refuse("hold", s.loop, "applies to a sound that ends only (without loop)");
   refuse("length", s.loop, "applies to a sound that ends only (without loop)");
   refuse("duty", s.wave != synth::Wave::pulse, "applies to the pulse wave only");
-  refuse("tone", s.wave != synth::Wave::kick && s.wave != synth::Wave::snare, "applies to kick and snare only");
+  refuse("tone", s.wave != synth::Wave::kick && s.wave != synth::Wave::snare,
+         "applies to kick and snare only");
   refuse("drop", s.wave != synth::Wave::kick, "applies to the kick only");
   refuse("seed", s.wave != synth::Wave::noise && !drum, "applies to noise and drums only");
-  if (!s.loop && s.attack_ms + s.hold_ms > s.length_ms) fail("attack and hold are longer than length");
+  if (!s.loop && s.attack_ms + s.hold_ms > s.length_ms)
+    fail("attack and hold are longer than length");
   instrument_index_.emplace(s.name, static_cast<int>(instruments_.size()));
   instruments_.push_back(std::move(d));
 }
@@ -357,12 +370,14 @@ void Parser::tokens(std::string_view text, std::vector<Token>& out) {
     while (i < word.size() && word[i] != '+' && word[i] != '-' && word[i] != '*') ++i;
     const std::string_view name = word.substr(1, i - 1);
     const auto phrase = phrases_.find(name);
-    if (phrase == phrases_.end()) fail("no phrase '" + std::string(name) + "' defined before this line");
+    if (phrase == phrases_.end())
+      fail("no phrase '" + std::string(name) + "' defined before this line");
     int shift = 0, repeat = 1;
     if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
       const int sign = word[i] == '-' ? -1 : 1;
       const std::size_t j = word.find('*', i);
-      shift = sign * integer(word.substr(i + 1, j == std::string_view::npos ? std::string_view::npos : j - i - 1),
+      shift = sign * integer(word.substr(i + 1, j == std::string_view::npos ? std::string_view::npos
+                                                                            : j - i - 1),
                              0, highest_pitch, "a transposition");
       i = j == std::string_view::npos ? word.size() : j;
     }
@@ -375,7 +390,8 @@ void Parser::tokens(std::string_view text, std::vector<Token>& out) {
             fail("transposing '" + std::string(name) + "' takes a note outside C0..B7");
         }
         out.push_back(t);
-        if (out.size() > max_phrase_tokens) fail("more than " + std::to_string(max_phrase_tokens) + " tokens");
+        if (out.size() > max_phrase_tokens)
+          fail("more than " + std::to_string(max_phrase_tokens) + " tokens");
       }
     }
   }
@@ -386,9 +402,11 @@ Token Parser::token(std::string_view word) {
   t.line = line_;
   if (word.front() == '[') {
     const std::string_view name = word.substr(1, word.size() - 1 - (word.back() == ']' ? 1 : 0));
-    if (word.back() != ']' || !is_name(name)) fail("write [name] to choose an instrument, not '" + std::string(word) + "'");
+    if (word.back() != ']' || !is_name(name))
+      fail("write [name] to choose an instrument, not '" + std::string(word) + "'");
     const auto it = instrument_index_.find(name);
-    if (it == instrument_index_.end()) fail("no instrument '" + std::string(name) + "' defined before this line");
+    if (it == instrument_index_.end())
+      fail("no instrument '" + std::string(name) + "' defined before this line");
     t.kind = Token::Kind::select;
     t.instrument = it->second;
     t.rows = 0;
@@ -407,7 +425,8 @@ Token Parser::token(std::string_view word) {
     t.pitch = *n;
   } else if (is_name(head)) {
     const auto it = instrument_index_.find(head);
-    if (it == instrument_index_.end()) fail("no instrument '" + std::string(head) + "' defined before this line");
+    if (it == instrument_index_.end())
+      fail("no instrument '" + std::string(head) + "' defined before this line");
     t.kind = Token::Kind::instrument;
     t.instrument = it->second;
   } else {
@@ -417,7 +436,8 @@ Token Parser::token(std::string_view word) {
   while (end != std::string_view::npos) {
     const char kind = word[end];
     const std::size_t next = word.find_first_of("*%!~", end + 1);
-    const std::string_view value = word.substr(end + 1, next == std::string_view::npos ? std::string_view::npos : next - end - 1);
+    const std::string_view value = word.substr(
+        end + 1, next == std::string_view::npos ? std::string_view::npos : next - end - 1);
     if (kind == '*') {
       if (have_rows) fail("two lengths on one token");
       t.rows = integer(value, 1, rows, "a length");
@@ -483,7 +503,8 @@ void Parser::channel_line(std::string_view head, std::string_view body) {
   PatternDef& p = patterns_[static_cast<std::size_t>(current_pattern_)];
   if (w.size() == 2) {
     const auto it = instrument_index_.find(w[1]);
-    if (it == instrument_index_.end()) fail("no instrument '" + std::string(w[1]) + "' defined before this line");
+    if (it == instrument_index_.end())
+      fail("no instrument '" + std::string(w[1]) + "' defined before this line");
     p.instrument[static_cast<std::size_t>(channel)] = it->second;
   }
   std::vector<Token> list;
@@ -500,7 +521,8 @@ void Parser::place(PatternDef& p, int channel, const Token& t) {
     return;
   }
   if (row + t.rows > rows)
-    fail("channel " + std::to_string(channel) + " runs past the end of pattern '" + p.name + "' (64 rows)");
+    fail("channel " + std::to_string(channel) + " runs past the end of pattern '" + p.name +
+         "' (64 rows)");
   gdm::Cell& c = p.cells[static_cast<std::size_t>(row)][ch];
   int pitch = -1;
   if (t.kind == Token::Kind::note) {
@@ -534,7 +556,8 @@ void Parser::finish() {
   if (instruments_.empty()) fail("the song has no instrument");
   if (patterns_.empty()) fail("the song has no pattern");
   if (order_names_.empty()) fail("the song has no order list");
-  if (order_names_.size() > 256) fail_at(order_names_[256].second, "the order list is longer than 256");
+  if (order_names_.size() > 256)
+    fail_at(order_names_[256].second, "the order list is longer than 256");
   if (patterns_.size() > 254) fail_at(patterns_[254].line, "more than 254 patterns");
   for (const auto& [name, line] : order_names_) {
     const auto it = pattern_index_.find(name);

@@ -15,7 +15,9 @@ constexpr std::size_t noise_loop = 4096;  // a looped noise repeats every quarte
 constexpr std::size_t end_fade = 64;      // samples faded out at the end of a sound that ends
 constexpr double floor_level = 0.01;      // a sound that ends has died to 1 % at its length
 
-std::size_t samples_of(double ms) { return static_cast<std::size_t>(std::lround(std::max(0.0, ms) * rate / 1000.0)); }
+std::size_t samples_of(double ms) {
+  return static_cast<std::size_t>(std::lround(std::max(0.0, ms) * rate / 1000.0));
+}
 
 // A 16-bit shift register (taps 16, 14, 13, 11): one step per call, giving -1 or +1.
 struct Noise {
@@ -35,7 +37,9 @@ std::vector<double> cycle(const Instrument& in) {
     switch (in.wave) {
       case Wave::square: c[static_cast<std::size_t>(i)] = ph < 0.5 ? 1.0 : -1.0; break;
       case Wave::pulse: c[static_cast<std::size_t>(i)] = ph < in.duty ? 1.0 : -1.0; break;
-      case Wave::triangle: c[static_cast<std::size_t>(i)] = ph < 0.5 ? -1.0 + 4.0 * ph : 3.0 - 4.0 * ph; break;
+      case Wave::triangle:
+        c[static_cast<std::size_t>(i)] = ph < 0.5 ? -1.0 + 4.0 * ph : 3.0 - 4.0 * ph;
+        break;
       case Wave::saw:
       case Wave::bass: c[static_cast<std::size_t>(i)] = 2.0 * ph - 1.0; break;
       default: c[static_cast<std::size_t>(i)] = std::sin(2.0 * pi * ph); break;
@@ -94,7 +98,9 @@ std::int8_t to_byte(double v) {
   return static_cast<std::int8_t>(std::clamp(std::lround(v * 127.0), -128L, 127L));
 }
 
-bool pitched(Wave w) { return w != Wave::noise && w != Wave::kick && w != Wave::snare && w != Wave::hat; }
+bool pitched(Wave w) {
+  return w != Wave::noise && w != Wave::kick && w != Wave::snare && w != Wave::hat;
+}
 
 std::string dos_name(const std::string& name) {
   return ascii::to_upper(name.substr(0, 8)) + ".SMP";
@@ -123,7 +129,9 @@ gdm::Sample render(const Instrument& in) {
     for (std::size_t i = 0; i < n; ++i) {
       double env = in.sustain;
       if (i < attack) env = static_cast<double>(i) / static_cast<double>(attack);
-      else if (i < attack + decay) env = 1.0 - (1.0 - in.sustain) * static_cast<double>(i - attack) / static_cast<double>(decay);
+      else if (i < attack + decay)
+        env =
+            1.0 - (1.0 - in.sustain) * static_cast<double>(i - attack) / static_cast<double>(decay);
       const double v = pitched(in.wave) ? wave[i % period] : loop_noise[i % noise_loop];
       s.pcm.push_back(to_byte(v * env * in.gain));
     }

@@ -10,9 +10,12 @@
 
 namespace pictures {
 
-Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mix(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 Rgb hex(std::uint32_t v) {
-  return {static_cast<double>((v >> 16) & 0xFF), static_cast<double>((v >> 8) & 0xFF), static_cast<double>(v & 0xFF)};
+  return {static_cast<double>((v >> 16) & 0xFF), static_cast<double>((v >> 8) & 0xFF),
+          static_cast<double>(v & 0xFF)};
 }
 Rgb scale(Rgb c, double k) { return {c.r * k, c.g * k, c.b * k}; }
 Rgb add(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
@@ -22,7 +25,9 @@ Rgb clamp(Rgb c) {
 }
 
 Canvas::Canvas(int width, int height, Rgb fill)
-    : w(width), h(height), rgb(static_cast<std::size_t>(width * height), fill),
+    : w(width),
+      h(height),
+      rgb(static_cast<std::size_t>(width * height), fill),
       index(static_cast<std::size_t>(width * height), -1) {}
 
 void Canvas::set(int x, int y, Rgb c) {
@@ -53,7 +58,8 @@ void fill_rect(Canvas& c, int x0, int y0, int x1, int y1, Rgb colour, double alp
 
 void fix_rect(Canvas& c, int x0, int y0, int x1, int y1, int palette_index, Rgb shown) {
   for (int y = std::max(y0, 0); y <= std::min(y1, c.h - 1); ++y)
-    for (int x = std::max(x0, 0); x <= std::min(x1, c.w - 1); ++x) c.fix(x, y, palette_index, shown);
+    for (int x = std::max(x0, 0); x <= std::min(x1, c.w - 1); ++x)
+      c.fix(x, y, palette_index, shown);
 }
 
 void vertical_gradient(Canvas& c, int x0, int y0, int x1, int y1, Rgb top, Rgb bottom) {
@@ -70,7 +76,8 @@ void horizontal_gradient(Canvas& c, int x0, int y0, int x1, int y1, Rgb left, Rg
   }
 }
 
-void bevel_box(Canvas& c, int x0, int y0, int x1, int y1, Rgb face, Rgb light, Rgb dark, bool pressed) {
+void bevel_box(Canvas& c, int x0, int y0, int x1, int y1, Rgb face, Rgb light, Rgb dark,
+               bool pressed) {
   fill_rect(c, x0, y0, x1, y1, face);
   const Rgb tl = pressed ? dark : light, br = pressed ? light : dark;
   fill_rect(c, x0, y0, x1, y0, tl);
@@ -103,23 +110,27 @@ Mask shape_mask(int w, int h, int x0, int y0, int x1, int y1, Inside inside) {
 }  // namespace
 
 Mask circle_mask(int w, int h, double cx, double cy, double r) {
-  return shape_mask(w, h, static_cast<int>(cx - r) - 1, static_cast<int>(cy - r) - 1, static_cast<int>(cx + r) + 1,
-                    static_cast<int>(cy + r) + 1,
-                    [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
+  return shape_mask(
+      w, h, static_cast<int>(cx - r) - 1, static_cast<int>(cy - r) - 1,
+      static_cast<int>(cx + r) + 1, static_cast<int>(cy + r) + 1,
+      [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
 }
 
 Mask polygon_mask(int w, int h, const std::vector<std::pair<double, double>>& p) {
   double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
   for (const auto& [x, y] : p) {
-    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y),
+    maxy = std::max(maxy, y);
   }
   return shape_mask(w, h, static_cast<int>(std::floor(minx)), static_cast<int>(std::floor(miny)),
-                    static_cast<int>(std::ceil(maxx)), static_cast<int>(std::ceil(maxy)), [&](double x, double y) {
+                    static_cast<int>(std::ceil(maxx)), static_cast<int>(std::ceil(maxy)),
+                    [&](double x, double y) {
                       bool in = false;  // even-odd rule
                       for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
                         const auto [xi, yi] = p[i];
                         const auto [xj, yj] = p[j];
-                        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+                        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                          in = !in;
                       }
                       return in;
                     });
@@ -128,9 +139,10 @@ Mask polygon_mask(int w, int h, const std::vector<std::pair<double, double>>& p)
 Mask line_mask(int w, int h, double x0, double y0, double x1, double y1, double width) {
   const double r = width / 2;
   const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
-  return shape_mask(w, h, static_cast<int>(std::min(x0, x1) - r) - 1, static_cast<int>(std::min(y0, y1) - r) - 1,
-                    static_cast<int>(std::max(x0, x1) + r) + 1, static_cast<int>(std::max(y0, y1) + r) + 1,
-                    [&](double x, double y) {
+  return shape_mask(w, h, static_cast<int>(std::min(x0, x1) - r) - 1,
+                    static_cast<int>(std::min(y0, y1) - r) - 1,
+                    static_cast<int>(std::max(x0, x1) + r) + 1,
+                    static_cast<int>(std::max(y0, y1) + r) + 1, [&](double x, double y) {
                       double t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0.0;
                       t = std::clamp(t, 0.0, 1.0);
                       const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
@@ -147,7 +159,8 @@ Mask dilate(const Mask& m, int radius) {
       double best = 0;
       for (int j = -radius; j <= radius; ++j)
         for (int i = -radius; i <= radius; ++i)
-          if (i * i + j * j <= radius * radius + radius) best = std::max(best, m.at(x - radius + i, y - radius + j));
+          if (i * i + j * j <= radius * radius + radius)
+            best = std::max(best, m.at(x - radius + i, y - radius + j));
       out.a[static_cast<std::size_t>(y * out.w + x)] = best;
     }
   return out;
@@ -180,7 +193,8 @@ Mask blur(const Mask& m, int radius) {
 }
 
 void paint(Canvas& c, const Mask& m, int dx, int dy, Rgb colour, double alpha) {
-  paint_with(c, m, dx, dy, [&](int, int) { return colour; }, alpha);
+  paint_with(
+      c, m, dx, dy, [&](int, int) { return colour; }, alpha);
 }
 
 namespace {
@@ -201,7 +215,8 @@ std::u32string decode_utf8(const std::string& s) {
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
     char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
     ++i;
-    for (; extra > 0 && i < s.size(); --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    for (; extra > 0 && i < s.size(); --extra, ++i)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
     out.push_back(cp);
   }
   return out;
@@ -217,7 +232,8 @@ struct Placed {
 };
 
 // Renders code with its pen at (pen, baseline); the fractional part of pen moves the outline.
-bool render(FT_Face face, char32_t code, double pen, double baseline, bool hinted, Placed& out, double& advance) {
+bool render(FT_Face face, char32_t code, double pen, double baseline, bool hinted, Placed& out,
+            double& advance) {
   const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING);
   if (FT_Load_Char(face, code, flags) != 0) return false;
   advance = static_cast<double>(face->glyph->advance.x) / 64.0;
@@ -241,7 +257,8 @@ bool render(FT_Face face, char32_t code, double pen, double baseline, bool hinte
 
 Font::Font(const std::string& path) {
   FT_Face f = nullptr;
-  if (FT_New_Face(library(), path.c_str(), 0, &f) != 0) throw std::runtime_error("cannot open font " + path);
+  if (FT_New_Face(library(), path.c_str(), 0, &f) != 0)
+    throw std::runtime_error("cannot open font " + path);
   face_ = f;
 }
 
@@ -274,7 +291,8 @@ Mask Font::text(double size, const std::string& s, double x, double baseline, bo
   if (glyphs.empty()) return Mask(1, 1);
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
   for (const auto& g : glyphs) {
-    x0 = std::min(x0, g.x), y0 = std::min(y0, g.y), x1 = std::max(x1, g.x + g.w), y1 = std::max(y1, g.y + g.h);
+    x0 = std::min(x0, g.x), y0 = std::min(y0, g.y), x1 = std::max(x1, g.x + g.w),
+    y1 = std::max(y1, g.y + g.h);
   }
   Mask m(x1 - x0, y1 - y0);
   m.left = x0;
@@ -288,8 +306,8 @@ Mask Font::text(double size, const std::string& s, double x, double baseline, bo
   return m;
 }
 
-std::vector<std::uint8_t> Font::glyph_cell(double size, char32_t code, int cell_w, int cell_h, int pen_x,
-                                           int baseline) const {
+std::vector<std::uint8_t> Font::glyph_cell(double size, char32_t code, int cell_w, int cell_h,
+                                           int pen_x, int baseline) const {
   auto face = static_cast<FT_Face>(face_);
   set_size(face, size);
   std::vector<std::uint8_t> cell(static_cast<std::size_t>(cell_w * cell_h), 0);
@@ -300,19 +318,20 @@ std::vector<std::uint8_t> Font::glyph_cell(double size, char32_t code, int cell_
     for (int x = 0; x < p.w; ++x) {
       const int cx = p.x + x, cy = p.y + y;
       if (cx >= 0 && cy >= 0 && cx < cell_w && cy < cell_h)
-        cell[static_cast<std::size_t>(cy * cell_w + cx)] = p.bits[static_cast<std::size_t>(y * p.w + x)];
+        cell[static_cast<std::size_t>(cy * cell_w + cx)] =
+            p.bits[static_cast<std::size_t>(y * p.w + x)];
     }
   return cell;
 }
 
-double draw_text(Canvas& c, const Font& f, double size, double x, double baseline, const std::string& text,
-                 Rgb colour, double alpha) {
+double draw_text(Canvas& c, const Font& f, double size, double x, double baseline,
+                 const std::string& text, Rgb colour, double alpha) {
   paint(c, f.text(size, text, x, baseline), 0, 0, colour, alpha);
   return x + f.width(size, text);
 }
 
-void draw_text_centred(Canvas& c, const Font& f, double size, double cx, double baseline, const std::string& text,
-                       Rgb colour, double alpha) {
+void draw_text_centred(Canvas& c, const Font& f, double size, double cx, double baseline,
+                       const std::string& text, Rgb colour, double alpha) {
   draw_text(c, f, size, std::round(cx - f.width(size, text) / 2), baseline, text, colour, alpha);
 }
 

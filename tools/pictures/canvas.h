@@ -45,7 +45,8 @@ void fix_rect(Canvas& c, int x0, int y0, int x1, int y1, int palette_index, Rgb 
 void vertical_gradient(Canvas& c, int x0, int y0, int x1, int y1, Rgb top, Rgb bottom);
 void horizontal_gradient(Canvas& c, int x0, int y0, int x1, int y1, Rgb left, Rgb right);
 // Raised (or, pressed, sunken) bevel: light top-left edge, dark bottom-right edge, face inside.
-void bevel_box(Canvas& c, int x0, int y0, int x1, int y1, Rgb face, Rgb light, Rgb dark, bool pressed);
+void bevel_box(Canvas& c, int x0, int y0, int x1, int y1, Rgb face, Rgb light, Rgb dark,
+               bool pressed);
 
 // Coverage mask, 0..1 per pixel, with an origin offset so that text masks keep their baseline.
 struct Mask {
@@ -53,7 +54,8 @@ struct Mask {
   int left = 0, top = 0;  // canvas position of the mask's (0,0) when drawn at (0,0)
   std::vector<double> a;
   Mask() = default;
-  Mask(int width, int height) : w(width), h(height), a(static_cast<std::size_t>(width * height), 0.0) {}
+  Mask(int width, int height)
+      : w(width), h(height), a(static_cast<std::size_t>(width * height), 0.0) {}
   double at(int x, int y) const {
     return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0 : a[static_cast<std::size_t>(y * w + x)];
   }
@@ -91,11 +93,12 @@ class Font {
   // Advance width of text in pixels.
   double width(double size, const std::string& text) const;
   // Coverage mask of text whose baseline starts at (x, baseline) of the canvas.
-  Mask text(double size, const std::string& text, double x, double baseline, bool hinted = true) const;
+  Mask text(double size, const std::string& text, double x, double baseline,
+            bool hinted = true) const;
   // Coverage of one glyph rendered into a cell: cell_w x cell_h bytes 0..255, pen at
   // (pen_x, baseline) inside the cell; hinted for crisp small text.
-  std::vector<std::uint8_t> glyph_cell(double size, char32_t code, int cell_w, int cell_h, int pen_x,
-                                       int baseline) const;
+  std::vector<std::uint8_t> glyph_cell(double size, char32_t code, int cell_w, int cell_h,
+                                       int pen_x, int baseline) const;
   void* face() const { return face_; }
 
  private:
@@ -103,8 +106,8 @@ class Font {
 };
 
 // Draws text in one colour; returns the x after the last glyph.
-double draw_text(Canvas& c, const Font& f, double size, double x, double baseline, const std::string& text,
-                 Rgb colour, double alpha = 1.0);
+double draw_text(Canvas& c, const Font& f, double size, double x, double baseline,
+                 const std::string& text, Rgb colour, double alpha = 1.0);
 // Draws text centred on cx.
 void draw_text_centred(Canvas& c, const Font& f, double size, double cx, double baseline,
                        const std::string& text, Rgb colour, double alpha = 1.0);

@@ -35,7 +35,8 @@ const std::map<std::string, Drawing>& registry() {
   static const bool named = [] {
     std::vector<std::string> drawn;
     for (const auto& entry : table) drawn.push_back(entry.first);
-    if (drawn != drawn_names()) throw std::logic_error("drawn_names.cpp does not name the pictures drawn.cpp draws");
+    if (drawn != drawn_names())
+      throw std::logic_error("drawn_names.cpp does not name the pictures drawn.cpp draws");
     return true;
   }();
   (void)named;
@@ -71,7 +72,8 @@ std::string upper_case(const std::string& utf8) {
     } else if (c == 0xC3 && i + 1 < utf8.size()) {
       // U+00E0..U+00FE, but the division sign U+00F7: the capital is 0x20 below.
       auto next = static_cast<unsigned char>(utf8[i + 1]);
-      if (next >= 0xA0 && next <= 0xBE && next != 0xB7) next = static_cast<unsigned char>(next - 0x20);
+      if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+        next = static_cast<unsigned char>(next - 0x20);
       out += static_cast<char>(c);
       out += static_cast<char>(next);
       ++i;

@@ -14,11 +14,12 @@ namespace {
 
 constexpr int menu_x0 = 481;
 constexpr int bar_y0 = 469, bar_y1 = 479;
-constexpr int up_x1 = 49;                       // up arrow button x 0..49
-constexpr int down_x0 = 586, down_x1 = 635;     // down arrow button; 636..639 is the bar's end cap
-constexpr int track_x0 = 50, track_x1 = 585;    // the scroll marker travels x 51..582
+constexpr int up_x1 = 49;                     // up arrow button x 0..49
+constexpr int down_x0 = 586, down_x1 = 635;   // down arrow button; 636..639 is the bar's end cap
+constexpr int track_x0 = 50, track_x1 = 585;  // the scroll marker travels x 51..582
 
-const std::uint32_t section_hues[7] = {0xFF5A8C, 0x4CC8FF, 0xFFB43C, 0x66E07A, 0xC88CFF, 0xFF7A4C, 0xE8E8F0};
+const std::uint32_t section_hues[7] = {0xFF5A8C, 0x4CC8FF, 0xFFB43C, 0x66E07A,
+                                       0xC88CFF, 0xFF7A4C, 0xE8E8F0};
 
 // The interface palette: fixed entries for the colours the program gives a meaning, the rest
 // free for the drawing. 16..64 are replaced at run time and never drawn; 0 is the logo's dark
@@ -26,7 +27,8 @@ const std::uint32_t section_hues[7] = {0xFF5A8C, 0x4CC8FF, 0xFFB43C, 0x66E07A, 0
 PaletteRules interface_rules() {
   PaletteRules s;
   for (int i = 1; i <= 253; ++i) s.free[static_cast<std::size_t>(i)] = i < 14 || i >= 65;
-  for (int i : {ui::quit_panel_index, ui::now_playing_index, ui::quit_button_index}) s.free[static_cast<std::size_t>(i)] = false;
+  for (int i : {ui::quit_panel_index, ui::now_playing_index, ui::quit_button_index})
+    s.free[static_cast<std::size_t>(i)] = false;
   auto fix = [&](int i, Rgb c, bool mappable) {
     s.fixed[static_cast<std::size_t>(i)] = c;
     s.mappable[static_cast<std::size_t>(i)] = mappable;
@@ -62,7 +64,8 @@ void draw_header(Canvas& c, const Fonts& f, const Words& w) {
     const double b = 0.25 + 0.75 * rnd.unit() * rnd.unit();
     c.blend(x, y, hex(0xFFFFFF), b);
     if (b > 0.8) {
-      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) c.blend(x + dx, y + dy, hex(0xBFD8FF), 0.35);
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        c.blend(x + dx, y + dy, hex(0xBFD8FF), 0.35);
     }
   }
   // Sun sinking behind the horizon, cut by dark stripes.
@@ -109,8 +112,9 @@ void draw_header(Canvas& c, const Fonts& f, const Words& w) {
     const double glint = std::exp(-std::pow((px - x - 0.62 * text_w + (py - top) * 0.7) / 5.0, 2));
     return mix(col, hex(0xFFFFFF), 0.7 * glint);
   });
-  fill_rect(c, static_cast<int>(x), static_cast<int>(top + height * 0.52), static_cast<int>(x + text_w),
-            static_cast<int>(top + height * 0.52), hex(0xFFFFFF), 0.0);
+  fill_rect(c, static_cast<int>(x), static_cast<int>(top + height * 0.52),
+            static_cast<int>(x + text_w), static_cast<int>(top + height * 0.52), hex(0xFFFFFF),
+            0.0);
 
   // "issue N" in neon script below the name, and a line about the magazine.
   const std::string issue = "issue " + w.number;
@@ -140,11 +144,13 @@ void draw_menu(Canvas& c, const Fonts& f, const Words& w) {
     const std::string number = std::to_string(k);
     draw_text_centred(c, *f.sans_bold, 10, (bx0 + bx1 + 1) / 2.0, y0 + 12, number, hex(0x0A0A18));
     // Section name with a dark shadow.
-    draw_text(c, *f.sans_bold, 11, menu_x0 + 27, y0 + 13, w.sections[static_cast<std::size_t>(k - 1)], hex(0x000000), 0.8);
-    draw_text(c, *f.sans_bold, 11, menu_x0 + 26, y0 + 12, w.sections[static_cast<std::size_t>(k - 1)], hex(0xF0F4FF));
+    draw_text(c, *f.sans_bold, 11, menu_x0 + 27, y0 + 13,
+              w.sections[static_cast<std::size_t>(k - 1)], hex(0x000000), 0.8);
+    draw_text(c, *f.sans_bold, 11, menu_x0 + 26, y0 + 12,
+              w.sections[static_cast<std::size_t>(k - 1)], hex(0xF0F4FF));
     // A small arrow at the right end of the band.
-    paint(c, polygon_mask(c.w, c.h, {{626.0, y0 + 5.0}, {632.0, y0 + 8.5}, {626.0, y0 + 12.0}}), 0, 0,
-          mix(hue, hex(0xFFFFFF), 0.3), 0.9);
+    paint(c, polygon_mask(c.w, c.h, {{626.0, y0 + 5.0}, {632.0, y0 + 8.5}, {626.0, y0 + 12.0}}), 0,
+          0, mix(hue, hex(0xFFFFFF), 0.3), 0.9);
   }
   draw_text(c, *f.sans, 8, menu_x0 + 8, 128, "click a section or press 1-7", hex(0x8C96C0));
 }
@@ -153,8 +159,11 @@ void draw_button_icon(Canvas& c, int kind, int x0, int y0, Rgb colour) {
   // kind 0 previous, 1 next: two small triangles and a bar; 2 volume: plus above, minus below.
   auto tri = [&](double ax, double cy, bool left) {
     const double w = 4.0, hh = 3.5;
-    if (left) paint(c, polygon_mask(c.w, c.h, {{ax, cy}, {ax + w, cy - hh}, {ax + w, cy + hh}}), 0, 0, colour);
-    else paint(c, polygon_mask(c.w, c.h, {{ax + w, cy}, {ax, cy - hh}, {ax, cy + hh}}), 0, 0, colour);
+    if (left)
+      paint(c, polygon_mask(c.w, c.h, {{ax, cy}, {ax + w, cy - hh}, {ax + w, cy + hh}}), 0, 0,
+            colour);
+    else
+      paint(c, polygon_mask(c.w, c.h, {{ax + w, cy}, {ax, cy - hh}, {ax, cy + hh}}), 0, 0, colour);
   };
   const double cy = y0 + 10.5;
   if (kind == 0) {
@@ -233,15 +242,19 @@ void draw_arrow_button(Canvas& c, int x0, int x1, bool up, bool pressed) {
   const int y0 = bar_y0, y1 = bar_y1;
   if (pressed) vertical_gradient(c, x0, y0, x1, y1, hex(0x18284C), hex(0x30508C));
   else vertical_gradient(c, x0, y0, x1, y1, hex(0x7288C8), hex(0x26346C));
-  const Rgb light = pressed ? hex(0x060818) : hex(0xB8C8F4), dark = pressed ? hex(0x8CA0DC) : hex(0x080A1C);
+  const Rgb light = pressed ? hex(0x060818) : hex(0xB8C8F4),
+            dark = pressed ? hex(0x8CA0DC) : hex(0x080A1C);
   fill_rect(c, x0, y0, x1, y0, light);
   fill_rect(c, x0, y0, x0, y1, light);
   fill_rect(c, x0, y1, x1, y1, dark);
   fill_rect(c, x1, y0, x1, y1, dark);
   const double cx = (x0 + x1 + 1) / 2.0 + (pressed ? 1 : 0), cy = 474.5 + (pressed ? 1 : 0);
   std::vector<std::pair<double, double>> tri =
-      up ? std::vector<std::pair<double, double>>{{cx - 6, cy + 3}, {cx + 6, cy + 3}, {cx, cy - 3.5}}
-         : std::vector<std::pair<double, double>>{{cx - 6, cy - 3}, {cx + 6, cy - 3}, {cx, cy + 3.5}};
+      up ? std::vector<std::pair<double, double>>{{cx - 6, cy + 3},
+                                                  {cx + 6, cy + 3},
+                                                  {cx, cy - 3.5}}
+         : std::vector<std::pair<double, double>>{
+               {cx - 6, cy - 3}, {cx + 6, cy - 3}, {cx, cy + 3.5}};
   if (!pressed) paint(c, polygon_mask(c.w, c.h, tri), 1, 1, hex(0x0A0C20));
   paint(c, polygon_mask(c.w, c.h, tri), 0, 0, pressed ? hex(0x7CF4FF) : hex(0xF4F8FF));
 }
@@ -252,7 +265,8 @@ void draw_bar(Canvas& c, bool pressed) {
   fill_rect(c, track_x0, 471, track_x1, 477, hex(0x05060F));
   vertical_gradient(c, track_x0 + 1, 472, track_x1 - 1, 476, hex(0x0E1228), hex(0x1E2648));
   fill_rect(c, track_x0, 478, track_x1, 478, hex(0x3C4A80));
-  for (int x = track_x0 + 12; x < track_x1 - 8; x += 24) fill_rect(c, x, 474, x, 474, hex(0x3C4A80));
+  for (int x = track_x0 + 12; x < track_x1 - 8; x += 24)
+    fill_rect(c, x, 474, x, 474, hex(0x3C4A80));
   draw_arrow_button(c, 0, up_x1, true, pressed);
   draw_arrow_button(c, down_x0, down_x1, false, pressed);
   // End cap.
@@ -279,10 +293,13 @@ Canvas thumb_canvas(Mask& shape) {
     for (int x = 0; x < 24; ++x) {
       // Rounded rectangle of radius 5 over the whole sprite.
       const double px = x + 0.5, py = y + 0.5;
-      const double qx = std::max(std::abs(px - 12) - 7.0, 0.0), qy = std::max(std::abs(py - 5.5) - 0.5, 0.0);
-      shape.a[static_cast<std::size_t>(y * 24 + x)] = std::clamp(5.0 + 0.5 - std::hypot(qx, qy), 0.0, 1.0);
+      const double qx = std::max(std::abs(px - 12) - 7.0, 0.0),
+                   qy = std::max(std::abs(py - 5.5) - 0.5, 0.0);
+      shape.a[static_cast<std::size_t>(y * 24 + x)] =
+          std::clamp(5.0 + 0.5 - std::hypot(qx, qy), 0.0, 1.0);
     }
-  paint_with(c, shape, 0, 0, [](int, int py) { return mix(hex(0xFFF0B0), hex(0xE07818), py / 10.0); });
+  paint_with(c, shape, 0, 0,
+             [](int, int py) { return mix(hex(0xFFF0B0), hex(0xE07818), py / 10.0); });
   fill_rect(c, 6, 1, 17, 1, hex(0xFFFFFF), 0.7);
   for (int x : {9, 12, 15}) {
     fill_rect(c, x - 1, 3, x - 1, 7, hex(0x703000), 0.8);
@@ -294,16 +311,18 @@ Canvas thumb_canvas(Mask& shape) {
 // Pointer images, 16 x 24: '.' transparent (0), '#' outline (255, shown black), 'w' white,
 // 'g' grey shading.
 const char* const arrow_rows[24] = {
-    "................", "................", "................", ".#..............", ".##.............",
-    ".#w#............", ".#ww#...........", ".#wwg#..........", ".#wwwg#.........", ".#wwwwg#........",
-    ".#wwwwwg#.......", ".#wwwwwwg#......", ".#wwwwwwwg#.....", ".#wwwwwwwwg#....", ".#wwwwww#####...",
-    ".#www#wwg#......", ".#ww#.#wwg#.....", ".#w#..#wwg#.....", ".##....#wwg#....", ".#.....#wwg#....",
+    "................", "................", "................", ".#..............",
+    ".##.............", ".#w#............", ".#ww#...........", ".#wwg#..........",
+    ".#wwwg#.........", ".#wwwwg#........", ".#wwwwwg#.......", ".#wwwwwwg#......",
+    ".#wwwwwwwg#.....", ".#wwwwwwwwg#....", ".#wwwwww#####...", ".#www#wwg#......",
+    ".#ww#.#wwg#.....", ".#w#..#wwg#.....", ".##....#wwg#....", ".#.....#wwg#....",
     "........#wg#....", "........####....", "................", "................"};
 const char* const hand_rows[24] = {
-    "...##...........", "..#ww#..........", "..#wg#..........", "..#wg#..........", "..#wg#..........",
-    "..#wg###........", "..#wg#wg###.....", "..#wg#wg#wg##...", "###wg#wg#wg#g#..", "#wg#wwwwwwww#g#.",
-    "#wwg#wwwwwwwwww#", ".#wwgwwwwwwwwwg#", "..#wwwwwwwwwwwg#", "..#wwwwwwwwwwwg#", "...#wwwwwwwwwg#.",
-    "...#wwwwwwwwwg#.", "....#wwwwwwwg#..", "....#wwwwwwwg#..", "....##########..", "................",
+    "...##...........", "..#ww#..........", "..#wg#..........", "..#wg#..........",
+    "..#wg#..........", "..#wg###........", "..#wg#wg###.....", "..#wg#wg#wg##...",
+    "###wg#wg#wg#g#..", "#wg#wwwwwwww#g#.", "#wwg#wwwwwwwwww#", ".#wwgwwwwwwwwwg#",
+    "..#wwwwwwwwwwwg#", "..#wwwwwwwwwwwg#", "...#wwwwwwwwwg#.", "...#wwwwwwwwwg#.",
+    "....#wwwwwwwg#..", "....#wwwwwwwg#..", "....##########..", "................",
     "................", "................", "................", "................"};
 
 void put_pointer(Picture& sheet, int left, const char* const rows[24]) {
@@ -312,13 +331,18 @@ void put_pointer(Picture& sheet, int left, const char* const rows[24]) {
     if (row.size() != 16) throw std::logic_error("pointer row not 16 wide");
     for (int x = 0; x < 16; ++x) {
       const char ch = row[static_cast<std::size_t>(x)];
-      const int index = ch == '#' ? 255 : ch == 'w' ? ui::white_index : ch == 'g' ? ui::pointer_grey_index : 0;
-      sheet.pixels[static_cast<std::size_t>((77 + y) * sheet.w + left + x)] = static_cast<std::uint8_t>(index);
+      const int index = ch == '#'   ? 255
+                        : ch == 'w' ? ui::white_index
+                        : ch == 'g' ? ui::pointer_grey_index
+                                    : 0;
+      sheet.pixels[static_cast<std::size_t>((77 + y) * sheet.w + left + x)] =
+          static_cast<std::uint8_t>(index);
     }
   }
 }
 
-void copy_block(const Picture& from, int fx0, int fy0, int w, int h, Picture& to, int tx0, int ty0) {
+void copy_block(const Picture& from, int fx0, int fy0, int w, int h, Picture& to, int tx0,
+                int ty0) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       to.pixels[static_cast<std::size_t>((ty0 + y) * to.w + tx0 + x)] =
@@ -361,7 +385,8 @@ Picture draw_sprite_sheet(const Fonts& f, const Words& w) {
   for (int y = 0; y < 11; ++y)
     for (int x = 0; x < 24; ++x)
       if (d.thumb_shape.at(x, y) >= 0.4)
-        sheet.pixels[static_cast<std::size_t>((5 + y) * sheet.w + 5 + x)] = thumb.pixels[static_cast<std::size_t>(y * 24 + x)];
+        sheet.pixels[static_cast<std::size_t>((5 + y) * sheet.w + 5 + x)] =
+            thumb.pixels[static_cast<std::size_t>(y * 24 + x)];
   // Pressed arrows: the up arrow's sprite goes to (0,469), the down arrow's to (580,469); the
   // columns outside the buttons stay transparent.
   copy_block(pressed, 0, bar_y0, up_x1 + 1, 11, sheet, 64, 48);
@@ -388,12 +413,14 @@ Picture draw_font_face(const Fonts& f, int face) {
   for (int k = 0; k < 16; ++k) {
     const Rgb c = mix(ink, ui::paper(), k / 15.0);
     const auto at = static_cast<std::size_t>(3 * (first + k));
-    p.palette[at] = dac_exact(c.r), p.palette[at + 1] = dac_exact(c.g), p.palette[at + 2] = dac_exact(c.b);
+    p.palette[at] = dac_exact(c.r), p.palette[at + 1] = dac_exact(c.g),
+    p.palette[at + 2] = dac_exact(c.b);
   }
   const Font& font = face == 0 ? *f.mono : *f.mono_bold;
   for (int i = 0; i < 96; ++i) {
     const int left = 11 * (i % 29) + 2, top = 17 * (i / 29) + 2;
-    std::vector<std::uint8_t> cell = font.glyph_cell(13.0, static_cast<char32_t>(32 + i), 8, 15, 0, 11);
+    std::vector<std::uint8_t> cell =
+        font.glyph_cell(13.0, static_cast<char32_t>(32 + i), 8, 15, 0, 11);
     if (face == 1)  // the link face is underlined along the cell's bottom row
       for (int x = 0; x < 8; ++x) cell[static_cast<std::size_t>(14 * 8 + x)] = 255;
     for (int y = 0; y < 15; ++y)
@@ -401,7 +428,8 @@ Picture draw_font_face(const Fonts& f, int face) {
         const int cover = cell[static_cast<std::size_t>(y * 8 + x)];
         if (cover < 12) continue;
         const long level = std::clamp(std::lround((255 - cover) / 255.0 * 15.0), 0L, 14L);
-        p.pixels[static_cast<std::size_t>((top + y) * p.w + left + x)] = static_cast<std::uint8_t>(first + level);
+        p.pixels[static_cast<std::size_t>((top + y) * p.w + left + x)] =
+            static_cast<std::uint8_t>(first + level);
       }
   }
   return p;

@@ -14,17 +14,20 @@ constexpr int horizon = 300;
 void sky(Canvas& c) {
   for (int y = 0; y < horizon; ++y) {
     const double t = static_cast<double>(y) / horizon;
-    Rgb col = t < 0.55 ? mix(hex(0x02020A), hex(0x140A3C), t / 0.55) : mix(hex(0x140A3C), hex(0x6A1660), (t - 0.55) / 0.45);
+    Rgb col = t < 0.55 ? mix(hex(0x02020A), hex(0x140A3C), t / 0.55)
+                       : mix(hex(0x140A3C), hex(0x6A1660), (t - 0.55) / 0.45);
     fill_rect(c, 0, y, c.w - 1, y, col);
   }
   Random rnd(0x51AB);
   for (int i = 0; i < 420; ++i) {
-    const int x = static_cast<int>(rnd.unit() * c.w), y = static_cast<int>(rnd.unit() * rnd.unit() * (horizon - 40));
+    const int x = static_cast<int>(rnd.unit() * c.w),
+              y = static_cast<int>(rnd.unit() * rnd.unit() * (horizon - 40));
     const double b = 0.2 + 0.8 * std::pow(rnd.unit(), 2.5);
     c.blend(x, y, mix(hex(0xA0C0FF), hex(0xFFFFFF), rnd.unit()), b);
     if (b > 0.75)
       for (int k = 1; k <= 3; ++k)
-        for (auto [dx, dy] : {std::pair{k, 0}, {-k, 0}, {0, k}, {0, -k}}) c.blend(x + dx, y + dy, hex(0xC8DCFF), 0.5 / k);
+        for (auto [dx, dy] : {std::pair{k, 0}, {-k, 0}, {0, k}, {0, -k}})
+          c.blend(x + dx, y + dy, hex(0xC8DCFF), 0.5 / k);
   }
 }
 
@@ -47,7 +50,8 @@ void sun(Canvas& c) {
     for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
       const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
       const double edge = std::clamp(r + 0.5 - d, 0.0, 1.0);
-      c.blend(x, y, mix(hex(0xFFF08C), hex(0xFF2C80), std::pow(std::clamp(t, 0.0, 1.0), 0.9)), edge);
+      c.blend(x, y, mix(hex(0xFFF08C), hex(0xFF2C80), std::pow(std::clamp(t, 0.0, 1.0), 0.9)),
+              edge);
     }
   }
 }
@@ -73,7 +77,8 @@ void floor_grid(Canvas& c) {
   }
   for (int k = -30; k <= 30; ++k) {
     const double x_far = 320 + k * 12.0, x_near = 320 + k * 140.0;
-    paint(c, line_mask(c.w, c.h, x_far, horizon, x_near, horizon + 360, 1.3), 0, 0, hex(0x40E8FF), 0.7);
+    paint(c, line_mask(c.w, c.h, x_far, horizon, x_near, horizon + 360, 1.3), 0, 0, hex(0x40E8FF),
+          0.7);
   }
   const Mask glow = blur(line_mask(c.w, c.h, 0, horizon, c.w, horizon, 2), 3);
   paint(c, glow, 0, 0, hex(0xFF9CE0), 0.9);
@@ -107,7 +112,8 @@ void title(Canvas& c, const Fonts& f, const Words& words) {
   for (int yy = letters.h - 1; yy >= 0; --yy)
     for (int xx = 0; xx < letters.w; ++xx) {
       const double above = letters.at(xx, yy - 2);
-      edge.a[static_cast<std::size_t>(yy * letters.w + xx)] = std::max(0.0, letters.at(xx, yy) - above);
+      edge.a[static_cast<std::size_t>(yy * letters.w + xx)] =
+          std::max(0.0, letters.at(xx, yy) - above);
     }
   paint(c, edge, 0, 0, hex(0xFFFFFF), 0.6);
 
@@ -122,14 +128,17 @@ void title(Canvas& c, const Fonts& f, const Words& words) {
   const double sx = ix + 14, sy = ib - 44;
   for (int k = 0; k < 2; ++k) {
     const double len = 18.0 - 8 * k;
-    paint(c, line_mask(c.w, c.h, sx - len, sy, sx + len, sy, 1.4 - 0.4 * k), 0, 0, hex(0xFFFFFF), 0.9);
-    paint(c, line_mask(c.w, c.h, sx, sy - len, sx, sy + len, 1.4 - 0.4 * k), 0, 0, hex(0xFFFFFF), 0.9);
+    paint(c, line_mask(c.w, c.h, sx - len, sy, sx + len, sy, 1.4 - 0.4 * k), 0, 0, hex(0xFFFFFF),
+          0.9);
+    paint(c, line_mask(c.w, c.h, sx, sy - len, sx, sy + len, 1.4 - 0.4 * k), 0, 0, hex(0xFFFFFF),
+          0.9);
   }
   paint(c, blur(circle_mask(c.w, c.h, sx, sy, 3), 2), 0, 0, hex(0xFFFFFF), 1.0);
 
   // The line about the magazine in capitals, its words spaced wide.
   std::string line;
-  for (const char ch : upper_case(words.tagline)) line += ch == ' ' ? std::string("  ") : std::string(1, ch);
+  for (const char ch : upper_case(words.tagline))
+    line += ch == ' ' ? std::string("  ") : std::string(1, ch);
   draw_text_centred(c, *f.sans_bold, 14, 320, 452, line, hex(0x000000), 0.7);
   draw_text_centred(c, *f.sans_bold, 14, 319, 451, line, hex(0xFFD8F4));
 }

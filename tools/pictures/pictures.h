@@ -17,13 +17,14 @@ namespace pictures {
 // The fonts the pictures are set in, opened from one directory of DejaVu font files.
 struct Fonts {
   explicit Fonts(const std::string& dir);
-  std::unique_ptr<Font> sans, sans_bold, sans_bold_oblique, sans_oblique, mono, mono_bold, serif_italic, serif_bold;
+  std::unique_ptr<Font> sans, sans_bold, sans_bold_oblique, sans_oblique, mono, mono_bold,
+      serif_italic, serif_bold;
 };
 
 // Colours of the browser screen that the fonts, the sheet and the interface picture share.
 namespace ui {
-constexpr int paper_index = 255;      // article area background
-constexpr int mark_index = 254;       // the marked row of an article list
+constexpr int paper_index = 255;  // article area background
+constexpr int mark_index = 254;   // the marked row of an article list
 constexpr int quit_button_index = 131;
 constexpr int now_playing_index = 130;  // now-playing text, the "No" end of the quit dialog
 constexpr int quit_panel_index = 117;   // set to red by the program while the quit dialog is up
@@ -51,17 +52,17 @@ struct Words {
 // The text in capitals: ASCII letters and the Latin-1 ones (the DejaVu faces hold both cases).
 std::string upper_case(const std::string& utf8);
 
-Picture draw_interface(const Fonts& f, const Words& w);    // QUIN2-4.PCX
-Picture draw_sprite_sheet(const Fonts& f, const Words& w); // QUIN2MS1.PCX
-Picture draw_font_face(const Fonts& f, int face);  // FONTN0.PCX, FONTN1.PCX
-Picture draw_logo(const Fonts& f, const Words& w);         // QUINTRA2.PCX
-Picture draw_meta(const Fonts& f, int n);  // META1..3.PCX
-Picture draw_shadow(const Fonts& f, int n);  // SHADOW1..3.PCX
-Picture draw_spec(const Fonts& f, int n);    // SPEC1..3.PCX
-Picture draw_vortex(const Fonts& f);       // VORTEX97.PCX
-Picture draw_skin(const Fonts& f);         // SKIN1.PCX
-Picture draw_redhood(const Fonts& f);      // REDHOOD.PCX
-Picture draw_london(const Fonts& f);       // LONDON.PCX
+Picture draw_interface(const Fonts& f, const Words& w);     // QUIN2-4.PCX
+Picture draw_sprite_sheet(const Fonts& f, const Words& w);  // QUIN2MS1.PCX
+Picture draw_font_face(const Fonts& f, int face);           // FONTN0.PCX, FONTN1.PCX
+Picture draw_logo(const Fonts& f, const Words& w);          // QUINTRA2.PCX
+Picture draw_meta(const Fonts& f, int n);                   // META1..3.PCX
+Picture draw_shadow(const Fonts& f, int n);                 // SHADOW1..3.PCX
+Picture draw_spec(const Fonts& f, int n);                   // SPEC1..3.PCX
+Picture draw_vortex(const Fonts& f);                        // VORTEX97.PCX
+Picture draw_skin(const Fonts& f);                          // SKIN1.PCX
+Picture draw_redhood(const Fonts& f);                       // REDHOOD.PCX
+Picture draw_london(const Fonts& f);                        // LONDON.PCX
 
 // The picture of one of drawn_names() (drawn_names.h); false for a name that is not one.
 bool draw_picture(const std::string& name, const Fonts& f, const Words& w, Picture& picture);

@@ -84,26 +84,31 @@ double distance2(Rgb a, Rgb b) {
 }
 
 Rgb entry_colour(const std::array<std::uint8_t, 768>& p, int i) {
-  return {static_cast<double>(p[static_cast<std::size_t>(3 * i)]), static_cast<double>(p[static_cast<std::size_t>(3 * i + 1)]),
+  return {static_cast<double>(p[static_cast<std::size_t>(3 * i)]),
+          static_cast<double>(p[static_cast<std::size_t>(3 * i + 1)]),
           static_cast<double>(p[static_cast<std::size_t>(3 * i + 2)])};
 }
 
 }  // namespace
 
-std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases, const PaletteRules& rules) {
+std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases,
+                                            const PaletteRules& rules) {
   // Histogram of the unfixed pixels at 6 bits per component.
   std::map<std::uint32_t, Entry> histogram;
   for (const Canvas* c : canvases)
     for (std::size_t i = 0; i < c->rgb.size(); ++i) {
       if (c->index[i] >= 0) continue;
       const Rgb v = clamp(c->rgb[i]);
-      const auto q = [](double x) { return static_cast<std::uint32_t>(std::lround(x / 255.0 * 63.0)); };
+      const auto q = [](double x) {
+        return static_cast<std::uint32_t>(std::lround(x / 255.0 * 63.0));
+      };
       const std::uint32_t key = (q(v.r) << 12) | (q(v.g) << 6) | q(v.b);
       auto [it, fresh] = histogram.try_emplace(key, Entry{0, 0, 0, 0});
       it->second.r += v.r, it->second.g += v.g, it->second.b += v.b, it->second.weight += 1;
     }
   std::vector<Entry> entries;
-  for (auto& [key, e] : histogram) entries.push_back({e.r / e.weight, e.g / e.weight, e.b / e.weight, e.weight});
+  for (auto& [key, e] : histogram)
+    entries.push_back({e.r / e.weight, e.g / e.weight, e.b / e.weight, e.weight});
 
   std::vector<int> free_slots;
   for (int i = 0; i < 256; ++i)
@@ -120,14 +125,17 @@ std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& ca
         const double d = distance2({e.r, e.g, e.b}, colours[k]);
         if (d < best_d) best_d = d, best = k;
       }
-      sums[best].r += e.r * e.weight, sums[best].g += e.g * e.weight, sums[best].b += e.b * e.weight,
-          sums[best].weight += e.weight;
+      sums[best].r += e.r * e.weight, sums[best].g += e.g * e.weight,
+          sums[best].b += e.b * e.weight, sums[best].weight += e.weight;
     }
     for (std::size_t k = 0; k < colours.size(); ++k)
-      if (sums[k].weight > 0) colours[k] = {sums[k].r / sums[k].weight, sums[k].g / sums[k].weight, sums[k].b / sums[k].weight};
+      if (sums[k].weight > 0)
+        colours[k] = {sums[k].r / sums[k].weight, sums[k].g / sums[k].weight,
+                      sums[k].b / sums[k].weight};
   }
   std::sort(colours.begin(), colours.end(), [](Rgb a, Rgb b) {
-    const double la = 0.30 * a.r + 0.59 * a.g + 0.11 * a.b, lb = 0.30 * b.r + 0.59 * b.g + 0.11 * b.b;
+    const double la = 0.30 * a.r + 0.59 * a.g + 0.11 * a.b,
+                 lb = 0.30 * b.r + 0.59 * b.g + 0.11 * b.b;
     if (la != lb) return la < lb;
     return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
   });
@@ -141,13 +149,14 @@ std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& ca
   for (std::size_t k = 0; k < free_slots.size(); ++k) {
     const Rgb c = k < colours.size() ? colours[k] : Rgb{};
     const auto at = static_cast<std::size_t>(3 * free_slots[k]);
-    palette[at] = dac_exact(c.r), palette[at + 1] = dac_exact(c.g), palette[at + 2] = dac_exact(c.b);
+    palette[at] = dac_exact(c.r), palette[at + 1] = dac_exact(c.g),
+    palette[at + 2] = dac_exact(c.b);
   }
   return palette;
 }
 
-Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette, const PaletteRules& rules,
-                       double dither) {
+Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette,
+                       const PaletteRules& rules, double dither) {
   Picture out;
   out.w = c.w, out.h = c.h, out.palette = palette;
   out.pixels.assign(static_cast<std::size_t>(c.w * c.h), 0);
@@ -159,7 +168,9 @@ Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& pal
 
   std::map<std::uint32_t, int> memo;
   auto nearest = [&](Rgb v) {
-    const auto q = [](double x) { return static_cast<std::uint32_t>(std::clamp(std::lround(x), 0L, 255L)); };
+    const auto q = [](double x) {
+      return static_cast<std::uint32_t>(std::clamp(std::lround(x), 0L, 255L));
+    };
     const std::uint32_t key = (q(v.r) << 16) | (q(v.g) << 8) | q(v.b);
     if (auto it = memo.find(key); it != memo.end()) return it->second;
     int best = candidates.empty() ? 0 : candidates[0];
@@ -192,12 +203,14 @@ Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& pal
         auto& slot = error[static_cast<std::size_t>(ny * c.w + nx)];
         slot = add(slot, scale(e, k));
       };
-      spread(1, 0, 7.0 / 16), spread(-1, 1, 3.0 / 16), spread(0, 1, 5.0 / 16), spread(1, 1, 1.0 / 16);
+      spread(1, 0, 7.0 / 16), spread(-1, 1, 3.0 / 16), spread(0, 1, 5.0 / 16),
+          spread(1, 1, 1.0 / 16);
     }
   return out;
 }
 
-Picture quantize(const Canvas& c, const std::vector<std::pair<int, Rgb>>& fixed_entries, double dither) {
+Picture quantize(const Canvas& c, const std::vector<std::pair<int, Rgb>>& fixed_entries,
+                 double dither) {
   PaletteRules rules;
   rules.free.fill(true);
   rules.mappable.fill(true);

@@ -30,15 +30,17 @@ std::uint8_t dac_exact(double v);
 
 // Palette for all the canvases together: fixed entries as given, free entries from their
 // unfixed pixels (unused free entries are black). Deterministic.
-std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases, const PaletteRules& rules);
+std::array<std::uint8_t, 768> build_palette(const std::vector<const Canvas*>& canvases,
+                                            const PaletteRules& rules);
 
 // Maps a canvas onto a palette: fixed pixels keep their index, the others take the nearest
 // mappable entry, with Floyd-Steinberg error diffusion of strength dither (0 = none).
-Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette, const PaletteRules& rules,
-                       double dither);
+Picture map_to_palette(const Canvas& c, const std::array<std::uint8_t, 768>& palette,
+                       const PaletteRules& rules, double dither);
 
 // The usual case: every entry free except those fixed in fixed_entries (index, colour), which
 // are not mappable; dither as above.
-Picture quantize(const Canvas& c, const std::vector<std::pair<int, Rgb>>& fixed_entries, double dither);
+Picture quantize(const Canvas& c, const std::vector<std::pair<int, Rgb>>& fixed_entries,
+                 double dither);
 
 }  // namespace pictures

@@ -20,7 +20,8 @@ V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 norm(V3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
 
-constexpr int picture_w = 320, picture_h = 200, image_h = 187;  // the caption takes the last 13 rows
+constexpr int picture_w = 320, picture_h = 200,
+              image_h = 187;  // the caption takes the last 13 rows
 
 // ---- Metaballs -------------------------------------------------------------------------------
 
@@ -28,7 +29,8 @@ struct Ball {
   double x, y, z, r;
 };
 // Five balls, in picture pixels for the 2-D slice (z = 0 is the slice).
-const std::array<Ball, 5> balls = {{{98, 92, 0, 34}, {150, 70, 10, 26}, {196, 112, 0, 38}, {252, 66, -12, 22}, {120, 140, 8, 20}}};
+const std::array<Ball, 5> balls = {
+    {{98, 92, 0, 34}, {150, 70, 10, 26}, {196, 112, 0, 38}, {252, 66, -12, 22}, {120, 140, 8, 20}}};
 
 double field(double x, double y, double z) {
   double f = 0;
@@ -49,15 +51,19 @@ Rgb heat(double t) {  // 0..1: night blue, violet, orange, pale yellow
 
 void mark_centres(Canvas& c) {
   for (const Ball& b : balls) {
-    paint(c, line_mask(c.w, c.h, b.x - 3, b.y - 3, b.x + 3, b.y + 3, 1.2), 0, 0, hex(0xFFFFFF), 0.9);
-    paint(c, line_mask(c.w, c.h, b.x - 3, b.y + 3, b.x + 3, b.y - 3, 1.2), 0, 0, hex(0xFFFFFF), 0.9);
+    paint(c, line_mask(c.w, c.h, b.x - 3, b.y - 3, b.x + 3, b.y + 3, 1.2), 0, 0, hex(0xFFFFFF),
+          0.9);
+    paint(c, line_mask(c.w, c.h, b.x - 3, b.y + 3, b.x + 3, b.y - 3, 1.2), 0, 0, hex(0xFFFFFF),
+          0.9);
   }
 }
 
 void mark_centres_dark(Canvas& c) {
   for (const Ball& b : balls) {
-    paint(c, line_mask(c.w, c.h, b.x - 3, b.y - 3, b.x + 3, b.y + 3, 1.2), 0, 0, hex(0x000000), 0.9);
-    paint(c, line_mask(c.w, c.h, b.x - 3, b.y + 3, b.x + 3, b.y - 3, 1.2), 0, 0, hex(0x000000), 0.9);
+    paint(c, line_mask(c.w, c.h, b.x - 3, b.y - 3, b.x + 3, b.y + 3, 1.2), 0, 0, hex(0x000000),
+          0.9);
+    paint(c, line_mask(c.w, c.h, b.x - 3, b.y + 3, b.x + 3, b.y - 3, 1.2), 0, 0, hex(0x000000),
+          0.9);
   }
 }
 
@@ -76,7 +82,8 @@ Canvas meta_field(const Fonts& f) {
       if (dist < 1.0 && l > -3 && l < 4) c.blend(x, y, hex(0xFFFFFF), 0.35 * (1 - dist));
     }
   mark_centres(c);
-  draw_text(c, *f.sans_bold, 10, 8, 16, "F(x, y) = \u03A3 ri\u00B2 / ((x - xi)\u00B2 + (y - yi)\u00B2)", hex(0xFFFFFF));
+  draw_text(c, *f.sans_bold, 10, 8, 16,
+            "F(x, y) = \u03A3 ri\u00B2 / ((x - xi)\u00B2 + (y - yi)\u00B2)", hex(0xFFFFFF));
   draw_text(c, *f.sans, 9, 8, 28, "drawn as brightness; contours at F = 1/8 ... 8", hex(0xC8C0E8));
   caption(c, f, "Metaballs 1: the field of five balls, a slice at z = 0");
   return c;
@@ -96,8 +103,9 @@ Canvas meta_threshold(const Fonts& f) {
   for (const Ball& b : balls)
     for (int k = 0; k < 48; k += 2) {
       const double a0 = k * M_PI / 24, a1 = (k + 1) * M_PI / 24;
-      paint(c, line_mask(c.w, c.h, b.x + b.r * std::cos(a0), b.y + b.r * std::sin(a0), b.x + b.r * std::cos(a1),
-                         b.y + b.r * std::sin(a1), 1.0),
+      paint(c,
+            line_mask(c.w, c.h, b.x + b.r * std::cos(a0), b.y + b.r * std::sin(a0),
+                      b.x + b.r * std::cos(a1), b.y + b.r * std::sin(a1), 1.0),
             0, 0, hex(0xE03030), 0.9);
     }
   mark_centres_dark(c);
@@ -123,7 +131,8 @@ Canvas meta_shaded(const Fonts& f) {
         const double px = x + 0.25 + 0.5 * (s % 2), py = y + 0.25 + 0.5 * (s / 2);
         Rgb col = mix(hex(0x141828), hex(0x06080E), py / 187.0);
         if (field(px, py, 0) >= 1.0) {
-          const V3 n = norm({clamped(px - 1, py) - clamped(px + 1, py), clamped(px, py - 1) - clamped(px, py + 1), nz});
+          const V3 n = norm({clamped(px - 1, py) - clamped(px + 1, py),
+                             clamped(px, py - 1) - clamped(px, py + 1), nz});
           const double shade = std::max(0.0, dot(n, light));
           const V3 reflected = n * (2 * dot(n, light)) - light;
           const double rules = std::pow(std::max(0.0, dot(reflected, view)), 30);
@@ -133,8 +142,10 @@ Canvas meta_shaded(const Fonts& f) {
       }
       c.set(x, y, sum);
     }
-  draw_text(c, *f.sans_bold, 10, 8, 16, "n = (F(x-1,y) - F(x+1,y), F(x,y-1) - F(x,y+1), nz)", hex(0xFFFFFF));
-  draw_text(c, *f.sans, 9, 8, 28, "shade = max(0, n\u00B7L), plus a highlight; light from the top left", hex(0xC8D0E8));
+  draw_text(c, *f.sans_bold, 10, 8, 16, "n = (F(x-1,y) - F(x+1,y), F(x,y-1) - F(x,y+1), nz)",
+            hex(0xFFFFFF));
+  draw_text(c, *f.sans, 9, 8, 28,
+            "shade = max(0, n\u00B7L), plus a highlight; light from the top left", hex(0xC8D0E8));
   caption(c, f, "Metaballs 3: the shaded balls");
   return c;
 }
@@ -164,7 +175,8 @@ bool box(V3 o, V3 d, V3 lo, V3 hi, Hit& h, Rgb albedo) {
   double t0 = -1e30, t1 = 1e30;
   int axis = 0;
   double sign = 1;
-  const double os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, ls[3] = {lo.x, lo.y, lo.z}, hs[3] = {hi.x, hi.y, hi.z};
+  const double os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, ls[3] = {lo.x, lo.y, lo.z},
+               hs[3] = {hi.x, hi.y, hi.z};
   for (int a = 0; a < 3; ++a) {
     if (std::abs(ds[a]) < 1e-12) {
       if (os[a] < ls[a] || os[a] > hs[a]) return false;
@@ -190,7 +202,8 @@ bool plane_y(V3 o, V3 d, double y, Hit& h) {
   h.t = t;
   h.n = {0, 1, 0};
   const V3 p = o + d * t;
-  const bool check = (static_cast<int>(std::floor(p.x)) + static_cast<int>(std::floor(p.z))) % 2 == 0;
+  const bool check =
+      (static_cast<int>(std::floor(p.x)) + static_cast<int>(std::floor(p.z))) % 2 == 0;
   h.albedo = check ? hex(0xC8C0B0) : hex(0x8C8478);
   return true;
 }
@@ -244,7 +257,8 @@ Canvas shadow_scene(const Fonts& f, int pass) {
   const V3 eye = {0.4, 2.8, -4.6};
   const V3 forward = norm(V3{-0.3, 0.9, 2.4} - eye);
   const V3 right = norm({forward.z, 0, -forward.x});
-  const V3 up = {forward.y * right.z - forward.z * right.y, forward.z * right.x - forward.x * right.z,
+  const V3 up = {forward.y * right.z - forward.z * right.y,
+                 forward.z * right.x - forward.x * right.z,
                  forward.x * right.y - forward.y * right.x};
   for (int y = 0; y < image_h; ++y)
     for (int x = 0; x < picture_w; ++x) {
@@ -252,14 +266,17 @@ Canvas shadow_scene(const Fonts& f, int pass) {
       for (int s = 0; s < 4; ++s) {
         const double u = (x + 0.25 + 0.5 * (s % 2) - picture_w / 2.0) / 200.0;
         const double v = (image_h / 2.0 - (y + 0.25 + 0.5 * (s / 2))) / 200.0;
-        sum = add(sum, scale(clamp(shade_shadow(eye, norm(forward + right * u + up * v), pass)), 0.25));
+        sum = add(sum,
+                  scale(clamp(shade_shadow(eye, norm(forward + right * u + up * v), pass)), 0.25));
       }
       c.set(x, y, sum);
     }
   const char* titles[3] = {"pass 1: ambient only", "pass 2: count buffer (stencil)",
                            "pass 3: lit colour where count = 0"};
-  draw_text(c, *f.sans_bold, 10, 8, 16, titles[pass - 1], pass == 2 ? hex(0x000000) : hex(0xFFFFFF));
-  const char* captions[3] = {"Shadows 1: pass 1, the scene in ambient light only", "Shadows 2: the shadow pass, black where count <> 0",
+  draw_text(c, *f.sans_bold, 10, 8, 16, titles[pass - 1],
+            pass == 2 ? hex(0x000000) : hex(0xFFFFFF));
+  const char* captions[3] = {"Shadows 1: pass 1, the scene in ambient light only",
+                             "Shadows 2: the shadow pass, black where count <> 0",
                              "Shadows 3: the combined result"};
   caption(c, f, captions[pass - 1]);
   return c;
@@ -286,7 +303,8 @@ Canvas spec_scene(const Fonts& f, int part) {
           const V3 n = {dx, dy, -std::sqrt(1 - d2)};
           const double diffuse = std::max(0.0, dot(n, light));
           const V3 reflected = n * (2 * dot(n, light)) - light;  // R = 2 (N.L) N - L
-          const double rules = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), exponents[k]) : 0.0;
+          const double rules =
+              diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), exponents[k]) : 0.0;
           const Rgb d = scale(colours[k], 0.12 + 0.88 * diffuse);
           const Rgb sp = scale(hex(0xFFFFFF), rules);
           col = part == 1 ? d : part == 2 ? sp : add(d, sp);
@@ -296,11 +314,14 @@ Canvas spec_scene(const Fonts& f, int part) {
       c.set(x, y, sum);
     }
   for (int k = 0; k < 3; ++k)
-    draw_text_centred(c, *f.sans_bold, 10, 60 + 100 * k, 150, "n = " + std::to_string(exponents[k]), hex(0xE8E8F0));
-  const char* titles[3] = {"diffuse: max(0, N\u00B7L)", "specular: max(0, R\u00B7V)\u207F, R = 2(N\u00B7L)N - L",
+    draw_text_centred(c, *f.sans_bold, 10, 60 + 100 * k, 150, "n = " + std::to_string(exponents[k]),
+                      hex(0xE8E8F0));
+  const char* titles[3] = {"diffuse: max(0, N\u00B7L)",
+                           "specular: max(0, R\u00B7V)\u207F, R = 2(N\u00B7L)N - L",
                            "ambient + diffuse \u00D7 colour + specular"};
   draw_text(c, *f.sans_bold, 10, 8, 16, titles[part - 1], hex(0xFFFFFF));
-  const char* captions[3] = {"Specular 1: Lambert diffuse only", "Specular 2: the specular term alone",
+  const char* captions[3] = {"Specular 1: Lambert diffuse only",
+                             "Specular 2: the specular term alone",
                              "Specular 3: combined, with highlights"};
   caption(c, f, captions[part - 1]);
   return c;

@@ -101,7 +101,8 @@ int run_and_judge(const Command& c, const soak::Script& script, const soak::Scri
               sound ? "sound" : "NOSOUND");
   std::fflush(stdout);
   soak::RunSetup setup;
-  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/" + std::string(archive_format::issue_file_name)};
+  setup.reader = {QUINTRAL_BINARY, std::string(QUINTRAL_BUILD_DIR) + "/issue/" +
+                                       std::string(archive_format::issue_file_name)};
   setup.folder = !c.folder.empty() ? c.folder
                                    : std::string(QUINTRAL_BUILD_DIR) + "/soak/" +
                                          std::to_string(seed) + (sound ? "-sound" : "-nosound");
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
         tour::read_issue(std::filesystem::path(QUINTRAL_SOURCE_DIR) / "content");
     const tour::LinkFace face = tour::read_link_face(std::filesystem::path(QUINTRAL_BUILD_DIR) /
                                                      "issue-stage" / "FONTN1.PCX");
-    script = soak::make_script(issue, face, {command.seed, static_cast<std::int64_t>(command.minutes) * 60000});
+    script = soak::make_script(issue, face,
+                               {command.seed, static_cast<std::int64_t>(command.minutes) * 60000});
     reference = soak::make_reference_script(issue, face);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quintral-soak: %s\n", e.what());

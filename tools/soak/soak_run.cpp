@@ -49,10 +49,12 @@ const Reached reached[] = {
     {"up arrow pressed", call("svga_sprite_put", {1, 0, up_pressed_x, bottom_bar_top}), false},
     {"down arrow pressed", call("svga_sprite_put", {1, 0, down_pressed_x, bottom_bar_top}), false},
     {"article lists shown",
-     call("svga_fill_box", {1, article_background, article_area_left, article_area_top, article_area_right,
-                            article_area_bottom}),
+     call("svga_fill_box", {1, article_background, article_area_left, article_area_top,
+                            article_area_right, article_area_bottom}),
      false},
-    {"quit dialogs", call("svga_block_get_xms", {quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom}),
+    {"quit dialogs",
+     call("svga_block_get_xms",
+          {quit_dialog_left, quit_dialog_top, quit_dialog_right, quit_dialog_bottom}),
      false},
     {"linked pictures", "svga_screen_to_xms", false},
     {"modules loaded", "snd_load_gdm", true},
@@ -127,10 +129,12 @@ struct Reader {
 // Starts the reader headless on the script, its shots in shots/; the trace goes to a pipe on
 // descriptor 3, read as the run goes on.
 Reader start_reader(const RunSetup& setup, const fs::path& folder, const RunFolders& f) {
-  std::vector<std::string> args{setup.reader.binary, "--headless", "--script", f.script.string(),
-                                "--trace", "/dev/fd/3", "--shots",
-                                fs::absolute(folder / "shots").string(), "--machine",
-                                "xms-handles=" + std::to_string(setup.xms_handles)};
+  std::vector<std::string> args{
+      setup.reader.binary, "--headless",
+      "--script",          f.script.string(),
+      "--trace",           "/dev/fd/3",
+      "--shots",           fs::absolute(folder / "shots").string(),
+      "--machine",         "xms-handles=" + std::to_string(setup.xms_handles)};
   if (!setup.sound) args.emplace_back("NOSOUND");
   std::vector<std::string> env = environment(setup.sound, f.temporary);
   std::vector<char*> argv, envp;
@@ -150,7 +154,8 @@ Reader start_reader(const RunSetup& setup, const fs::path& folder, const RunFold
     const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     // dup2 clears close-on-exec on the copies.
     if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(reader.pipes[0][1], 1) < 0 ||
-        dup2(reader.pipes[1][1], 2) < 0 || dup2(reader.pipes[2][1], 3) < 0 || chdir(f.work.c_str()) != 0)
+        dup2(reader.pipes[1][1], 2) < 0 || dup2(reader.pipes[2][1], 3) < 0 ||
+        chdir(f.work.c_str()) != 0)
       _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -304,8 +309,7 @@ std::vector<std::string> judge(const RunOutcome& o, const Plan& plan) {
   else if (!o.exited)
     failures.push_back("the reader was ended by signal " + std::to_string(o.signal) + " (" +
                        strsignal(o.signal) + ")");
-  else if (o.status != 0)
-    failures.push_back("exit status " + std::to_string(o.status));
+  else if (o.status != 0) failures.push_back("exit status " + std::to_string(o.status));
   if (!o.err.empty()) failures.push_back("standard error: " + o.err);
   if (last_line(o.out) != plan.caption)
     failures.push_back("the last line printed was \"" + last_line(o.out) + "\", not the caption");
@@ -373,10 +377,8 @@ std::string describe(const RunOutcome& o, bool sound, bool judge_memory_too) {
         high = std::max(high, s.rss_kb);
       }
     out << "\n  " << clock_text(from) << " - " << clock_text(to) << ": ";
-    if (high < 0)
-      out << "no samples";
-    else
-      out << megabytes(low) << " .. " << megabytes(high);
+    if (high < 0) out << "no samples";
+    else out << megabytes(low) << " .. " << megabytes(high);
   }
   const MemoryVerdict memory = judge_memory(o.memory);
   if (!judge_memory_too) {
@@ -399,8 +401,9 @@ std::string replay_commands(const std::string& build_dir, std::uint64_t seed, st
   return "the run again:    " + b + "/quintral-soak run --seed " + s + " --minutes " + m +
          (sound ? " --sound" : " --nosound") + "\nits script alone: " + b +
          "/quintral-soak script --seed " + s + " --minutes " + m +
-         " > soak.txt, then in a folder that holds a copy of " + b +
-         "/issue/" + std::string(archive_format::issue_file_name) + ": " + (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
+         " > soak.txt, then in a folder that holds a copy of " + b + "/issue/" +
+         std::string(archive_format::issue_file_name) + ": " +
+         (sound ? "ULTRASND=240,1,1,11,7 " : "") + b +
          "/quintral --headless --script soak.txt --machine xms-handles=4" +
          (sound ? "" : " NOSOUND") + "\n";
 }

@@ -42,10 +42,33 @@ const std::vector<std::string>& other_key_names() {
 const std::array<const char*, 4> scroll_key_names = {"Up", "Down", "PgUp", "PgDn"};
 
 enum class Kind {
-  section_key, help_key, music_key, scroll_keys, scroll_hold, reader_key_hold, list_keys,
-  escape, other_keys, other_hold, chord, moves, menu_click, list_click, bar_click, bar_hold,
-  track_drag, music_click, volume_hold, area_click, link_click, right_click, right_hold,
-  left_hold, screen_click, burst, pause,
+  section_key,
+  help_key,
+  music_key,
+  scroll_keys,
+  scroll_hold,
+  reader_key_hold,
+  list_keys,
+  escape,
+  other_keys,
+  other_hold,
+  chord,
+  moves,
+  menu_click,
+  list_click,
+  bar_click,
+  bar_hold,
+  track_drag,
+  music_click,
+  volume_hold,
+  area_click,
+  link_click,
+  right_click,
+  right_hold,
+  left_hold,
+  screen_click,
+  burst,
+  pause,
 };
 
 struct Weighted {
@@ -370,26 +393,27 @@ class Generator {
   void click_list() { click_in(list_clear_left, article_area_top, 420, article_area_bottom); }
   // The arrows, the track, and the dead ends beside them; rows 469, 470 and 479 are none.
   void click_bar() {
-    static constexpr std::array<std::array<int, 2>, 5> spans = {{{up_arrow_left, up_arrow_right},
-                                                                 {track_left, track_right},
-                                                                 {down_arrow_left, down_arrow_right},
-                                                                 {bottom_bar_left, track_left - 1},
-                                                                 {track_right + 1, down_arrow_left - 1}}};
+    static constexpr std::array<std::array<int, 2>, 5> spans = {
+        {{up_arrow_left, up_arrow_right},
+         {track_left, track_right},
+         {down_arrow_left, down_arrow_right},
+         {bottom_bar_left, track_left - 1},
+         {track_right + 1, down_arrow_left - 1}}};
     const auto& span = one_of(spans);
     click("left", uniform(span[0], span[1]), uniform(bottom_bar_top, bottom_bar_bottom));
     wait(gap());
   }
   void hold_bar_arrow() {
-    hold_left(chance(50) ? uniform(up_arrow_left, up_arrow_right) : uniform(down_arrow_left, down_arrow_right),
-              uniform(bar_click_top, bar_click_bottom),
-              uniform(100, 3000), 0);
+    hold_left(chance(50) ? uniform(up_arrow_left, up_arrow_right)
+                         : uniform(down_arrow_left, down_arrow_right),
+              uniform(bar_click_top, bar_click_bottom), uniform(100, 3000), 0);
   }
   void click_music_button() {
     click_in(music_buttons_left, music_buttons_top, music_buttons_right, music_buttons_bottom);
   }
   void hold_volume() {
-    hold_left(uniform(volume_left, music_buttons_right), uniform(music_buttons_top, music_buttons_bottom),
-              uniform(100, 2000), 0);
+    hold_left(uniform(volume_left, music_buttons_right),
+              uniform(music_buttons_top, music_buttons_bottom), uniform(100, 2000), 0);
   }
   void click_area() { click_in(0, article_area_top, screen_w - 1, article_area_bottom); }
   void right_click() {
@@ -423,15 +447,9 @@ class Generator {
   void burst() {
     for (int n = uniform(2, 24); n > 0; --n) {
       switch (uniform(0, 4)) {
-        case 0:
-          line("key " + std::string(one_of(scroll_key_names)));
-          break;
-        case 1:
-          line("key " + std::to_string(uniform(1, 7)));
-          break;
-        case 2:
-          line("key " + one_of(other_key_names()));
-          break;
+        case 0: line("key " + std::string(one_of(scroll_key_names))); break;
+        case 1: line("key " + std::to_string(uniform(1, 7))); break;
+        case 2: line("key " + one_of(other_key_names())); break;
         case 3: {
           const auto [x, y] = left_place(0, 0, screen_w - 1, screen_h - 1);
           click("left", x, y);
@@ -506,9 +524,7 @@ class Generator {
     wait(uniform(60, 1200));
     for (int n = chance(40) ? uniform(1, 3) : 0; n > 0; --n) {
       switch (uniform(0, 3)) {
-        case 0:
-          key(one_of(other_key_names()), uniform(20, 200));
-          break;
+        case 0: key(one_of(other_key_names()), uniform(20, 200)); break;
         case 1:
           key(chance(50) ? one_of(scroll_key_names) : std::string("Enter"), uniform(20, 200));
           break;
@@ -532,14 +548,11 @@ class Generator {
       }
     }
     switch (uniform(0, 3)) {
-      case 0:
-        key("n", 0);
-        break;
-      case 1:
-        key("N", 0);
-        break;
+      case 0: key("n", 0); break;
+      case 1: key("N", 0); break;
       case 2:
-        click("left", uniform(no_hit_left, no_hit_right), uniform(button_hit_top, button_hit_bottom));
+        click("left", uniform(no_hit_left, no_hit_right),
+              uniform(button_hit_top, button_hit_bottom));
         break;
       default:
         move(uniform(no_hit_left, no_hit_right), uniform(button_hit_top, button_hit_bottom));
@@ -582,8 +595,8 @@ class Generator {
 }  // namespace
 
 bool near_yes_button(int x, int y) {
-  return x >= yes_hit_left - yes_margin && x <= yes_hit_right + yes_margin && y >= button_hit_top - yes_margin &&
-         y <= button_hit_bottom + yes_margin;
+  return x >= yes_hit_left - yes_margin && x <= yes_hit_right + yes_margin &&
+         y >= button_hit_top - yes_margin && y <= button_hit_bottom + yes_margin;
 }
 
 std::string reference_shot(int section, int article) {

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> sound_drv_file() {
     image.name = d.name;
     image.length = image_length(d.number);
     const std::vector<std::uint8_t> header = encode_sound_driver_header(image);
-    std::copy(header.begin(), header.end(), file.begin() + driver_offsets[static_cast<std::size_t>(d.number)]);
+    std::copy(header.begin(), header.end(),
+              file.begin() + driver_offsets[static_cast<std::size_t>(d.number)]);
   }
   return file;
 }

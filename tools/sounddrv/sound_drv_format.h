@@ -49,9 +49,9 @@ inline constexpr std::int32_t file_size = 56138 + last_image_length;
 
 // The length of device n's image (n = 1..6): up to the next image, or last_image_length.
 constexpr std::int32_t image_length(int n) {
-  return n < device_count
-             ? driver_offsets[static_cast<std::size_t>(n) + 1] - driver_offsets[static_cast<std::size_t>(n)]
-             : last_image_length;
+  return n < device_count ? driver_offsets[static_cast<std::size_t>(n) + 1] -
+                                driver_offsets[static_cast<std::size_t>(n)]
+                          : last_image_length;
 }
 
 // What each image says of its device, by device number (the table above).

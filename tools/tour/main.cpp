@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: quintral-tour CONTENT_DIR LINK_FACE.PCX [--play-intro] [--no-shots]\n");
+    std::fprintf(stderr,
+                 "usage: quintral-tour CONTENT_DIR LINK_FACE.PCX [--play-intro] [--no-shots]\n");
     return 2;
   }
   tour::Options options;
@@ -20,12 +21,14 @@ int main(int argc, char** argv) {
     if (option == "--play-intro") options.play_intro = true;
     else if (option == "--no-shots") options.shots = false;
     else {
-      std::fprintf(stderr, "quintral-tour: unknown option %s\n", safe_text::printable(option).c_str());
+      std::fprintf(stderr, "quintral-tour: unknown option %s\n",
+                   safe_text::printable(option).c_str());
       return 2;
     }
   }
   try {
-    std::cout << tour::make_script(tour::read_issue(argv[1]), tour::read_link_face(argv[2]), options);
+    std::cout << tour::make_script(tour::read_issue(argv[1]), tour::read_link_face(argv[2]),
+                                   options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quintral-tour: %s\n", safe_text::printable(e.what()).c_str());
     return 1;

@@ -187,7 +187,8 @@ bool link_click(const Article& article, int line, const LinkFace& face, Click& c
           v / line_pitch + (y - click_line_origin) / line_pitch != line)
         continue;
       for (int col = 0; col < 8; ++col) {
-        const int colour = face[static_cast<std::size_t>(slot)][static_cast<std::size_t>(row * 8 + col)];
+        const int colour =
+            face[static_cast<std::size_t>(slot)][static_cast<std::size_t>(row * 8 + col)];
         if (colour < 32 || colour > 47) continue;
         click.x = text_column + 8 * static_cast<int>(c) + col;
         click.y = y;
@@ -200,8 +201,10 @@ bool link_click(const Article& article, int line, const LinkFace& face, Click& c
 
 std::string skip_intro_script() {
   std::string lines;
-  for (int i = 0; i < intro_skip_keys; ++i) lines += "wait " + std::to_string(intro_skip_gap_ms) + "\nkey Space\n";
-  return lines + "wait " + std::to_string(first_page_ready_ms - intro_skip_keys * intro_skip_gap_ms) + "\n";
+  for (int i = 0; i < intro_skip_keys; ++i)
+    lines += "wait " + std::to_string(intro_skip_gap_ms) + "\nkey Space\n";
+  return lines + "wait " +
+         std::to_string(first_page_ready_ms - intro_skip_keys * intro_skip_gap_ms) + "\n";
 }
 
 std::string make_script(const Issue& issue, const LinkFace& face, const Options& options) {
@@ -225,9 +228,9 @@ std::string make_script(const Issue& issue, const LinkFace& face, const Options&
   for (const Article& a : issue.articles) {
     std::vector<int> lines;
     for (const Link& link : a.links)
-      if (std::find(lines.begin(), lines.end(), link.line) == lines.end()) lines.push_back(link.line);
-    for (int line : lines)
-      follow_line(s, issue, a, line, face);
+      if (std::find(lines.begin(), lines.end(), link.line) == lines.end())
+        lines.push_back(link.line);
+    for (int line : lines) follow_line(s, issue, a, line, face);
   }
 
   // The quit dialog from the help article (a section of one article: Esc asks at once).

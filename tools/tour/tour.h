@@ -38,14 +38,14 @@ using Link = article_format::LinkRecord;
 struct Article {
   int section = 0;
   int number = 0;
-  std::string entry;              // the archive entry (and working file) name
+  std::string entry;               // the archive entry (and working file) name
   std::vector<std::string> lines;  // text lines, records left out
   std::vector<Link> links;         // in slot order, at most 10
 };
 
 struct Issue {
-  std::vector<int> counts;         // articles of sections 1..7 (index 0 unused)
-  std::vector<Article> articles;   // in section and article order
+  std::vector<int> counts;        // articles of sections 1..7 (index 0 unused)
+  std::vector<Article> articles;  // in section and article order
   const Article* find(int section, int number) const;
 };
 

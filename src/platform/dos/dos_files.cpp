@@ -55,12 +55,12 @@ constexpr std::size_t known_bytes_limit = 8 << 20;
 constexpr std::int32_t read_ahead_size = 4096;
 
 struct OpenFile {
-  int fd = -1;              // -1: the number is not in use
-  std::string name;         // the DOS name it was opened under, for diagnostics
+  int fd = -1;       // -1: the number is not in use
+  std::string name;  // the DOS name it was opened under, for diagnostics
   DosOpenMode mode = DosOpenMode::input;
   std::int16_t handle = 0;
-  std::int64_t position = 0;  // 0-based offset of the next byte that dos_get_next reads
-  bool archive = false;       // the run's issue archive, read through its kept blocks
+  std::int64_t position = 0;          // 0-based offset of the next byte that dos_get_next reads
+  bool archive = false;               // the run's issue archive, read through its kept blocks
   std::shared_ptr<KnownBytes> known;  // a working file of this run's: its bytes
   // Otherwise, what the file system said last, while this run has written nothing since
   // (writes_seen): the file's length (-1 not asked yet) and a piece read ahead.
@@ -124,9 +124,11 @@ void forget_archive() {
 std::string working_folder;
 
 // A working file that cannot be made or written: the line names the folder it is made in.
-[[noreturn]] void working_file_failure(std::string_view operation, std::string_view name, std::string_view reason) {
+[[noreturn]] void working_file_failure(std::string_view operation, std::string_view name,
+                                       std::string_view reason) {
   if (working_folder.empty()) run_time_failure(operation, name, reason);
-  run_time_failure(operation, std::string(name) + " in the working folder " + working_folder, reason);
+  run_time_failure(operation, std::string(name) + " in the working folder " + working_folder,
+                   reason);
 }
 
 // The open file of a number; a number not open ends the run as DOS's "bad file number" would.
@@ -151,11 +153,13 @@ std::int64_t length_of_descriptor(int fd, std::string_view name) {
 }
 
 // Reads up to count bytes at the 0-based offset; returns the number read.
-std::int32_t read_at(int fd, std::string_view name, std::int64_t offset, void* buffer, std::int32_t count) {
+std::int32_t read_at(int fd, std::string_view name, std::int64_t offset, void* buffer,
+                     std::int32_t count) {
   auto* bytes = static_cast<char*>(buffer);
   std::int32_t done = 0;
   while (done < count) {
-    const std::int64_t got = os::read_at(fd, offset + done, bytes + done, static_cast<std::size_t>(count - done));
+    const std::int64_t got =
+        os::read_at(fd, offset + done, bytes + done, static_cast<std::size_t>(count - done));
     if (got < 0) system_failure("read", name);
     if (got == 0) break;
     done += static_cast<std::int32_t>(got);
@@ -167,7 +171,8 @@ void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::i
   const auto* bytes = static_cast<const char*>(buffer);
   std::int32_t done = 0;
   while (done < count) {
-    const std::int64_t put = os::write_at(f.fd, offset + done, bytes + done, static_cast<std::size_t>(count - done));
+    const std::int64_t put =
+        os::write_at(f.fd, offset + done, bytes + done, static_cast<std::size_t>(count - done));
     if (put < 0) working_file_failure("write", f.name, os::error_text());
     if (put == 0) working_file_failure("write", f.name, "disk full");
     done += static_cast<std::int32_t>(put);
@@ -176,9 +181,11 @@ void write_at(const OpenFile& f, std::int64_t offset, const void* buffer, std::i
 
 // --- Reads served from memory where the bytes are there -----------------------------------------
 
-std::int32_t copy_out(const std::vector<std::uint8_t>& bytes, std::int64_t offset, void* buffer, std::int32_t count) {
+std::int32_t copy_out(const std::vector<std::uint8_t>& bytes, std::int64_t offset, void* buffer,
+                      std::int32_t count) {
   if (offset >= static_cast<std::int64_t>(bytes.size())) return 0;
-  const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes.size()) - offset));
+  const auto n = static_cast<std::int32_t>(
+      std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes.size()) - offset));
   std::memcpy(buffer, bytes.data() + offset, static_cast<std::size_t>(n));
   return n;
 }
@@ -199,11 +206,13 @@ std::int32_t read_archive(std::int64_t offset, void* buffer, std::int32_t count)
       if (archive_blocks.size() >= archive_blocks_kept)
         return done + read_at(run_issue, archive_name, at, out + done, count - done);
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(archive_block_size));
-      bytes.resize(static_cast<std::size_t>(read_at(run_issue, archive_name, number * archive_block_size,
-                                                    bytes.data(), static_cast<std::int32_t>(archive_block_size))));
+      bytes.resize(static_cast<std::size_t>(
+          read_at(run_issue, archive_name, number * archive_block_size, bytes.data(),
+                  static_cast<std::int32_t>(archive_block_size))));
       block = archive_blocks.emplace(number, std::move(bytes)).first;
     }
-    const std::int32_t got = copy_out(block->second, at - number * archive_block_size, out + done, count - done);
+    const std::int32_t got =
+        copy_out(block->second, at - number * archive_block_size, out + done, count - done);
     if (got == 0) break;
     done += got;
   }
@@ -230,11 +239,13 @@ std::int32_t read_bytes(OpenFile& f, std::int64_t offset, void* buffer, std::int
   const auto ahead_end = f.ahead_offset + static_cast<std::int64_t>(f.ahead.size());
   // The piece read ahead serves a read that lies in it, or that reaches past its end where the
   // file ended there (the piece came short).
-  const bool served = !f.ahead.empty() && offset >= f.ahead_offset &&
-                      (offset + count <= ahead_end || f.ahead.size() < static_cast<std::size_t>(read_ahead_size));
+  const bool served =
+      !f.ahead.empty() && offset >= f.ahead_offset &&
+      (offset + count <= ahead_end || f.ahead.size() < static_cast<std::size_t>(read_ahead_size));
   if (!served) {
     f.ahead.resize(static_cast<std::size_t>(read_ahead_size));
-    f.ahead.resize(static_cast<std::size_t>(read_at(f.fd, f.name, offset, f.ahead.data(), read_ahead_size)));
+    f.ahead.resize(
+        static_cast<std::size_t>(read_at(f.fd, f.name, offset, f.ahead.data(), read_ahead_size)));
     f.ahead_offset = offset;
     if (f.ahead.empty()) return 0;
   }
@@ -285,7 +296,8 @@ std::optional<std::string> path_of(std::string_view name) {
 // file it made.
 bool is_working_file(const std::string& path, const os::FileInfo& info) {
   const auto made = working_files.find(path);
-  return made != working_files.end() && info.kind == os::FileKind::regular && info.id == made->second.id;
+  return made != working_files.end() && info.kind == os::FileKind::regular &&
+         info.id == made->second.id;
 }
 
 // The same for the file at the path itself (a link is not followed).
@@ -345,14 +357,16 @@ Opened open_for_reading(std::string_view name, const std::string& path) {
 
 // Makes a new working file of a DOS name. The run's own working file of that name, still
 // there, is replaced; any other file of that name is left alone and the run ends.
-int create_working_file(std::string_view name, const std::string& path, std::shared_ptr<KnownBytes>& known) {
+int create_working_file(std::string_view name, const std::string& path,
+                        std::shared_ptr<KnownBytes>& known) {
   if (is_archive(name)) run_time_failure("create", name, "access denied (the issue is only read)");
   if (is_working_file(path)) os::remove_file(path);
   forget_working_file(path);
   os::FileInfo info;
   const int fd = os::create_new(path, true, info);
   if (fd < 0 && (errno == EEXIST || errno == ELOOP))
-    run_time_failure("create", name, "access denied (a file of that name is there that this run did not make)");
+    run_time_failure("create", name,
+                     "access denied (a file of that name is there that this run did not make)");
   if (fd < 0) working_file_failure("create", name, os::error_text());
   const int held = os::duplicate(fd);
   if (held < 0) {
@@ -394,8 +408,9 @@ std::int32_t handle_length(std::int16_t handle) {
   OpenFile* f = file_with_handle(handle);
   if (f == nullptr) return -1;
   const std::int64_t length = length_of(*f);
-  return length > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                           : static_cast<std::int32_t>(length);
+  return length > std::numeric_limits<std::int32_t>::max()
+             ? std::numeric_limits<std::int32_t>::max()
+             : static_cast<std::int32_t>(length);
 }
 
 bool read_whole_file(std::string_view dos_name, std::vector<std::uint8_t>& bytes) {
@@ -484,7 +499,8 @@ void dos_open(std::int16_t number, std::string_view name, DosOpenMode mode) {
     opened.fd = machine::create_working_file(name, *path, opened.known);
   } else {
     machine::Opened reading = machine::open_for_reading(name, *path);
-    if (reading.fd < 0 && errno == ENOENT) machine::run_time_failure("open", name, "file not found");
+    if (reading.fd < 0 && errno == ENOENT)
+      machine::run_time_failure("open", name, "file not found");
     if (reading.fd < 0) machine::system_failure("open", name);
     opened.fd = reading.fd;
     opened.archive = reading.archive;
@@ -581,7 +597,8 @@ void dos_delete(std::string_view name) {
   machine::trace("dos_delete", name);
   const auto path = machine::path_of(name);
   if (!path) machine::run_time_failure("delete", name, "not a plain DOS file name");
-  if (machine::is_archive(name)) machine::run_time_failure("delete", name, "access denied (the issue is only read)");
+  if (machine::is_archive(name))
+    machine::run_time_failure("delete", name, "access denied (the issue is only read)");
   if (!machine::reachable(*path)) machine::run_time_failure("delete", name, "file not found");
   if (!os::remove_file(*path)) machine::system_failure("delete", name);
   machine::forget_working_file(*path);

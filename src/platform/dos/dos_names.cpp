@@ -21,8 +21,8 @@ bool is_plain_file_name(std::string_view name) { return archive_format::is_plain
 std::optional<std::string> host_path_for(std::string_view dos_name) {
   if (!is_plain_file_name(dos_name)) return std::nullopt;
 #ifdef _WIN32
-  // Windows finds a name in any letter case itself: every file is known by the upper-case form,
-  // so that one file has one path whatever case the program asks for it in.
+    // Windows finds a name in any letter case itself: every file is known by the upper-case form,
+    // so that one file has one path whatever case the program asks for it in.
 #else
   std::error_code error;
   if (std::filesystem::exists(std::string(dos_name), error)) return std::string(dos_name);

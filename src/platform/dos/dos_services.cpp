@@ -87,8 +87,8 @@ bool run_mode_con(std::string_view command) {
   if (words.size() != 4 || words[0] != "mode" || words[1] != "con") return false;
   int rate = 0;
   int delay = 0;
-  const bool in_order = setting_value(words[2], "rate", 1, 32, rate) &&
-                        setting_value(words[3], "delay", 1, 4, delay);
+  const bool in_order =
+      setting_value(words[2], "rate", 1, 32, rate) && setting_value(words[3], "delay", 1, 4, delay);
   const bool reversed = !in_order && setting_value(words[2], "delay", 1, 4, delay) &&
                         setting_value(words[3], "rate", 1, 32, rate);
   if (!in_order && !reversed) return false;

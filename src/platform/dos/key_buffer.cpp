@@ -64,7 +64,6 @@ TypedKeys typed;
 // handling is entered after the intro): the reader's own screens do nothing with it.
 constexpr const char* intro_skip_key = " ";
 
-
 // Puts a key string at the end of the buffer; false when it is full and the key is lost.
 bool enter_key(const std::string& key) {
   if (buffer.size() >= buffer_capacity) return false;
@@ -79,9 +78,7 @@ long long repeats_due(double t) {
   return static_cast<long long>(std::floor(since_first * held.rate + time_slack)) + 1;
 }
 
-std::string extended_key(int scan_code) {
-  return std::string{'\0', static_cast<char>(scan_code)};
-}
+std::string extended_key(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
 }  // namespace
 
@@ -166,20 +163,17 @@ void stop_typing_for_reader() { typed = TypedKeys{}; }
 std::string key_string_for_name(std::string_view name) {
   struct Named {
     const char* name;
-    int code;      // the character, or the scan code of an extended key
+    int code;  // the character, or the scan code of an extended key
     bool extended;
   };
   static constexpr Named names[] = {
-      {"Esc", 27, false},    {"Enter", 13, false}, {"Space", ' ', false},
-      {"Tab", 9, false},     {"Backspace", 8, false},
-      {"F1", 59, true},      {"F2", 60, true},     {"F3", 61, true},
-      {"F4", 62, true},      {"F5", 63, true},     {"F6", 64, true},
-      {"F7", 65, true},      {"F8", 66, true},     {"F9", 67, true},
-      {"F10", 68, true},     {"F11", 133, true},   {"F12", 134, true},
-      {"Home", 71, true},    {"Up", 72, true},     {"PgUp", 73, true},
-      {"Left", 75, true},    {"Right", 77, true},  {"End", 79, true},
-      {"Down", 80, true},    {"PgDn", 81, true},   {"Ins", 82, true},
-      {"Del", 83, true},
+      {"Esc", 27, false},      {"Enter", 13, false}, {"Space", ' ', false}, {"Tab", 9, false},
+      {"Backspace", 8, false}, {"F1", 59, true},     {"F2", 60, true},      {"F3", 61, true},
+      {"F4", 62, true},        {"F5", 63, true},     {"F6", 64, true},      {"F7", 65, true},
+      {"F8", 66, true},        {"F9", 67, true},     {"F10", 68, true},     {"F11", 133, true},
+      {"F12", 134, true},      {"Home", 71, true},   {"Up", 72, true},      {"PgUp", 73, true},
+      {"Left", 75, true},      {"Right", 77, true},  {"End", 79, true},     {"Down", 80, true},
+      {"PgDn", 81, true},      {"Ins", 82, true},    {"Del", 83, true},
   };
   if (name.size() == 1) {
     const auto c = static_cast<unsigned char>(name[0]);

@@ -12,7 +12,9 @@ constexpr PcKey typed(std::string_view code, char normal, char shifted) {
   return {code, code.substr(0, 5) == "Digit" ? Kind::digit : Kind::character, normal, shifted, {}};
 }
 constexpr PcKey placed(std::string_view code, char c) { return {code, Kind::placed, c, c, {}}; }
-constexpr PcKey named(std::string_view code, std::string_view name) { return {code, Kind::named, 0, 0, name}; }
+constexpr PcKey named(std::string_view code, std::string_view name) {
+  return {code, Kind::named, 0, 0, name};
+}
 constexpr PcKey keypad(std::string_view code, char digit, std::string_view cursor) {
   return {code, Kind::keypad, digit, digit, cursor};
 }

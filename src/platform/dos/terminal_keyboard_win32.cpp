@@ -34,7 +34,8 @@ void enter_raw_mode() {
   if (raw) return;
   const HANDLE in = input();
   if (!GetConsoleMode(in, &saved_mode)) return;
-  const DWORD mode = (saved_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
+  const DWORD mode = (saved_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
+                     ENABLE_PROCESSED_INPUT;
   if (!SetConsoleMode(in, mode)) return;
   raw = true;
   static bool registered = false;
@@ -63,7 +64,8 @@ void pause_for(DWORD ms) {
     Sleep(ms);
     return;
   }
-  if (WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(wake_number)), ms) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(wake_number)), ms) ==
+      WAIT_OBJECT_0)
     time_moved();
 }
 
@@ -162,7 +164,9 @@ std::string terminal_read_key() {
       const bool lf_after_cr = c == '\n' && after_cr;
       after_cr = c == '\r';
       if (lf_after_cr) continue;
-      pending = c == '\n' ? std::string(1, '\r') : c == 0x7F ? std::string(1, '\b') : std::string(1, static_cast<char>(c));
+      pending = c == '\n'   ? std::string(1, '\r')
+                : c == 0x7F ? std::string(1, '\b')
+                            : std::string(1, static_cast<char>(c));
       break;
     }
   }

@@ -25,7 +25,7 @@ constexpr int text_mode_height = 200;
 struct Driver {
   int x = 0, y = 0;
   int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  int buttons = 0;                 // bit 1 left, bit 2 right
+  int buttons = 0;  // bit 1 left, bit 2 right
   // Buttons pressed since the last status read. A status read reports them as down even when
   // they are up again, so that a click shorter than the time between two reads (a tap of a
   // touchpad, a scripted click) is never lost; the release counts are not affected. A release
@@ -125,8 +125,10 @@ void range_whole_screen() {
   driver.min_y = 0;
   driver.max_x = screen_width() - 1;
   driver.max_y = screen_height() - 1;
-  driver.x = std::clamp(driver.placed_x * screen_width() / driver.placed_width, driver.min_x, driver.max_x);
-  driver.y = std::clamp(driver.placed_y * screen_height() / driver.placed_height, driver.min_y, driver.max_y);
+  driver.x = std::clamp(driver.placed_x * screen_width() / driver.placed_width, driver.min_x,
+                        driver.max_x);
+  driver.y = std::clamp(driver.placed_y * screen_height() / driver.placed_height, driver.min_y,
+                        driver.max_y);
 }
 
 // The part of the pointer's image that lies on the screen, drawn at (pointer.left, pointer.top):
@@ -149,7 +151,8 @@ OnScreen on_screen_part() {
 // The screen's pixel under column first_col of a row of the pointer.
 std::uint8_t* screen_at(const OnScreen& part, int row) {
   Display& d = display();
-  return d.pixels.data() + static_cast<std::size_t>(pointer.top + row) * static_cast<std::size_t>(d.width) +
+  return d.pixels.data() +
+         static_cast<std::size_t>(pointer.top + row) * static_cast<std::size_t>(d.width) +
          static_cast<std::size_t>(pointer.left + part.first_col);
 }
 
@@ -183,7 +186,9 @@ void erase_pointer() {
     const auto count = static_cast<std::size_t>(part.last_col - part.first_col);
     for (int row = part.first_row; row < part.last_row; ++row)
       std::memcpy(screen_at(part, row),
-                  pointer.under.data() + static_cast<std::size_t>(row * pointer_width + part.first_col), count);
+                  pointer.under.data() +
+                      static_cast<std::size_t>(row * pointer_width + part.first_col),
+                  count);
   }
   pointer.shown = false;
   d.changed = true;
@@ -228,7 +233,8 @@ bool pixels_without_pointer(PointerBox& box) {
   box.pixels.resize(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height));
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x) {
-      const std::size_t cell = static_cast<std::size_t>((y - pointer.top) * pointer_width + (x - pointer.left));
+      const std::size_t cell =
+          static_cast<std::size_t>((y - pointer.top) * pointer_width + (x - pointer.left));
       const bool covered = pointer.image[2 + cell] != pointer_transparent;
       box.pixels[static_cast<std::size_t>((y - top) * box.width + (x - left))] =
           covered ? pointer.under[cell] : d.pixels[static_cast<std::size_t>(y * d.width + x)];
@@ -369,8 +375,8 @@ void svga_mouse_status(std::int16_t& x, std::int16_t& y, std::int16_t& buttons) 
   x = static_cast<std::int16_t>(nx);
   y = static_cast<std::int16_t>(ny);
   buttons = static_cast<std::int16_t>(nb);
-  const bool same = nx == machine::reported_x && ny == machine::reported_y &&
-                    nb == machine::reported_buttons;
+  const bool same =
+      nx == machine::reported_x && ny == machine::reported_y && nb == machine::reported_buttons;
   machine::reported_x = nx;
   machine::reported_y = ny;
   machine::reported_buttons = nb;
@@ -402,8 +408,8 @@ void svga_mouse_release_info(std::int16_t button, std::int16_t& x, std::int16_t&
     }
   }
   const machine::Poll poll = button == 1   ? machine::Poll::left_releases
-                            : button == 2 ? machine::Poll::right_releases
-                                          : machine::Poll::unnamed;
+                             : button == 2 ? machine::Poll::right_releases
+                                           : machine::Poll::unnamed;
   if (releases != 0) machine::poll_gave_news(poll);
   else machine::idle(poll);
 }

@@ -20,7 +20,8 @@ constexpr std::size_t header_bytes = 4;
 // Rows of count bytes moved from rows from_stride apart to rows to_stride apart.
 [[gnu::noinline]] void copy_rows(std::uint8_t* to, std::size_t to_stride, const unsigned char* from,
                                  std::size_t from_stride, std::size_t rows, std::size_t count) {
-  for (std::size_t row = 0; row < rows; ++row) std::memcpy(to + row * to_stride, from + row * from_stride, count);
+  for (std::size_t row = 0; row < rows; ++row)
+    std::memcpy(to + row * to_stride, from + row * from_stride, count);
 }
 
 }  // namespace
@@ -46,8 +47,9 @@ std::int16_t kit_block_get(int x1, int y1, int x2, int y2, std::int16_t* block) 
 namespace {
 
 // kit_block_put, in place in the operations (a glyph of the article text is one).
-[[gnu::always_inline]] inline std::int16_t put_block(int mode, int x, int y, const std::int16_t* block, bool transparent,
-                                                 std::uint8_t transparent_colour) {
+[[gnu::always_inline]] inline std::int16_t put_block(int mode, int x, int y,
+                                                     const std::int16_t* block, bool transparent,
+                                                     std::uint8_t transparent_colour) {
   std::int16_t header[2];
   const auto* bytes = reinterpret_cast<const unsigned char*>(block);
   std::memcpy(header, bytes, header_bytes);
@@ -63,13 +65,17 @@ namespace {
   Display& d = display();
   const int count = last_col - first_col + 1;
   const std::size_t rows = static_cast<std::size_t>(last_row - first_row + 1);
-  const std::size_t from_stride = static_cast<std::size_t>(width), to_stride = static_cast<std::size_t>(d.width);
-  const unsigned char* src = bytes + header_bytes + static_cast<std::size_t>(first_row) * width + first_col;
-  std::uint8_t* dst = d.pixels.data() + static_cast<std::size_t>(y + first_row) * d.width + x + first_col;
+  const std::size_t from_stride = static_cast<std::size_t>(width),
+                    to_stride = static_cast<std::size_t>(d.width);
+  const unsigned char* src =
+      bytes + header_bytes + static_cast<std::size_t>(first_row) * width + first_col;
+  std::uint8_t* dst =
+      d.pixels.data() + static_cast<std::size_t>(y + first_row) * d.width + x + first_col;
   if (mode == 1 && !transparent) {
     if (count == 8) {
 #pragma GCC unroll 4
-      for (std::size_t row = 0; row < rows; ++row) std::memcpy(dst + row * to_stride, src + row * from_stride, 8);
+      for (std::size_t row = 0; row < rows; ++row)
+        std::memcpy(dst + row * to_stride, src + row * from_stride, 8);
     } else {
       copy_rows(dst, to_stride, src, from_stride, rows, static_cast<std::size_t>(count));
     }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/graphics/kit_state.h"
 #include "platform/machine.h"
@@ -42,9 +42,15 @@ void fill_span(int mode, int x1, int x2, int y, std::uint8_t colour) {
   const int n = x2 - x1 + 1;
   switch (mode) {
     case 1: std::memset(p, colour, static_cast<std::size_t>(n)); break;
-    case 2: for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] ^ colour); break;
-    case 3: for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] | colour); break;
-    default: for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] & colour); break;
+    case 2:
+      for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] ^ colour);
+      break;
+    case 3:
+      for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] | colour);
+      break;
+    default:
+      for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] & colour);
+      break;
   }
   d.changed = true;
 }
@@ -59,8 +65,10 @@ void clipped_pixel(int mode, int x, int y, std::uint8_t colour) {
 void fill_rows(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   if (y1 > y2) return;
   Display& d = display();
-  const auto width = static_cast<std::size_t>(x2 - x1 + 1), stride = static_cast<std::size_t>(d.width);
-  std::uint8_t* first = d.pixels.data() + static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x1);
+  const auto width = static_cast<std::size_t>(x2 - x1 + 1),
+             stride = static_cast<std::size_t>(d.width);
+  std::uint8_t* first =
+      d.pixels.data() + static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x1);
   const auto rows = static_cast<std::size_t>(y2 - y1 + 1);
   if (width == stride) {
     std::memset(first, colour, rows * width);
@@ -74,7 +82,8 @@ void fill_rows(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 void move_rows(int x1, int x2, int from, int to, int count) {
   if (count <= 0) return;
   Display& d = display();
-  const auto width = static_cast<std::size_t>(x2 - x1 + 1), stride = static_cast<std::size_t>(d.width);
+  const auto width = static_cast<std::size_t>(x2 - x1 + 1),
+             stride = static_cast<std::size_t>(d.width);
   std::uint8_t* base = d.pixels.data() + static_cast<std::size_t>(x1);
   std::uint8_t* target = base + static_cast<std::size_t>(to) * stride;
   const std::uint8_t* source = base + static_cast<std::size_t>(from) * stride;
@@ -82,9 +91,11 @@ void move_rows(int x1, int x2, int from, int to, int count) {
   if (width == stride) {
     std::memmove(target, source, rows * width);
   } else if (to < from) {
-    for (std::size_t row = 0; row < rows; ++row) std::memmove(target + row * stride, source + row * stride, width);
+    for (std::size_t row = 0; row < rows; ++row)
+      std::memmove(target + row * stride, source + row * stride, width);
   } else {
-    for (std::size_t row = rows; row-- > 0;) std::memmove(target + row * stride, source + row * stride, width);
+    for (std::size_t row = rows; row-- > 0;)
+      std::memmove(target + row * stride, source + row * stride, width);
   }
 }
 
@@ -240,7 +251,8 @@ std::int16_t svga_draw_text(std::int16_t mode, std::int16_t foreground, std::int
 std::int16_t svga_scroll_up(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                             std::int16_t rows, std::int16_t fill) {
   machine::trace("svga_scroll_up", x1, y1, x2, y2, rows, fill);
-  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->scrolled(x1, y1, x2, y2, rows, true);
+  if (machine::DrawingWatch* watch = machine::drawing_watch())
+    watch->scrolled(x1, y1, x2, y2, rows, true);
   if (!machine::scroll_rectangle_ok(x1, y1, x2, y2, rows)) return 0;
   const int moved = std::max(0, y2 - y1 + 1 - rows);
   machine::move_rows(x1, x2, y1 + rows, y1, moved);
@@ -253,7 +265,8 @@ std::int16_t svga_scroll_up(std::int16_t x1, std::int16_t y1, std::int16_t x2, s
 std::int16_t svga_scroll_down(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                               std::int16_t rows, std::int16_t fill) {
   machine::trace("svga_scroll_down", x1, y1, x2, y2, rows, fill);
-  if (machine::DrawingWatch* watch = machine::drawing_watch()) watch->scrolled(x1, y1, x2, y2, rows, false);
+  if (machine::DrawingWatch* watch = machine::drawing_watch())
+    watch->scrolled(x1, y1, x2, y2, rows, false);
   if (!machine::scroll_rectangle_ok(x1, y1, x2, y2, rows)) return 0;
   const int moved = std::max(0, y2 - y1 + 1 - rows);
   machine::move_rows(x1, x2, y1, y1 + rows, moved);

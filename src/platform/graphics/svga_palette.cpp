@@ -82,8 +82,8 @@ std::int16_t svga_palette_set(const PaletteText& palette, std::int16_t first, st
 // k > 0, then k = 0, so that the display ends exactly on `to`; at each step every component of
 // first..last becomes to + floor((from - to) * k / 256). 1; 0 (nothing done) on a bad range or
 // a speed outside 1..128.
-std::int16_t svga_palette_morph(const PaletteText& from, const PaletteText& to,
-                                std::int16_t first, std::int16_t last, std::int16_t speed) {
+std::int16_t svga_palette_morph(const PaletteText& from, const PaletteText& to, std::int16_t first,
+                                std::int16_t last, std::int16_t speed) {
   machine::trace("svga_palette_morph", first, last, speed);
   if (!machine::range_ok(first, last) || speed < 1 || speed > 128) return 0;
   machine::Display& d = machine::display();

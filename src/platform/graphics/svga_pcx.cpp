@@ -108,17 +108,17 @@ void decode_inside_line(const std::uint8_t* data, std::size_t size, std::size_t&
 
 // Columns 0..decoded - 1 of picture line `row` (those past the width are padding) at
 // (x + column, y + row), through the put mode and cut to the clip window.
-void put_line(int mode, int x, int y, const PcxHeader& h, int row, const std::uint8_t* line, int decoded) {
+void put_line(int mode, int x, int y, const PcxHeader& h, int row, const std::uint8_t* line,
+              int decoded) {
   const ClipWindow& c = clip_window();
   const long long screen_y = static_cast<long long>(y) + row;
   if (screen_y < c.y1 || screen_y > c.y2) return;
   const long long first = std::max<long long>(0, static_cast<long long>(c.x1) - x);
-  const long long last =
-      std::min<long long>({static_cast<long long>(std::min(decoded, h.width)) - 1,
-                           static_cast<long long>(c.x2) - x});
+  const long long last = std::min<long long>(
+      {static_cast<long long>(std::min(decoded, h.width)) - 1, static_cast<long long>(c.x2) - x});
   if (first > last) return;
-  put_span(mode, static_cast<int>(x + first), static_cast<int>(screen_y),
-           line + first, static_cast<int>(last - first + 1));
+  put_span(mode, static_cast<int>(x + first), static_cast<int>(screen_y), line + first,
+           static_cast<int>(last - first + 1));
 }
 
 // A failed result, with its reason kept for the end of the run (machine.h).
@@ -142,14 +142,15 @@ std::int16_t failed(std::string_view operation, std::string_view file_name, std:
 struct StreamState {
   std::size_t next = header_size;  // the next data byte, at a token
   std::size_t out_pos = 0;
-  int run_left = 0;                // pixels of a run cut at the end of the last piece
+  int run_left = 0;  // pixels of a run cut at the end of the last piece
   std::uint8_t run_value = 0;
 };
 
-void decode_stream_plain(const std::uint8_t* data, std::size_t size, StreamState& st, std::uint8_t* out,
-                         std::size_t cap) {
+void decode_stream_plain(const std::uint8_t* data, std::size_t size, StreamState& st,
+                         std::uint8_t* out, std::size_t cap) {
   if (st.run_left > 0) {
-    const auto here = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(st.run_left), cap - st.out_pos));
+    const auto here = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(st.run_left), cap - st.out_pos));
     std::memset(out + st.out_pos, st.run_value, static_cast<std::size_t>(here));
     st.out_pos += static_cast<std::size_t>(here);
     st.run_left -= here;
@@ -162,7 +163,8 @@ void decode_stream_plain(const std::uint8_t* data, std::size_t size, StreamState
       count = value & 0x3F;
       value = data[st.next++];
     }
-    const auto here = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), cap - st.out_pos));
+    const auto here =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), cap - st.out_pos));
     std::memset(out + st.out_pos, value, static_cast<std::size_t>(here));
     st.out_pos += static_cast<std::size_t>(here);
     if (here < count) {
@@ -182,8 +184,9 @@ std::uint64_t low_bits(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
 // the next). The single pixels and the runs of one pixel (a count of 1; of 0, none) are the
 // piece's bytes compressed down to those that give a pixel; each longer run is one store of its
 // value; every store writes only the pixels it gives.
-QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::size_t size, StreamState& st,
-                                               std::uint8_t* out, std::size_t cap) {
+QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::size_t size,
+                                               StreamState& st, std::uint8_t* out,
+                                               std::size_t cap) {
   if (st.run_left > 0) return;
   constexpr std::uint64_t odd_bits = 0xAAAAAAAAAAAAAAAAull;
   const __m512i count_marker = _mm512_set1_epi8(static_cast<char>(0xC0));
@@ -199,7 +202,8 @@ QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::si
     // next piece need not wait for this one's counts.
     const std::uint64_t after_none = (((high << 1) | odd_bits) - high) ^ odd_bits;
     const std::uint64_t high_after_value = high & ~1ull;
-    const std::uint64_t after_value = (((high_after_value << 1) | odd_bits) - high_after_value) ^ odd_bits;
+    const std::uint64_t after_value =
+        (((high_after_value << 1) | odd_bits) - high_after_value) ^ odd_bits;
     const std::uint64_t counts = (carried != 0 ? after_value : after_none) & high;
     const std::uint64_t values = carried != 0 ? after_value ^ (high | 1) : after_none ^ high;
     const std::uint64_t ones = counts & _mm512_cmpeq_epu8_mask(bytes, one_pixel);
@@ -215,7 +219,8 @@ QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::si
     if ((runs & ~(1ull << 63)) == 0 && carried_run == 0) {
       const auto n = static_cast<std::size_t>(std::popcount(giving));
       if (out_pos + n > cap) return stop_at(0);
-      _mm512_mask_storeu_epi8(out + out_pos, low_bits(static_cast<int>(n)), _mm512_maskz_compress_epi8(giving, bytes));
+      _mm512_mask_storeu_epi8(out + out_pos, low_bits(static_cast<int>(n)),
+                              _mm512_maskz_compress_epi8(giving, bytes));
       out_pos += n;
       carried = counts >> 63;
       carried_one = ones >> 63;
@@ -227,7 +232,8 @@ QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::si
     if (carried_run != 0) {
       const int count = data[pos - 1] & 0x3F;
       if (out_pos + static_cast<std::size_t>(count) > cap) return stop_at(0);
-      _mm512_mask_storeu_epi8(out + out_pos, low_bits(count), _mm512_set1_epi8(static_cast<char>(data[pos])));
+      _mm512_mask_storeu_epi8(out + out_pos, low_bits(count),
+                              _mm512_set1_epi8(static_cast<char>(data[pos])));
       out_pos += static_cast<std::size_t>(count);
       from = 1;
     }
@@ -239,13 +245,15 @@ QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::si
       const auto n = static_cast<std::size_t>(std::popcount(these));
       if (out_pos + n > cap) return stop_at(from);
       if (n > 0)
-        _mm512_mask_storeu_epi8(out + out_pos, low_bits(static_cast<int>(n)), _mm512_maskz_compress_epi8(these, bytes));
+        _mm512_mask_storeu_epi8(out + out_pos, low_bits(static_cast<int>(n)),
+                                _mm512_maskz_compress_epi8(these, bytes));
       out_pos += n;
       if (inside == 0) break;
       const int count = data[pos + static_cast<std::size_t>(to)] & 0x3F;
       if (out_pos + static_cast<std::size_t>(count) > cap) return stop_at(to);
-      _mm512_mask_storeu_epi8(out + out_pos, low_bits(count),
-                              _mm512_set1_epi8(static_cast<char>(data[pos + static_cast<std::size_t>(to) + 1])));
+      _mm512_mask_storeu_epi8(
+          out + out_pos, low_bits(count),
+          _mm512_set1_epi8(static_cast<char>(data[pos + static_cast<std::size_t>(to) + 1])));
       out_pos += static_cast<std::size_t>(count);
       from = to + 2;
       inside &= inside - 1;
@@ -261,17 +269,18 @@ QUINTRAL_VECTOR_TARGET void decode_stream_wide(const std::uint8_t* data, std::si
 
 // The picture decoded in the wide form: as svga_pcx_draw's plain loop, the same pixels put and
 // the same result.
-std::int16_t draw_wide(int mode, int x, int y, const PcxHeader& h, const std::vector<std::uint8_t>& bytes,
-                       std::string_view file_name) {
+std::int16_t draw_wide(int mode, int x, int y, const PcxHeader& h,
+                       const std::vector<std::uint8_t>& bytes, std::string_view file_name) {
   const auto bytes_per_line = static_cast<std::size_t>(h.bytes_per_line);
   const auto height = static_cast<std::size_t>(h.height);
   const std::size_t total = bytes_per_line * height;
   Display& d = display();
   const ClipWindow& c = clip_window();
   // Put plainly, whole, onto whole screen lines: the framebuffer's lines are the stream.
-  const bool straight = mode == 1 && x == 0 && h.width == d.width && h.bytes_per_line == d.width && c.x1 == 0 &&
-                        c.x2 >= h.width - 1 && y >= c.y1 && static_cast<long long>(y) + h.height - 1 <= c.y2 &&
-                        y >= 0 && static_cast<std::size_t>(y) * bytes_per_line + total <= d.pixels.size();
+  const bool straight = mode == 1 && x == 0 && h.width == d.width && h.bytes_per_line == d.width &&
+                        c.x1 == 0 && c.x2 >= h.width - 1 && y >= c.y1 &&
+                        static_cast<long long>(y) + h.height - 1 <= c.y2 && y >= 0 &&
+                        static_cast<std::size_t>(y) * bytes_per_line + total <= d.pixels.size();
   // (Kept between pictures: at most 64 KB, or one line of a wider picture.)
   static std::vector<std::uint8_t> piece;
   std::uint8_t* out = nullptr;
@@ -300,7 +309,8 @@ std::int16_t draw_wide(int mode, int x, int y, const PcxHeader& h, const std::ve
       }
     }
     if (st.out_pos < cap)
-      return failed("draw", file_name, pcx_read_error, "its data ends before the picture is complete");
+      return failed("draw", file_name, pcx_read_error,
+                    "its data ends before the picture is complete");
   }
   return pcx_ok;
 }

@@ -44,8 +44,8 @@ XmsBlock* block_of(std::int16_t handle) {
 }
 
 int free_handle_count() {
-  return static_cast<int>(std::count_if(blocks.begin(), blocks.end(),
-                                        [](const XmsBlock& b) { return !b.used; }));
+  return static_cast<int>(
+      std::count_if(blocks.begin(), blocks.end(), [](const XmsBlock& b) { return !b.used; }));
 }
 
 // Handle of a new zero-filled block of size_kb KB, 0 when it does not fit or no handle is
@@ -72,10 +72,10 @@ void release(XmsBlock& b) {
 // (machine.h): 0.
 std::int16_t failed_copy(const char* direction, std::int16_t handle, bool made_to_fail,
                          const XmsBlock* b) {
-  const char* why = made_to_fail     ? "the copy failed"
-                    : handle == 0    ? "no block was allocated for it"
-                    : b == nullptr   ? "no block has that handle"
-                                     : "the range lies outside the block";
+  const char* why = made_to_fail   ? "the copy failed"
+                    : handle == 0  ? "no block was allocated for it"
+                    : b == nullptr ? "no block has that handle"
+                                   : "the range lies outside the block";
   note_failed_call(std::string("cannot copy ") + direction + " extended memory (handle " +
                    std::to_string(handle) + "): " + why);
   return 0;
@@ -241,8 +241,7 @@ std::int16_t svga_screen_to_xms() {
   std::memcpy(out, &max_x, 2);
   std::memcpy(out + 2, &max_y, 2);
   std::memcpy(out + 4, &count, 4);
-  std::memcpy(out + machine::screen_header_bytes, d.pixels.data(),
-              static_cast<std::size_t>(count));
+  std::memcpy(out + machine::screen_header_bytes, d.pixels.data(), static_cast<std::size_t>(count));
   return handle;
 }
 
@@ -264,8 +263,7 @@ std::int16_t svga_xms_to_screen(std::int16_t handle) {
   if (max_x + 1 != d.width) return -2;
   if (max_y + 1 != d.height) return -3;
   const long pixels = long{d.width} * d.height;
-  if (count != pixels ||
-      machine::screen_header_bytes + pixels > static_cast<long>(b->bytes.size()))
+  if (count != pixels || machine::screen_header_bytes + pixels > static_cast<long>(b->bytes.size()))
     return -1;
   std::memcpy(d.pixels.data(), b->bytes.data() + machine::screen_header_bytes,
               static_cast<std::size_t>(pixels));

@@ -13,7 +13,7 @@ enum class VideoMode { text, vga640x480, vga320x200 };
 
 struct Display {
   VideoMode mode = VideoMode::text;
-  int width = 0;   // pixels of the current graphics mode, 0 in text mode
+  int width = 0;  // pixels of the current graphics mode, 0 in text mode
   int height = 0;
   // The framebuffer of the current mode, width x height bytes row by row (stride = width).
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480);

@@ -16,8 +16,8 @@ namespace machine {
 // "<virtual ms> <name> <arguments...>", each handed to the file system as it is made, so that
 // a run that crashes leaves its trace up to the crash. The file is made as every output is
 // (os/output_file.h, Publish::at_once): a link at its path is replaced, never followed, and a
-// device or a descriptor (/dev/stderr) is written in place. open_trace throws RunTimeFailure when the
-// file cannot be made; a line that cannot be written (a full disk) closes the trace and throws
+// device or a descriptor (/dev/stderr) is written in place. open_trace throws RunTimeFailure when
+// the file cannot be made; a line that cannot be written (a full disk) closes the trace and throws
 // RunTimeFailure naming the file, which ends the run.
 void open_trace(const std::string& path);
 void close_trace();
@@ -33,11 +33,12 @@ void write_trace_line(std::string line);
 struct TraceArgument {
   enum class Kind { integer, real, text };
   template <typename T>
-    requires(std::is_integral_v<T> || (std::is_enum_v<T> && std::is_convertible_v<T, long long>))
-  TraceArgument(T value) : kind(Kind::integer), integer(static_cast<long long>(value)) {}
+  requires(std::is_integral_v<T> || (std::is_enum_v<T> && std::is_convertible_v<T, long long>))
+      TraceArgument(T value)
+      : kind(Kind::integer), integer(static_cast<long long>(value)) {}
   template <typename T>
-    requires std::is_floating_point_v<T>
-  TraceArgument(T value) : kind(Kind::real), real(static_cast<double>(value)) {}
+  requires std::is_floating_point_v<T> TraceArgument(T value)
+      : kind(Kind::real), real(static_cast<double>(value)) {}
   TraceArgument(std::string_view value) : kind(Kind::text), text(value) {}
   TraceArgument(const std::string& value) : kind(Kind::text), text(value) {}
   TraceArgument(const char* value) : kind(Kind::text), text(value) {}
@@ -57,7 +58,8 @@ template <typename... Args>
 }
 template <typename... Args>
 void trace(const char* name, const Args&... args) {
-  if (tracing()) [[unlikely]] write_trace_of(name, args...);
+  if (tracing()) [[unlikely]]
+    write_trace_of(name, args...);
 }
 
 }  // namespace machine

@@ -4,11 +4,13 @@
 // bytes; the tests compare them and the benchmarks time the one in use. Platform-internal.
 #pragma once
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 // The wide forms are compiled in (x86-64 with GCC or Clang), each function marked with this. Not
 // for Windows: there GCC cannot keep the stack aligned for the 64-byte registers it spills.
 #define QUINTRAL_VECTOR_PATHS 1
-#define QUINTRAL_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+#define QUINTRAL_VECTOR_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
 #endif
 
 namespace machine {

@@ -67,7 +67,8 @@ bool is_device_name(std::wstring_view name) {
   for (const wchar_t* device : {L"NUL", L"CON", L"CONIN$", L"CONOUT$", L"AUX", L"PRN"})
     if (same_ignoring_case(name, device)) return true;
   if (name.size() == 4 && name[3] >= L'1' && name[3] <= L'9')
-    return same_ignoring_case(name.substr(0, 3), L"COM") || same_ignoring_case(name.substr(0, 3), L"LPT");
+    return same_ignoring_case(name.substr(0, 3), L"COM") ||
+           same_ignoring_case(name.substr(0, 3), L"LPT");
   return false;
 }
 
@@ -82,12 +83,14 @@ bool prefixed(std::wstring full, std::wstring& out) {
   if (full.rfind(L"UNC\\", 0) == 0) full = L"\\" + full.substr(3);
   if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
     const std::size_t server_end = full.find(L'\\', 2);
-    const std::size_t share_end = server_end == std::wstring::npos ? server_end : full.find(L'\\', server_end + 1);
+    const std::size_t share_end =
+        server_end == std::wstring::npos ? server_end : full.find(L'\\', server_end + 1);
     if (server_end == std::wstring::npos || server_end == 2) {
       errno = ENOENT;
       return false;
     }
-    root = L"\\\\?\\UNC\\" + full.substr(2, share_end == std::wstring::npos ? std::wstring::npos : share_end - 2);
+    root = L"\\\\?\\UNC\\" +
+           full.substr(2, share_end == std::wstring::npos ? std::wstring::npos : share_end - 2);
     rest_at = share_end == std::wstring::npos ? full.size() : share_end + 1;
   } else if (full.size() >= 2 && is_letter(full[0]) && full[1] == L':') {
     root = L"\\\\?\\" + full.substr(0, 2);
@@ -122,7 +125,8 @@ std::wstring root_of(std::wstring full) {
   else if (full.rfind(L"\\\\?\\", 0) == 0) full.erase(0, 4);
   if (full.size() >= 2 && full[1] == L':') return full.substr(0, 2);
   const std::size_t server_end = full.find(L'\\', 2);
-  return full.substr(0, server_end == std::wstring::npos ? server_end : full.find(L'\\', server_end + 1));
+  return full.substr(0, server_end == std::wstring::npos ? server_end
+                                                         : full.find(L'\\', server_end + 1));
 }
 
 std::wstring current_folder() {
@@ -179,7 +183,8 @@ bool system_path(const std::string& path, std::wstring& out) {
   }
   const bool share = given.size() >= 2 && given[0] == L'\\' && given[1] == L'\\';
   const bool drive = given.size() >= 2 && is_letter(given[0]) && given[1] == L':';
-  if (share || (drive && given.size() >= 3 && given[2] == L'\\')) return prefixed(given, out) || fail(ERROR_INVALID_NAME);
+  if (share || (drive && given.size() >= 3 && given[2] == L'\\'))
+    return prefixed(given, out) || fail(ERROR_INVALID_NAME);
   std::wstring base;
   if (drive) {
     // "D:name": against that drive's current folder.
@@ -233,14 +238,17 @@ bool fail(DWORD code) {
 
 std::string error_words(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   DWORD n = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                            reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (n == 0) n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n == 0)
+    n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (n == 0) return "Windows error " + std::to_string(code);
   std::string words = utf8(std::wstring_view(text, n));
   LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.'))
     words.pop_back();
   return words;
 }
@@ -249,7 +257,8 @@ std::string error_words(DWORD code) {
 
 std::string error_text() {
   const int error = errno;
-  if (win32::last_code != 0 && error == win32::last_errno) return win32::error_words(win32::last_code);
+  if (win32::last_code != 0 && error == win32::last_errno)
+    return win32::error_words(win32::last_code);
   return std::strerror(error);
 }
 

@@ -123,7 +123,8 @@ TrialEnd run_apart(std::string (*trial)(), double seconds) {
   bool in_time = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       in_time = false;
       break;
@@ -154,7 +155,8 @@ TrialEnd run_apart(std::string (*trial)(), double seconds) {
   } else if (WIFSIGNALED(status)) {
     end.crash = strsignal(WTERMSIG(status));
   } else {
-    end.crash = "it ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    end.crash =
+        "it ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   return end;
 }

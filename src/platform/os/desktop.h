@@ -31,7 +31,7 @@ bool make_folders(const std::string& path, std::string& error);
 struct TrialEnd {
   bool answered = false;  // it ran to its end: answer is what it said
   std::string answer;
-  std::string crash;      // otherwise how it ended ("Segmentation fault", "no answer within 10 s")
+  std::string crash;  // otherwise how it ended ("Segmentation fault", "no answer within 10 s")
 };
 // Runs trial() in a process of its own, a copy of this one that does nothing else and ends when
 // it returns, so that a crash in it (a library that faults as it starts) cannot take this run

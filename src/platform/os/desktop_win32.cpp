@@ -28,7 +28,8 @@ std::string known_folder(REFKNOWNFOLDERID which) {
 // error, nor one that leads anywhere (the parent's console is taken first, os/process.h).
 bool standard_error_unseen() {
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  return handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_UNKNOWN;
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+         GetFileType(handle) == FILE_TYPE_UNKNOWN;
 }
 
 // The user's roaming application data (%APPDATA%): where a Windows program keeps its settings.

@@ -66,7 +66,8 @@ int open_to_read(const std::string& path, bool follow_links, FileInfo& info) {
 }
 
 int create_new(const std::string& path, bool only_user, FileInfo& info) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, only_user ? 0600 : 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        only_user ? 0600 : 0666);
   if (fd < 0) return -1;
   if (looked_at(fd, info) < 0) {
     const int error = errno;
@@ -95,7 +96,8 @@ int open_device_to_write(const std::string& path) {
 int descriptor_named(std::string_view path) {
   if (path == "/dev/stdout") return 1;
   if (path == "/dev/stderr") return 2;
-  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+  for (const std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
     if (path.substr(0, prefix.size()) != prefix) continue;
     const std::string_view digits = path.substr(prefix.size());
     if (digits.empty() || digits.size() > 6) return -1;
@@ -118,7 +120,8 @@ int copy_for_writing(int fd, bool& seekable) {
   }
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   struct stat info {};
-  seekable = copy >= 0 && ::fstat(copy, &info) == 0 && S_ISREG(info.st_mode) && (flags & O_APPEND) == 0;
+  seekable =
+      copy >= 0 && ::fstat(copy, &info) == 0 && S_ISREG(info.st_mode) && (flags & O_APPEND) == 0;
   return copy;
 }
 
@@ -151,11 +154,15 @@ void keep_permissions(int fd, const std::string&, const FileInfo& replaced_info)
   ::fchmod(fd, static_cast<mode_t>(replaced_info.permissions & 0777));
 }
 
-bool rename_over(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool rename_over(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-std::FILE* open_stream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* open_stream(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
 
 std::string error_text() { return std::strerror(errno); }
 

@@ -37,22 +37,26 @@ bool info_of_handle(HANDLE handle, FileInfo& info) {
   info.kind = (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileKind::link
               : (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileKind::folder
                                                                        : FileKind::regular;
-  info.id = {f.dwVolumeSerialNumber, static_cast<std::uint64_t>(f.nFileIndexHigh) << 32 | f.nFileIndexLow};
-  info.size = static_cast<std::int64_t>(static_cast<std::uint64_t>(f.nFileSizeHigh) << 32 | f.nFileSizeLow);
+  info.id = {f.dwVolumeSerialNumber,
+             static_cast<std::uint64_t>(f.nFileIndexHigh) << 32 | f.nFileIndexLow};
+  info.size =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(f.nFileSizeHigh) << 32 | f.nFileSizeLow);
   return true;
 }
 
 HANDLE open_handle(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
   std::wstring name;
   if (!win32::system_path(path, name)) return INVALID_HANDLE_VALUE;
-  const HANDLE handle = CreateFileW(name.c_str(), access, share_all, nullptr, disposition, flags, nullptr);
+  const HANDLE handle =
+      CreateFileW(name.c_str(), access, share_all, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) fail();
   return handle;
 }
 
 bool look(const std::string& path, DWORD flags, FileInfo& info) {
   // Asking for the attributes alone waits on no other opener's sharing.
-  const HANDLE handle = open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags);
+  const HANDLE handle =
+      open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool ok = info_of_handle(handle, info);
   const DWORD code = GetLastError();
@@ -69,7 +73,10 @@ int close_and_fail(HANDLE handle, DWORD code) {
 
 // Whether the error is one that an antivirus scanner or an indexer holding the file for a moment
 // gives; the step is tried again a few times before it fails.
-bool held_for_a_moment(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION; }
+bool held_for_a_moment(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_LOCK_VIOLATION;
+}
 
 // The file of the handle takes a name of its own in its folder, so that its name is free at once
 // though it stays until its last handle closes. Nothing is said when it cannot.
@@ -89,7 +96,9 @@ void rename_aside(HANDLE handle) {
 
 }  // namespace
 
-bool look_at(const std::string& path, FileInfo& info) { return look(path, FILE_FLAG_OPEN_REPARSE_POINT, info); }
+bool look_at(const std::string& path, FileInfo& info) {
+  return look(path, FILE_FLAG_OPEN_REPARSE_POINT, info);
+}
 
 bool look_through(const std::string& path, FileInfo& info) { return look(path, 0, info); }
 
@@ -109,11 +118,13 @@ bool size_of(int fd, std::int64_t& size) {
 
 int open_to_read(const std::string& path, bool follow_links, FileInfo& info) {
   // A folder opens too, to be told from a file that is missing.
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE handle = open_handle(path, GENERIC_READ, OPEN_EXISTING, flags);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   if (!info_of_handle(handle, info)) return close_and_fail(handle, GetLastError());
-  if (!follow_links && info.kind == FileKind::link) return close_and_fail(handle, ERROR_CANT_RESOLVE_FILENAME);
+  if (!follow_links && info.kind == FileKind::link)
+    return close_and_fail(handle, ERROR_CANT_RESOLVE_FILENAME);
   return win32::descriptor_for(handle, _O_RDONLY);
 }
 
@@ -140,7 +151,8 @@ int create_new(const std::string& path, bool, FileInfo& info) {
 }
 
 int open_device_to_write(const std::string& path) {
-  const HANDLE handle = open_handle(path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE handle =
+      open_handle(path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   if (GetFileType(handle) == FILE_TYPE_DISK) {
     CloseHandle(handle);
@@ -162,7 +174,8 @@ int duplicate(int fd) {
   const HANDLE handle = win32::handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
     fail();
     return -1;
   }
@@ -182,7 +195,8 @@ std::int64_t read_at(int fd, std::int64_t offset, void* buffer, std::size_t coun
   at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
   DWORD got = 0;
-  if (ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, most_at_once)), &got, &at)) return got;
+  if (ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, most_at_once)), &got, &at))
+    return got;
   const DWORD code = GetLastError();
   if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
   fail(code);
@@ -204,7 +218,8 @@ std::int64_t write_at(int fd, std::int64_t offset, const void* bytes, std::size_
   at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
   DWORD put = 0;
-  const bool ok = WriteFile(handle, bytes, static_cast<DWORD>(std::min(count, most_at_once)), &put, &at) != 0;
+  const bool ok =
+      WriteFile(handle, bytes, static_cast<DWORD>(std::min(count, most_at_once)), &put, &at) != 0;
   const DWORD code = GetLastError();
   if (kept) SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
   if (!ok) {
@@ -218,7 +233,8 @@ std::int64_t write_next(int fd, const void* bytes, std::size_t count) {
   const HANDLE handle = win32::handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   DWORD put = 0;
-  if (WriteFile(handle, bytes, static_cast<DWORD>(std::min(count, most_at_once)), &put, nullptr)) return put;
+  if (WriteFile(handle, bytes, static_cast<DWORD>(std::min(count, most_at_once)), &put, nullptr))
+    return put;
   fail();
   return -1;
 }
@@ -231,13 +247,15 @@ void keep_permissions(int fd, const std::string& replaced, const FileInfo&) {
   if (handle == INVALID_HANDLE_VALUE || !win32::system_path(replaced, name)) return;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PACL rights = nullptr;
-  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &rights,
-                            nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &rights, nullptr, &descriptor) != ERROR_SUCCESS)
     return;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  if (rights != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) != 0)
-    SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+  if (rights != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+      (control & SE_DACL_PROTECTED) != 0)
+    SetSecurityInfo(handle, SE_FILE_OBJECT,
+                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                     nullptr, rights, nullptr);
   LocalFree(descriptor);
 }
@@ -265,7 +283,8 @@ bool remove_file(const std::string& path) {
   // Its attributes alone (its identity would cost a query of the volume).
   FILE_BASIC_INFO basic{};
   if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     CloseHandle(handle);
     errno = EISDIR;
     return false;
@@ -273,7 +292,8 @@ bool remove_file(const std::string& path) {
   // With POSIX semantics the name goes at once, while the file may stay open; where the system
   // cannot (FAT, Windows before 10), the file takes another name first, then goes when its last
   // handle closes.
-  FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
+                                 FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
   bool gone = SetFileInformationByHandle(handle, disposition_info_ex, &posix, sizeof posix) != 0;
   if (!gone) {
     rename_aside(handle);

@@ -28,17 +28,20 @@ bool InputFile::open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool InputFile::read_at(std::int64_t offset, void* buffer, std::size_t count, std::string& error) const {
+bool InputFile::read_at(std::int64_t offset, void* buffer, std::size_t count,
+                        std::string& error) const {
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const std::int64_t got = os::read_at(fd_, offset + static_cast<std::int64_t>(done), bytes + done, count - done);
+    const std::int64_t got =
+        os::read_at(fd_, offset + static_cast<std::int64_t>(done), bytes + done, count - done);
     if (got < 0) {
       error = error_text();
       return false;
     }
     if (got == 0) {
-      error = "the file ends before byte " + std::to_string(offset + static_cast<std::int64_t>(count));
+      error =
+          "the file ends before byte " + std::to_string(offset + static_cast<std::int64_t>(count));
       return false;
     }
     done += static_cast<std::size_t>(got);

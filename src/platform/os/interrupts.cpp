@@ -12,7 +12,8 @@ namespace {
 
 // Those with a number of their own on every system; the real-time ones are counted at run time.
 constexpr int caught_signals[] = {
-    SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU,
+    SIGINT,    SIGQUIT,   SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -110,7 +111,8 @@ bool take_interrupt(int& signal_number) {
 int interrupt_wake_fd() { return catching ? wake[0] : -1; }
 
 InterruptWatch::InterruptWatch(void (*wake_up)()) : wake_up_(wake_up) {
-  if (watch_pipe[0] < 0 && ::pipe2(watch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) watch_pipe[0] = watch_pipe[1] = -1;
+  if (watch_pipe[0] < 0 && ::pipe2(watch_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    watch_pipe[0] = watch_pipe[1] = -1;
   if (watch_pipe[0] < 0 || ::pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) return;
   drain(watch_pipe[0]);
   watch_write.store(watch_pipe[1]);

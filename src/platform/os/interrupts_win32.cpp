@@ -51,7 +51,8 @@ InterruptSignals::InterruptSignals() {
   ResetEvent(wake);
   ResetEvent(run_over);
   handed_out = arrived.load();
-  installed_ = wake != nullptr && run_over != nullptr && SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  installed_ =
+      wake != nullptr && run_over != nullptr && SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
   catching = true;
 }
 

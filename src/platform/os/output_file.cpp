@@ -50,7 +50,8 @@ std::string next_part;  // take_temporary_part_once's
 
 std::string random_letters(std::size_t count) {
   if (!next_part.empty()) return std::exchange(next_part, std::string());
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device source;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
   std::string text;
@@ -60,7 +61,8 @@ std::string random_letters(std::size_t count) {
 
 // Makes a new file beside the target, never opening anything that is there already; its
 // descriptor, name and identity, or -1 with errno.
-int create_beside(const std::string& folder, const std::string& name, std::string& made, Identity& identity) {
+int create_beside(const std::string& folder, const std::string& name, std::string& made,
+                  Identity& identity) {
   // Names stay within the 255 bytes a folder entry can hold.
   const std::string base = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -96,8 +98,9 @@ bool put_in_place(const std::string& made, const Identity& identity, const std::
 bool write_all(int fd, const void* bytes, std::size_t count, std::optional<std::uint64_t> offset) {
   const auto* at = static_cast<const char*>(bytes);
   while (count > 0) {
-    const std::int64_t put = offset ? os::write_at(fd, static_cast<std::int64_t>(*offset), at, count)
-                                    : write_next(fd, at, count);
+    const std::int64_t put = offset
+                                 ? os::write_at(fd, static_cast<std::int64_t>(*offset), at, count)
+                                 : write_next(fd, at, count);
     if (put <= 0) {
       if (put == 0) errno = ENOSPC;
       return false;
@@ -111,7 +114,8 @@ bool write_all(int fd, const void* bytes, std::size_t count, std::optional<std::
 
 }  // namespace
 
-// --- Read-only inputs -----------------------------------------------------------------------------
+// --- Read-only inputs
+// -----------------------------------------------------------------------------
 
 ReadOnlyInput::ReadOnlyInput(int fd, std::string reason) : slot_(read_only_inputs.size()) {
   FileInfo info;
@@ -134,7 +138,8 @@ std::string read_only_reason(const std::string& path) {
   return {};
 }
 
-// --- The writer -----------------------------------------------------------------------------------
+// --- The writer
+// -----------------------------------------------------------------------------------
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -220,7 +225,8 @@ bool OutputFile::write(const void* bytes, std::size_t count, std::string& error)
   return false;
 }
 
-bool OutputFile::write_at(std::uint64_t offset, const void* bytes, std::size_t count, std::string& error) {
+bool OutputFile::write_at(std::uint64_t offset, const void* bytes, std::size_t count,
+                          std::string& error) {
   if (fd_ < 0 || !seekable_) {
     error = fd_ < 0 ? "the file is not open" : "it cannot be written out of order";
     return false;
@@ -264,12 +270,13 @@ void take_temporary_part_once(std::string part) { next_part = std::move(part); }
 
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
   OutputFile file;
-  return file.open(path, Publish::when_complete, error) && file.write(bytes.data(), bytes.size(), error) &&
-         file.commit(error);
+  return file.open(path, Publish::when_complete, error) &&
+         file.write(bytes.data(), bytes.size(), error) && file.commit(error);
 }
 
 bool write_file(const std::string& path, std::string_view text, std::string& error) {
-  return write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+  return write_file(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
 }
 
 }  // namespace os

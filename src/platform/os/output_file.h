@@ -91,7 +91,7 @@ class OutputFile {
  private:
   int fd_ = -1;
   std::string target_;
-  std::string temporary_;  // the new file's name while it is not yet the target's
+  std::string temporary_;                 // the new file's name while it is not yet the target's
   std::uint64_t device_ = 0, inode_ = 0;  // the new file's identity
   bool seekable_ = false;
 };

@@ -6,7 +6,9 @@
 
 namespace os {
 
-std::vector<std::string> command_line(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+std::vector<std::string> command_line(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 std::string running_executable() {
   std::error_code error;

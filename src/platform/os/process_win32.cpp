@@ -25,7 +25,8 @@ void put_code_page_back() {
 // subsystem started from the Start menu has none.
 bool missing(DWORD which) {
   const HANDLE handle = GetStdHandle(which);
-  return handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_UNKNOWN;
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+         GetFileType(handle) == FILE_TYPE_UNKNOWN;
 }
 
 struct Missing {
@@ -53,7 +54,8 @@ void give_streams_the_console(const Missing& streams) {
   }
   if (saved_output_page == 0 && (streams.output || streams.error)) {
     saved_output_page = GetConsoleOutputCP();
-    if (saved_output_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(put_code_page_back);
+    if (saved_output_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+      std::atexit(put_code_page_back);
     else saved_output_page = 0;
   }
 }
@@ -86,7 +88,8 @@ std::string running_executable() {
 std::string local_app_data() {
   wchar_t* folder = nullptr;
   std::string text;
-  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder) == S_OK) text = win32::utf8(folder);
+  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder) == S_OK)
+    text = win32::utf8(folder);
   CoTaskMemFree(folder);
   return text;
 }
@@ -101,6 +104,5 @@ void use_own_console() {
   if (!streams.input && !streams.output) return;
   if (GetConsoleWindow() == nullptr && AllocConsole()) give_streams_the_console(streams);
 }
-
 
 }  // namespace os

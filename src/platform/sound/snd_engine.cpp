@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -104,12 +104,14 @@ void fill_from_player(Engine& e, std::int16_t* samples, std::size_t frames) {
       const bool played = xmp_play_frame(e.context) == 0;
       if (played) xmp_get_frame_info(e.context, &info);
       if (!played || info.buffer_size <= 0 || info.buffer == nullptr) {
-        if (samples != nullptr) std::fill(samples + filled * channels, samples + frames * channels, std::int16_t{0});
+        if (samples != nullptr)
+          std::fill(samples + filled * channels, samples + frames * channels, std::int16_t{0});
         end_player(e);
         start_stand_in(e);
         return;
       }
-      e.frame_frames = static_cast<std::size_t>(info.buffer_size) / (sizeof(std::int16_t) * player_channels);
+      e.frame_frames =
+          static_cast<std::size_t>(info.buffer_size) / (sizeof(std::int16_t) * player_channels);
       e.frame_taken = 0;
       if (!e.unheard) {
         const auto* frame = static_cast<const std::int16_t*>(info.buffer);
@@ -120,7 +122,9 @@ void fill_from_player(Engine& e, std::int16_t* samples, std::size_t frames) {
     if (samples != nullptr) {
       std::int16_t* out = samples + filled * channels;
       if (e.unheard) std::fill_n(out, n * channels, std::int16_t{0});
-      else std::copy_n(e.frame.begin() + static_cast<long>(e.frame_taken * channels), n * channels, out);
+      else
+        std::copy_n(e.frame.begin() + static_cast<long>(e.frame_taken * channels), n * channels,
+                    out);
     }
     filled += n;
     e.frame_taken += n;
@@ -152,7 +156,8 @@ namespace machine {
 void render_audio(std::int16_t* samples, int frames) {
   Engine& e = engine();
   const std::lock_guard<std::mutex> guard(e.lock);
-  const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(e.format.channels);
+  const std::size_t count =
+      static_cast<std::size_t>(frames) * static_cast<std::size_t>(e.format.channels);
   if (!e.playing || !e.output_started) {
     std::fill(samples, samples + count, std::int16_t{0});
     return;
@@ -192,7 +197,8 @@ double music_next_change(double t) {
     return e.row_signals ? std::numeric_limits<double>::infinity() : retrace_end(1);
   }
   if (e.stand_in) {
-    const double rows = std::floor(std::max(t - e.stand_in_start, 0.0) / stand_in_row_seconds + 1e-9);
+    const double rows =
+        std::floor(std::max(t - e.stand_in_start, 0.0) / stand_in_row_seconds + 1e-9);
     return e.stand_in_start + (rows + 1.0) * stand_in_row_seconds;
   }
   // Nothing plays: the row stays as it is.
@@ -265,7 +271,8 @@ void snd_load_gdm(std::int16_t dos_handle, std::int32_t offset, std::int16_t& fl
   // loaders is to see bytes from outside. Even its probe runs the format tests of every loader
   // (one of them writes before its buffer on a bad title length), so the module's two
   // signatures come first; then the library is asked which loader it would take.
-  if (module.size() < gdm_second_signature_at + 4 || std::memcmp(module.data(), "GDM\xFE", 4) != 0 ||
+  if (module.size() < gdm_second_signature_at + 4 ||
+      std::memcmp(module.data(), "GDM\xFE", 4) != 0 ||
       std::memcmp(module.data() + gdm_second_signature_at, "GMFS", 4) != 0)
     return;
   xmp_test_info test{};
@@ -310,7 +317,8 @@ void snd_start_music() {
   e.unheard = !machine::music_heard();
   int flags = 0;
   if (e.format.channels == 1 || e.unheard) flags |= XMP_FORMAT_MONO;
-  if (xmp_start_player(e.context, std::clamp(e.format.rate, XMP_MIN_SRATE, XMP_MAX_SRATE), flags) != 0) {
+  if (xmp_start_player(e.context, std::clamp(e.format.rate, XMP_MIN_SRATE, XMP_MAX_SRATE), flags) !=
+      0) {
     start_stand_in(e);
     return;
   }
@@ -318,7 +326,8 @@ void snd_start_music() {
   e.volume = 64;
   xmp_set_player(e.context, XMP_PLAYER_VOLUME, player_volume(e.volume));
   if (e.unheard)
-    for (int channel = 0; channel < XMP_MAX_CHANNELS; ++channel) xmp_channel_mute(e.context, channel, 1);
+    for (int channel = 0; channel < XMP_MAX_CHANNELS; ++channel)
+      xmp_channel_mute(e.context, channel, 1);
 }
 
 void snd_stop_music() {

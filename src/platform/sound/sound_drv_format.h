@@ -16,8 +16,8 @@
 //   offset 20  32  device name, padded with zero bytes
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,7 +47,8 @@ inline bool parse_sound_driver_image(const std::vector<std::uint8_t>& bytes, std
   if (std::memcmp(h, sound_driver_signature, 4) != 0) return false;
   auto u32 = [&](std::size_t at) {
     return static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
-           static_cast<std::uint32_t>(h[at + 2]) << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24;
+           static_cast<std::uint32_t>(h[at + 2]) << 16 |
+           static_cast<std::uint32_t>(h[at + 3]) << 24;
   };
   const std::uint32_t length = u32(4);
   if (length < sound_driver_header_size || length > bytes.size() - offset) return false;
@@ -60,7 +61,8 @@ inline bool parse_sound_driver_image(const std::vector<std::uint8_t>& bytes, std
   image.default_port = h[16] | h[17] << 8;
   image.default_dma = h[18];
   image.name.assign(reinterpret_cast<const char*>(h + 20), 32);
-  image.name.erase(image.name.find('\0') == std::string::npos ? image.name.size() : image.name.find('\0'));
+  image.name.erase(image.name.find('\0') == std::string::npos ? image.name.size()
+                                                              : image.name.find('\0'));
   return image.device >= 1 && image.device <= 6 && (image.channels == 1 || image.channels == 2) &&
          (image.bits == 8 || image.bits == 16) && image.rate >= 4000 && image.rate <= 49170;
 }
@@ -70,7 +72,8 @@ inline std::vector<std::uint8_t> encode_sound_driver_header(const SoundDriverIma
   std::vector<std::uint8_t> h(sound_driver_header_size, 0);
   std::memcpy(h.data(), sound_driver_signature, 4);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   put32(4, static_cast<std::uint32_t>(image.length));
   h[8] = static_cast<std::uint8_t>(image.device);

@@ -35,7 +35,9 @@ class Win32DosFiles : public testing::Test {
     fs::current_path(original_);
   }
 
-  static void put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
 
   testing_support::MachineFixture fixture_;
   fs::path original_;
@@ -120,15 +122,19 @@ TEST_F(Win32DosFiles, WithTheRunsIssueOnlyTheArchiveAndTheRunsOwnFilesAreReached
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(dos_file_exists(name));
-    EXPECT_EQ(failure_of([&] { dos_open(1, name, DosOpenMode::input); }), "cannot open " + name + ": file not found");
+    EXPECT_EQ(failure_of([&] { dos_open(1, name, DosOpenMode::input); }),
+              "cannot open " + name + ": file not found");
     EXPECT_EQ(failure_of([&] { dos_delete(name); }), "cannot delete " + name + ": file not found");
     EXPECT_EQ(failure_of([&] { dos_open(1, name, DosOpenMode::output); }),
-              "cannot create " + name + ": access denied (a file of that name is there that this run did not make)");
+              "cannot create " + name +
+                  ": access denied (a file of that name is there that this run did not make)");
   }
-  EXPECT_EQ(failure_of([] { dos_open(1, "NUL", DosOpenMode::output); }),
-            "cannot create NUL: access denied (a file of that name is there that this run did not make)")
+  EXPECT_EQ(
+      failure_of([] { dos_open(1, "NUL", DosOpenMode::output); }),
+      "cannot create NUL: access denied (a file of that name is there that this run did not make)")
       << "a device's name is no working file";
-  EXPECT_EQ(failure_of([] { dos_delete("quintra2.dat"); }), "cannot delete quintra2.dat: access denied (the issue is only read)");
+  EXPECT_EQ(failure_of([] { dos_delete("quintra2.dat"); }),
+            "cannot delete quintra2.dat: access denied (the issue is only read)");
   EXPECT_EQ(file_text("head.fnt"), "the user's own head.fnt");
   EXPECT_EQ(file_text("Notes.Txt"), "the user's notes");
   EXPECT_EQ(file_text("../issue.dat"), "ISSUE");

@@ -26,12 +26,15 @@ using testing_support::file_text;
 
 // A scratch folder named with letters from several scripts, as UTF-8 text.
 std::string letters_folder(const std::string& name) {
-  const fs::path folder = os::path_of(testing_support::make_scratch_directory(name)) / os::path_of("Zoë Лето 日本");
+  const fs::path folder =
+      os::path_of(testing_support::make_scratch_directory(name)) / os::path_of("Zoë Лето 日本");
   fs::create_directories(folder);
   return os::text_of(folder);
 }
 
-void put(const std::string& path, const std::string& text) { std::ofstream(os::path_of(path), std::ios::binary) << text; }
+void put(const std::string& path, const std::string& text) {
+  std::ofstream(os::path_of(path), std::ios::binary) << text;
+}
 
 std::string current_folder() {
   wchar_t folder[MAX_PATH];
@@ -186,7 +189,8 @@ TEST(Win32OutputFile, WritesReplacesAndRefusesAsOnPosix) {
   EXPECT_EQ(issue.size(), 5);
   const os::ReadOnlyInput only_read(issue.fd(), "it is the issue");
   std::error_code error;
-  fs::create_hard_link(os::path_of(folder) / "quintra2.dat", os::path_of(folder) / "hard.dat", error);
+  fs::create_hard_link(os::path_of(folder) / "quintra2.dat", os::path_of(folder) / "hard.dat",
+                       error);
   std::vector<std::string> names{"quintra2.dat", "QUINTRA2.DAT"};
   if (!error) names.push_back("hard.dat");
   for (const std::string& name : names) {

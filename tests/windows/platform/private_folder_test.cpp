@@ -24,20 +24,22 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::names_in;
 
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // The folder's access rights in SDDL: the protection and the entries, owner aside.
 std::string rights_of(const std::string& folder) {
   std::wstring name;
   if (!os::win32::system_path(folder, name)) return "(no path)";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                            nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
     return "(not readable)";
   wchar_t* text = nullptr;
   std::string rights = "(not convertible)";
-  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                           &text, nullptr)) {
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
     rights = os::win32::utf8(text);
     LocalFree(text);
   }
@@ -47,7 +49,9 @@ std::string rights_of(const std::string& folder) {
 
 // Wine keeps a folder's rights as its Unix mode bits, which hold neither the entries' order nor the
 // protection from the folder around it: there the entries alone are told.
-bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+bool under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 std::string rights_as_told(std::string rights) {
   if (!under_wine()) return rights;
@@ -83,15 +87,20 @@ TEST(Win32PrivateFolder, IsTheUsersAloneTheRunsCurrentFolderAndGoesAtTheEnd) {
     path = folder.path();
     const fs::path made = os::path_of(path);
     EXPECT_EQ(made.parent_path(), os::path_of(machine::private_folders_base()));
-    EXPECT_EQ(os::text_of(made.filename()).rfind("quintral-" + std::to_string(GetCurrentProcessId()) + "-", 0), 0u) << path;
+    EXPECT_EQ(os::text_of(made.filename())
+                  .rfind("quintral-" + std::to_string(GetCurrentProcessId()) + "-", 0),
+              0u)
+        << path;
     EXPECT_TRUE(fs::equivalent(fs::current_path(), made));
-    EXPECT_EQ(rights_as_told(rights_of(path)), rights_as_told("D:P(A;OICI;FA;;;" + user_sid() + ")(A;OICI;FA;;;SY)"));
+    EXPECT_EQ(rights_as_told(rights_of(path)),
+              rights_as_told("D:P(A;OICI;FA;;;" + user_sid() + ")(A;OICI;FA;;;SY)"));
     put("WORK.TXT", "a working file");
     // Held: no one can take it away while the run lives.
     std::wstring name;
     ASSERT_TRUE(os::win32::system_path(path, name));
-    const HANDLE taker = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE taker =
+        CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     EXPECT_EQ(taker, INVALID_HANDLE_VALUE);
     if (taker != INVALID_HANDLE_VALUE) CloseHandle(taker);
     machine::remove_stale_private_folders(machine::private_folders_base());
@@ -110,7 +119,8 @@ TEST(Win32PrivateFolder, TheSweepRemovesOnlyFoldersThatRunsLeft) {
   }
   fs::create_directory(base / "quintral-7-emptyy");
   // Not ours: another name, a folder inside, a run holding it.
-  for (const char* other : {"quintral-x-abcdef", "quintral-2-abc", "quintral-3-withsub", "quintral-5-heldby"}) {
+  for (const char* other :
+       {"quintral-x-abcdef", "quintral-2-abc", "quintral-3-withsub", "quintral-5-heldby"}) {
     fs::create_directory(base / other);
     put(base / other / "KEPT.TXT", "kept");
   }
@@ -118,16 +128,18 @@ TEST(Win32PrivateFolder, TheSweepRemovesOnlyFoldersThatRunsLeft) {
   put(base / "quintral-9-a-file", "a file");
   std::wstring held_name;
   ASSERT_TRUE(os::win32::system_path(os::text_of(base / "quintral-5-heldby"), held_name));
-  const HANDLE held = CreateFileW(held_name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE held =
+      CreateFileW(held_name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
   machine::remove_stale_private_folders(os::text_of(base));
   CloseHandle(held);
   EXPECT_EQ(names_in(base),
-            (std::vector<std::string>{"quintral-2-abc", "quintral-3-withsub", "quintral-5-heldby", "quintral-9-a-file",
-                                      "quintral-x-abcdef"}));
-  EXPECT_EQ(names_in(base / "quintral-3-withsub"), (std::vector<std::string>{"KEPT.TXT", "inside"}));
+            (std::vector<std::string>{"quintral-2-abc", "quintral-3-withsub", "quintral-5-heldby",
+                                      "quintral-9-a-file", "quintral-x-abcdef"}));
+  EXPECT_EQ(names_in(base / "quintral-3-withsub"),
+            (std::vector<std::string>{"KEPT.TXT", "inside"}));
   EXPECT_EQ(names_in(base / "quintral-5-heldby"), std::vector<std::string>{"KEPT.TXT"});
 }
 

@@ -18,7 +18,8 @@ TEST(Win32TerminalKeyboard, ReadsTheBytesOfAPipeAsKeys) {
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
   const std::string typed = "1y\r\n2\n\x7F";
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(write_end, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+  ASSERT_TRUE(
+      WriteFile(write_end, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
   CloseHandle(write_end);
   const HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
   SetStdHandle(STD_INPUT_HANDLE, read_end);

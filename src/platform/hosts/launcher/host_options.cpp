@@ -141,12 +141,9 @@ HostOptions parse_host_options(int argc, char** argv) {
     std::string_view arg = argv[i] != nullptr ? argv[i] : "";
     for (const auto& [short_name, name] : short_options)
       if (!only_words && arg == short_name) arg = name;
-    if (only_words || arg.substr(0, 2) != "--")
-      o.words.emplace_back(arg);
-    else if (arg == "--")
-      only_words = true;
-    else
-      read_option(o, argc, argv, i, arg);
+    if (only_words || arg.substr(0, 2) != "--") o.words.emplace_back(arg);
+    else if (arg == "--") only_words = true;
+    else read_option(o, argc, argv, i, arg);
   }
   if (!o.headless && o.have_script) throw BadOption{"option '--script' needs --headless"};
   if (!o.headless && !o.audio_out.empty()) throw BadOption{"option '--audio-out' needs --headless"};

@@ -26,9 +26,9 @@ struct NeededEntry {
   bool music;
 };
 constexpr NeededEntry needed_entries[] = {
-    {"SOUND.DRV", true},     {"q2intro.gdm", true},  {"head.fnt", false},   {"quintra2.pcx", false},
-    {"8bitftw.gdm", true},   {"quin2ms1.pcx", false}, {"fontn0.pcx", false}, {"fontn1.pcx", false},
-    {"quin2-4.pcx", false},  {"sbomb.gdm", true},
+    {"SOUND.DRV", true},    {"q2intro.gdm", true},   {"head.fnt", false},   {"quintra2.pcx", false},
+    {"8bitftw.gdm", true},  {"quin2ms1.pcx", false}, {"fontn0.pcx", false}, {"fontn1.pcx", false},
+    {"quin2-4.pcx", false}, {"sbomb.gdm", true},
 };
 
 std::string upper_case(std::string_view text) { return ascii::to_upper(text); }
@@ -38,7 +38,8 @@ bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) 
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const std::int64_t got = os::read_at(fd, offset + static_cast<std::int64_t>(done), bytes + done, count - done);
+    const std::int64_t got =
+        os::read_at(fd, offset + static_cast<std::int64_t>(done), bytes + done, count - done);
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
   }
@@ -49,10 +50,12 @@ bool read_exactly(int fd, std::int64_t offset, void* buffer, std::size_t count) 
 
 std::vector<std::string> table_of_contents_entries() {
   std::size_t wanted = 0;
-  for (const int count : issue_article_counts) wanted += static_cast<std::size_t>(std::max(count, 0));
+  for (const int count : issue_article_counts)
+    wanted += static_cast<std::size_t>(std::max(count, 0));
   const std::size_t available = std::size(issue_article_entries);
   return {std::begin(issue_article_entries),
-          std::begin(issue_article_entries) + static_cast<std::ptrdiff_t>(std::min(wanted, available))};
+          std::begin(issue_article_entries) +
+              static_cast<std::ptrdiff_t>(std::min(wanted, available))};
 }
 
 bool words_may_play_music(const std::vector<std::string>& words) {
@@ -79,23 +82,28 @@ std::string issue_damage(int fd, const std::string& shown_name, bool with_sound)
   const std::int16_t count = archive_format::entry_count(header);
   if (count <= 0) return file + "the directory holds no entries";
   // Only the records the reader reaches are read and judged.
-  const auto reachable = static_cast<std::size_t>(std::min<std::int32_t>(count, archive_format::max_entries));
+  const auto reachable =
+      static_cast<std::size_t>(std::min<std::int32_t>(count, archive_format::max_entries));
   std::vector<std::uint8_t> directory(reachable * archive_format::record_size);
   if (static_cast<std::int64_t>(archive_format::directory_offset + directory.size()) > length ||
       !read_exactly(fd, archive_format::directory_offset, directory.data(), directory.size()))
-    return file + "the directory of " + std::to_string(count) + " entries ends past the end of the file";
+    return file + "the directory of " + std::to_string(count) +
+           " entries ends past the end of the file";
 
   archive_format::Directory entries{count, {}};
   for (std::size_t i = 0; i < reachable; ++i) {
-    archive_format::Record record = archive_format::record_from(
-        std::span(directory).subspan(i * archive_format::record_size).first<archive_format::record_size>());
+    archive_format::Record record =
+        archive_format::record_from(std::span(directory)
+                                        .subspan(i * archive_format::record_size)
+                                        .first<archive_format::record_size>());
     const std::string entry = "entry " + printable(record.name);
     if (!is_plain_file_name(record.name))
-      return file + "entry " + std::to_string(i + 1) + " is named " + archive_format::shown_name(record.name) +
-             not_a_file_name();
+      return file + "entry " + std::to_string(i + 1) + " is named " +
+             archive_format::shown_name(record.name) + not_a_file_name();
     if (record.size < 0) return file + entry + " has a negative size";
     if (record.position < 1) return file + entry + " starts before the file";
-    if (std::int64_t{record.position} - 1 + record.size > length) return file + entry + " ends past the end of the file";
+    if (std::int64_t{record.position} - 1 + record.size > length)
+      return file + entry + " ends past the end of the file";
     entries.records.push_back(std::move(record));
   }
 

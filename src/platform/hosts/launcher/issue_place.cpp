@@ -48,7 +48,8 @@ int open_issue(const std::string& path, int status) {
     reason = info.kind == os::FileKind::folder ? "a folder, not a file" : "not a plain file";
     os::close(fd);
   }
-  if (!reason.empty()) throw IssueError("cannot read the issue " + absolute_text(path) + ": " + reason, status);
+  if (!reason.empty())
+    throw IssueError("cannot read the issue " + absolute_text(path) + ": " + reason, status);
   return fd;
 }
 
@@ -98,7 +99,8 @@ std::vector<std::string> installed_issue_places(const std::string& executable) {
   std::vector<std::string> places;
 #ifdef _WIN32
   // Beside the program (the zip's folder, the installer's), then the user's own copy.
-  if (!executable.empty()) places.push_back(os::text_of(os::path_of(executable).parent_path() / issue_name));
+  if (!executable.empty())
+    places.push_back(os::text_of(os::path_of(executable).parent_path() / issue_name));
   if (const std::string data = os::local_app_data(); !data.empty())
     places.push_back(os::text_of(os::path_of(data) / "Quintral" / issue_name));
 #else
@@ -109,7 +111,8 @@ std::vector<std::string> installed_issue_places(const std::string& executable) {
   if (!executable.empty()) add(fs::path(executable).parent_path() / ".." / "share");
   std::vector<std::string> home = absolute_folders(std::getenv("XDG_DATA_HOME"));
   if (home.empty())
-    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') home = {std::string(h) + "/.local/share"};
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/')
+      home = {std::string(h) + "/.local/share"};
   std::vector<std::string> shared = absolute_folders(std::getenv("XDG_DATA_DIRS"));
   if (shared.empty()) shared = {"/usr/local/share", "/usr/share"};
   for (const std::string& folder : home) add(folder);
@@ -133,8 +136,8 @@ FoundIssue find_issue(const std::string& option, const std::vector<std::string>&
       return FoundIssue(place, open_issue(place, 3));
     }
   }
-  std::string line = "cannot find the issue " + std::string(issue_name) + ": not in the current folder (" +
-                     current_folder_text() + ")";
+  std::string line = "cannot find the issue " + std::string(issue_name) +
+                     ": not in the current folder (" + current_folder_text() + ")";
   for (std::size_t i = 0; i < installed.size(); ++i)
     line += (i == 0 ? " nor at " : ", ") + installed[i];
   throw IssueError(line + "; name it with --issue FILE", 3);

@@ -32,7 +32,8 @@ pid_t process_of_folder(std::string_view name) {
   if (name.substr(0, folder_prefix.size()) != folder_prefix) return 0;
   name.remove_prefix(folder_prefix.size());
   const std::size_t dash = name.find('-');
-  if (dash == 0 || dash > 9 || dash == std::string_view::npos || name.size() != dash + 1 + random_part)
+  if (dash == 0 || dash > 9 || dash == std::string_view::npos ||
+      name.size() != dash + 1 + random_part)
     return 0;
   long id = 0;
   for (const char c : name.substr(0, dash)) {
@@ -101,15 +102,16 @@ std::optional<std::vector<std::string>> working_files_only(int folder, dev_t dev
   std::vector<std::string> names = names_in(folder);
   for (const std::string& name : names) {
     struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_dev != device || mount_of(folder, name.c_str()) != mount)
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_dev != device || mount_of(folder, name.c_str()) != mount)
       return std::nullopt;
   }
   return names;
 }
 
 // Removes a stale folder's files, then the folder; stops at the first that will not go.
-void remove_stale(int base_folder, const std::string& name, int folder, const std::vector<std::string>& files) {
+void remove_stale(int base_folder, const std::string& name, int folder,
+                  const std::vector<std::string>& files) {
   for (const std::string& file : files)
     if (::unlinkat(folder, file.c_str(), 0) != 0 && errno != ENOENT) return;
   ::unlinkat(base_folder, name.c_str(), AT_REMOVEDIR);
@@ -128,7 +130,8 @@ std::string private_folders_base() { return private_folders_bases().front(); }
 std::vector<std::string> private_folders_bases() {
   std::vector<std::string> bases;
   auto add = [&bases](const std::string& base) {
-    if (!base.empty() && std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
+    if (!base.empty() && std::find(bases.begin(), bases.end(), base) == bases.end())
+      bases.push_back(base);
   };
   if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
     add(absolute_text(tmpdir));
@@ -148,18 +151,21 @@ void remove_stale_private_folders(const std::string& base) {
     const pid_t process = process_of_folder(name);
     if (process <= 0) continue;
     struct stat seen {};
-    if (::fstatat(base_folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
-        seen.st_uid != ::geteuid())
+    if (::fstatat(base_folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(seen.st_mode) || seen.st_uid != ::geteuid())
       continue;
-    const int folder = ::openat(base_folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder =
+        ::openat(base_folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) continue;
     struct stat opened {};
     // The lock is taken first and held while the folder goes, so that no run can take it over.
-    const bool same = ::fstat(folder, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino;
+    const bool same = ::fstat(folder, &opened) == 0 && opened.st_dev == seen.st_dev &&
+                      opened.st_ino == seen.st_ino;
     const bool held_by_a_run = ::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     const bool process_gone = ::kill(process, 0) != 0 && errno == ESRCH;
     if (same && !held_by_a_run && process_gone)
-      if (const auto files = working_files_only(folder, opened.st_dev)) remove_stale(base_folder, name, folder, *files);
+      if (const auto files = working_files_only(folder, opened.st_dev))
+        remove_stale(base_folder, name, folder, *files);
     ::close(folder);
   }
   ::close(base_folder);
@@ -179,7 +185,8 @@ PrivateFolder::PrivateFolder() {
   }
   if (name.empty()) throw RunTimeFailure("cannot make a private working folder in " + refused);
   if (!refused.empty())
-    std::fprintf(stderr, "quintral: cannot make the working folder in %s; it is made in %s instead\n",
+    std::fprintf(stderr,
+                 "quintral: cannot make the working folder in %s; it is made in %s instead\n",
                  printable(refused).c_str(), printable(name.substr(0, name.rfind('/'))).c_str());
   path_ = name;
   folder_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -203,7 +210,8 @@ void PrivateFolder::leave() {
   if (start_folder_ >= 0) ::close(start_folder_);
   start_folder_ = -1;
   const bool removed = folder_ >= 0 && remove_contents(folder_) && ::rmdir(path_.c_str()) == 0;
-  if (!removed) report_failure("cannot remove the working folder " + path_ + ": " + std::strerror(errno));
+  if (!removed)
+    report_failure("cannot remove the working folder " + path_ + ": " + std::strerror(errno));
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
   path_.clear();

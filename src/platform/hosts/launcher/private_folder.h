@@ -3,9 +3,9 @@
 //
 // The program makes its working files in its current folder. So that nothing of the user's is
 // ever among them, every run (but the web page's, whose folder is in memory) works in a folder
-// of its own under $TMPDIR (or $XDG_RUNTIME_DIR, or /tmp), named quintral-<process id>-XXXXXX, mode 0700, which
-// holds nothing but the working files. The run keeps it locked (flock) for its whole life. A
-// run that was killed, or crashed, leaves its folder behind; the next start removes such
+// of its own under $TMPDIR (or $XDG_RUNTIME_DIR, or /tmp), named quintral-<process id>-XXXXXX, mode
+// 0700, which holds nothing but the working files. The run keeps it locked (flock) for its whole
+// life. A run that was killed, or crashed, leaves its folder behind; the next start removes such
 // folders: its own kind only (that name, a real folder, not a link, holding nothing but regular
 // files directly inside it on its own device), the same user's only, and only when no run holds
 // its lock and its process is gone. A folder that holds anything else (a folder, a mount, a link,

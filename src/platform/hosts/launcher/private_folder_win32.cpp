@@ -30,14 +30,18 @@ constexpr std::wstring_view folder_prefix = L"quintral-";
 constexpr std::size_t random_part = 6;
 
 bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool is_letter_or_digit(wchar_t c) { return is_digit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+bool is_letter_or_digit(wchar_t c) {
+  return is_digit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
 
 // True for a private folder's name: quintral-<process id>-XXXXXX.
 bool our_kind_of_name(std::wstring_view name) {
   if (name.substr(0, folder_prefix.size()) != folder_prefix) return false;
   name.remove_prefix(folder_prefix.size());
   const std::size_t dash = name.find(L'-');
-  if (dash == 0 || dash > 10 || dash == std::wstring_view::npos || name.size() != dash + 1 + random_part) return false;
+  if (dash == 0 || dash > 10 || dash == std::wstring_view::npos ||
+      name.size() != dash + 1 + random_part)
+    return false;
   for (const wchar_t c : name.substr(0, dash))
     if (!is_digit(c)) return false;
   for (const wchar_t c : name.substr(dash + 1))
@@ -46,7 +50,8 @@ bool our_kind_of_name(std::wstring_view name) {
 }
 
 std::string random_letters(std::size_t count) {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device source;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
   std::string text;
@@ -58,8 +63,12 @@ std::string random_letters(std::size_t count) {
 // administrator's may be the Administrators group).
 struct Users {
   std::vector<unsigned char> user, owner;
-  PSID user_sid() const { return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid; }
-  PSID owner_sid() const { return owner.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner; }
+  PSID user_sid() const {
+    return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  }
+  PSID owner_sid() const {
+    return owner.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner;
+  }
 };
 
 Users process_users() {
@@ -90,8 +99,9 @@ std::wstring private_rights(PSID user) {
 
 HANDLE open_folder(const std::wstring& path, DWORD access) {
   // Not shared for deleting: while this is open no one can remove the folder, nor open it to.
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                     nullptr);
 }
 
 // The names directly inside the open folder, but "." and ".."; false when it cannot be read, or,
@@ -102,12 +112,15 @@ bool names_in(HANDLE folder, std::vector<std::wstring>& names, bool files_only) 
   alignas(8) unsigned char buffer[16384];
   bool plain = true;
   for (auto what = FileIdBothDirectoryRestartInfo;; what = FileIdBothDirectoryInfo) {
-    if (!GetFileInformationByHandleEx(folder, what, buffer, sizeof buffer)) return GetLastError() == ERROR_NO_MORE_FILES && (plain || !files_only);
+    if (!GetFileInformationByHandleEx(folder, what, buffer, sizeof buffer))
+      return GetLastError() == ERROR_NO_MORE_FILES && (plain || !files_only);
     for (std::size_t at = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
       const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
-        if ((entry->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) plain = false;
+        if ((entry->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+            0)
+          plain = false;
         names.push_back(name);
       }
       if (entry->NextEntryOffset == 0) break;
@@ -119,9 +132,10 @@ bool names_in(HANDLE folder, std::vector<std::wstring>& names, bool files_only) 
 // Removes every name directly inside the folder, a link itself and never what it leads to, never
 // going into a folder. False with errno when something stays.
 bool remove_contents(const std::wstring& folder) {
-  const HANDLE listing = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE listing =
+      CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (listing == INVALID_HANDLE_VALUE) return os::win32::fail();
   std::vector<std::wstring> names;
   names_in(listing, names, false);
@@ -142,7 +156,8 @@ bool remove_folder(const std::wstring& folder) {
   for (int attempt = 0;; ++attempt) {
     if (RemoveDirectoryW(folder.c_str())) return true;
     const DWORD code = GetLastError();
-    if (attempt == 20 || (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED && code != ERROR_DIR_NOT_EMPTY))
+    if (attempt == 20 || (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED &&
+                          code != ERROR_DIR_NOT_EMPTY))
       return os::win32::fail(code);
     Sleep(25);
   }
@@ -151,11 +166,12 @@ bool remove_folder(const std::wstring& folder) {
 bool owned_by(HANDLE folder, const Users& users) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      &descriptor) != ERROR_SUCCESS)
+  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
-  const bool ours = owner != nullptr && ((users.user_sid() != nullptr && EqualSid(owner, users.user_sid())) ||
-                                         (users.owner_sid() != nullptr && EqualSid(owner, users.owner_sid())));
+  const bool ours =
+      owner != nullptr && ((users.user_sid() != nullptr && EqualSid(owner, users.user_sid())) ||
+                           (users.owner_sid() != nullptr && EqualSid(owner, users.owner_sid())));
   LocalFree(descriptor);
   return ours;
 }
@@ -183,8 +199,8 @@ void remove_stale_private_folders(const std::string& base) {
   std::wstring root;
   if (!os::win32::system_path(base, root)) return;
   const HANDLE listing = CreateFileW(root.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (listing == INVALID_HANDLE_VALUE) return;
   std::vector<std::wstring> names;
   names_in(listing, names, false);
@@ -194,7 +210,8 @@ void remove_stale_private_folders(const std::string& base) {
     if (!our_kind_of_name(name)) continue;
     const std::wstring folder = root + L"\\" + name;
     // Asking to delete it is refused while a run holds it (its lock).
-    const HANDLE held = open_folder(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE);
+    const HANDLE held = open_folder(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
+                                                READ_CONTROL | SYNCHRONIZE);
     if (held == INVALID_HANDLE_VALUE) continue;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool real_folder = GetFileInformationByHandle(held, &info) &&
@@ -221,14 +238,16 @@ PrivateFolder::PrivateFolder() {
   const Users users = process_users();
   const std::wstring rights = private_rights(users.user_sid());
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (rights.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(rights.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+  if (rights.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                            rights.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
     throw RunTimeFailure("cannot make a private working folder in " + base + ": " +
                          os::win32::error_words(GetLastError()));
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   std::wstring root;
   if (!os::win32::system_path(base, root)) {
     LocalFree(descriptor);
-    throw RunTimeFailure("cannot make a private working folder in " + base + ": " + os::error_text());
+    throw RunTimeFailure("cannot make a private working folder in " + base + ": " +
+                         os::error_text());
   }
   std::wstring made;
   std::string name;
@@ -240,14 +259,16 @@ PrivateFolder::PrivateFolder() {
   }
   LocalFree(descriptor);
   if (code != ERROR_SUCCESS)
-    throw RunTimeFailure("cannot make a private working folder in " + base + ": " + os::win32::error_words(code));
+    throw RunTimeFailure("cannot make a private working folder in " + base + ": " +
+                         os::win32::error_words(code));
   path_ = base + "\\" + name;
   // The lock: held open, not shared for deleting, for the run's life.
   const HANDLE lock = open_folder(made, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
   if (lock != INVALID_HANDLE_VALUE) folder_ = os::win32::descriptor_for(lock, 0);
   // Where the run started, held so that it is gone back to whatever it is called by then.
-  const HANDLE start = CreateFileW(L".", FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE start = CreateFileW(L".", FILE_TRAVERSE | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (start != INVALID_HANDLE_VALUE) start_folder_ = os::win32::descriptor_for(start, 0);
   std::wstring plain;
   if (folder_ < 0 || !os::win32::wide(path_, plain) || !SetCurrentDirectoryW(plain.c_str())) {
@@ -271,7 +292,8 @@ void PrivateFolder::leave() {
   bool back = false;
   if (start_folder_ >= 0) {
     wchar_t start[MAX_PATH * 4];
-    const DWORD n = GetFinalPathNameByHandleW(os::win32::handle_of(start_folder_), start, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+    const DWORD n = GetFinalPathNameByHandleW(os::win32::handle_of(start_folder_), start,
+                                              MAX_PATH * 4, FILE_NAME_NORMALIZED);
     if (n > 0 && n < MAX_PATH * 4) {
       std::wstring text(start, n);
       if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) text = L"\\\\" + text.substr(8);
@@ -287,7 +309,8 @@ void PrivateFolder::leave() {
   if (folder_ >= 0) os::close(folder_);
   folder_ = -1;
   const bool removed = named && remove_contents(folder) && remove_folder(folder);
-  if (!removed) report_failure("cannot remove the working folder " + path_ + ": " + os::error_text());
+  if (!removed)
+    report_failure("cannot remove the working folder " + path_ + ": " + os::error_text());
   path_.clear();
 }
 

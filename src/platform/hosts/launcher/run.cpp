@@ -78,9 +78,7 @@ int end_by_signal(int signal_number) {
 #endif
 }
 
-void flush_output() {
-  std::fflush(stdout);
-}
+void flush_output() { std::fflush(stdout); }
 
 // A line of the run time on standard error, after everything the program printed: one line,
 // whatever outside text it quotes.
@@ -135,7 +133,8 @@ std::string output_onto_issue(const machine::HostOptions& o, const machine::Inpu
   if (std::string line = refusal("the audio file", o.audio_out); !line.empty()) return line;
   for (const machine::ScriptEvent& event : script.events) {
     if (event.action != machine::ScriptAction::shot) continue;
-    if (std::string line = refusal("the picture", machine::shot_path(o.shots, event.text)); !line.empty())
+    if (std::string line = refusal("the picture", machine::shot_path(o.shots, event.text));
+        !line.empty())
       return o.script + ":" + std::to_string(event.line) + ": " + line;
   }
   return {};
@@ -289,7 +288,9 @@ int exit_status(const RunEnd& end) {
   // word, on the text screen, goes on the screen too.
   if (end.failure.empty() && status != 0 && machine::last_text_line_empty()) {
     const std::string& why = machine::failed_call_note();
-    report_end(!why.empty() ? why : "the run ended with status " + std::to_string(status) + " and no message");
+    report_end(!why.empty()
+                   ? why
+                   : "the run ended with status " + std::to_string(status) + " and no message");
   } else if (end.failure.empty() && status != 0 && errors_on_screen) {
     machine::show_error_to_person(machine::printable(machine::last_text_line()));
   }

@@ -13,12 +13,15 @@
 namespace machine {
 
 HeadlessHost::HeadlessHost(InputScript script, std::string shots_dir, std::string audio_out)
-    : script_(std::move(script)), shots_dir_(std::move(shots_dir)), wav_path_(std::move(audio_out)) {
+    : script_(std::move(script)),
+      shots_dir_(std::move(shots_dir)),
+      wav_path_(std::move(audio_out)) {
   for (const ScriptEvent& event : script_.events)
     if (event.action == ScriptAction::shot) ++shots_left_;
   if (wav_path_.empty()) return;
   std::string error;
-  if (!wav_.open(wav_path_, os::Publish::when_complete, error)) run_time_failure("write the audio file", wav_path_, error);
+  if (!wav_.open(wav_path_, os::Publish::when_complete, error))
+    run_time_failure("write the audio file", wav_path_, error);
   // A file gets its header now and again when complete; an output written in order gets it once,
   // when the music's format is known.
   if (wav_.seekable() && !write_wav_header(false, error)) wav_failure(error);
@@ -114,9 +117,7 @@ void HeadlessHost::wait_until(double t) {
     }
     move_clock(stop_at);
     switch (stop) {
-      case Stop::target:
-        time_moved();
-        return;
+      case Stop::target: time_moved(); return;
       case Stop::event: {
         // Taken off the script before time moves: the break handler may run inside
         // time_moved() and wait in its turn. Time moves again at the same instant after the
@@ -135,7 +136,8 @@ void HeadlessHost::wait_until(double t) {
         break;
       case Stop::give_up:
         time_moved();
-        throw RunTimeFailure("the program did not end within 30 minutes after its window was closed");
+        throw RunTimeFailure(
+            "the program did not end within 30 minutes after its window was closed");
     }
   }
 }
@@ -145,12 +147,9 @@ void HeadlessHost::idle() {
   const double end = static_cast<double>(script_.end_ms) / 1000.0;
   // The next moment of the script: its next event, or its end.
   double until = std::numeric_limits<double>::infinity();
-  if (next_ < script_.events.size())
-    until = event_time(next_);
-  else if (clock_ >= end)
-    close_once();
-  else
-    until = end;
+  if (next_ < script_.events.size()) until = event_time(next_);
+  else if (clock_ >= end) close_once();
+  else until = end;
   double target = std::min(next, until);
   if (until > next && !close_requested()) target = skipped_to(until);
   wait_until(target);
@@ -167,7 +166,8 @@ void HeadlessHost::idle() {
 double HeadlessHost::skipped_to(double until) const {
   const double next = retrace_end(1);
   const int period = idle_loop_period();
-  if (period == 0 || display().changed || !held_keys_.empty() || held_buttons_ != 0 || !std::isinf(next_change()))
+  if (period == 0 || display().changed || !held_keys_.empty() || held_buttons_ != 0 ||
+      !std::isinf(next_change()))
     return std::min(next, until);
   // The idles retrace by retrace until the one that reaches the moment: the first n with
   // retrace_end(n) >= until.
@@ -222,7 +222,8 @@ void HeadlessHost::start_audio(const AudioFormat& format) {
     wav_format_fixed_ = true;
     wav_format_ = audio_.format();
     std::string error;
-    if ((wav_.seekable() || !wav_header_written_) && !write_wav_header(false, error)) wav_failure(error);
+    if ((wav_.seekable() || !wav_header_written_) && !write_wav_header(false, error))
+      wav_failure(error);
   }
 }
 
@@ -239,9 +240,11 @@ void HeadlessHost::mix_audio_until(double t) {
   }
   // The WAV file keeps the format of the first output; music in another format is not written.
   const AudioFormat& f = audio_.format();
-  const bool to_file = wav_.is_open() && wav_format_.rate == f.rate && wav_format_.channels == f.channels;
+  const bool to_file =
+      wav_.is_open() && wav_format_.rate == f.rate && wav_format_.channels == f.channels;
   audio_.mix_until(t, [&](const std::int16_t* samples, int frames) {
-    if (to_file) write_wav(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(f.channels));
+    if (to_file)
+      write_wav(samples, static_cast<std::size_t>(frames) * static_cast<std::size_t>(f.channels));
   });
 }
 

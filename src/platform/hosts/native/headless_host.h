@@ -88,14 +88,14 @@ class HeadlessHost : public Host {
 
   InputScript script_;
   std::string shots_dir_;
-  std::size_t next_ = 0;  // the first event not yet delivered
+  std::size_t next_ = 0;        // the first event not yet delivered
   std::size_t shots_left_ = 0;  // shots of the script not yet taken
   double clock_ = 0.0;
   bool closed_by_host_ = false;
   bool close_seen_ = false;
   std::set<std::string> held_keys_;  // key strings down and not yet up
   int held_buttons_ = 0;             // bit 1 << button while it is down
-  double close_at_ = 0.0;  // when the close request was first seen
+  double close_at_ = 0.0;            // when the close request was first seen
   Display shown_;
   PictureWriter pictures_;
 
@@ -103,7 +103,8 @@ class HeadlessHost : public Host {
   std::vector<double> unmixed_moves_;  // where the clock stood at each move not yet mixed
   std::string wav_path_;
   os::OutputFile wav_;
-  bool wav_header_written_ = false;  // once written, a header is rewritten in place (a file) or not at all
+  bool wav_header_written_ =
+      false;  // once written, a header is rewritten in place (a file) or not at all
   bool wav_format_fixed_ = false;  // the file's format is that of the first output started
   AudioFormat wav_format_;
   std::uint64_t wav_data_bytes_ = 0;

@@ -64,7 +64,7 @@ struct Reading {
   InputScript script;
   std::int64_t now_ms = 0;
   int line_number = 0;
-  std::string command;  // the line's command in lower case, as its messages name it
+  std::string command;     // the line's command in lower case, as its messages name it
   std::string_view needs;  // what the command's arguments must be (Command::needs)
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -112,8 +112,8 @@ void wait(Reading& r, Arguments a) {
   std::int64_t ms = 0;
   if (!parse_number(a[0], 0, longest_wait_ms, ms)) r.fail_arguments();
   if (r.now_ms + ms > longest_script_ms)
-    r.fail("the script's waits come to " + std::to_string(r.now_ms + ms) + " ms, more than a day (" +
-           std::to_string(longest_script_ms) + " ms) of virtual time");
+    r.fail("the script's waits come to " + std::to_string(r.now_ms + ms) +
+           " ms, more than a day (" + std::to_string(longest_script_ms) + " ms) of virtual time");
   r.now_ms += ms;
 }
 void key(Reading& r, Arguments a) { r.add_key(a[0], true, true); }
@@ -234,7 +234,8 @@ InputScript read_input_script(const std::string& path) {
     throw ScriptError(printable("cannot read the script " + path + ": it is a directory"));
   // Through stdio: a file stream would bring the iostreams into the web page's download.
   std::FILE* in = os::open_stream(path, "rb");
-  if (!in) throw ScriptError(printable("cannot read the script " + path + ": " + std::strerror(errno)));
+  if (!in)
+    throw ScriptError(printable("cannot read the script " + path + ": " + std::strerror(errno)));
   std::string text;
   char buffer[4096];
   std::size_t got;

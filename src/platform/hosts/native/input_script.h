@@ -19,11 +19,11 @@ enum class ScriptAction { key_down, key_up, move, press, release, wheel, shot, c
 struct ScriptEvent {
   std::int64_t time_ms = 0;
   ScriptAction action = ScriptAction::close;
-  std::string text;    // key_down/key_up: the key string; shot: the file name as written
-  int x = 0, y = 0;    // move: screen pixel
-  int button = 0;      // press/release: 1 left, 2 right
-  int notches = 0;     // wheel: notches turned, toward the person (down) positive
-  int line = 0;        // the script line it came from
+  std::string text;  // key_down/key_up: the key string; shot: the file name as written
+  int x = 0, y = 0;  // move: screen pixel
+  int button = 0;    // press/release: 1 left, 2 right
+  int notches = 0;   // wheel: notches turned, toward the person (down) positive
+  int line = 0;      // the script line it came from
 };
 
 struct InputScript {

@@ -43,8 +43,8 @@ void nothing_to_flush(png_structp) {}
 // longjmps back into it. False with error->text set on failure.
 bool encode_png(std::vector<std::uint8_t>* bytes, int w, int h, png_bytep* rows,
                 const std::array<std::uint8_t, 768>& rgb8, PngErrorText* error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_error_to_text,
-                                            png_warning_ignored);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_error_to_text, png_warning_ignored);
   if (png == nullptr) {
     std::snprintf(error->text, sizeof error->text, "out of memory");
     return false;
@@ -86,8 +86,9 @@ bool encode_png(std::vector<std::uint8_t>* bytes, int w, int h, png_bytep* rows,
 namespace {
 
 // The encoded picture, or the reason it cannot be ("it has no pixels", libpng's message).
-bool encoded_png(int w, int h, const std::uint8_t* pixels, const std::array<std::uint8_t, 768>& rgb8,
-                 std::vector<std::uint8_t>& bytes, std::string& error) {
+bool encoded_png(int w, int h, const std::uint8_t* pixels,
+                 const std::array<std::uint8_t, 768>& rgb8, std::vector<std::uint8_t>& bytes,
+                 std::string& error) {
   if (w <= 0 || h <= 0 || pixels == nullptr) {
     error = "it has no pixels";
     return false;
@@ -114,7 +115,8 @@ struct DisplayPicture {
 bool display_picture(const Display& shown, DisplayPicture& picture, std::string& error) {
   picture = DisplayPicture{};
   if (shown.mode == VideoMode::text || shown.width <= 0 || shown.height <= 0) return true;
-  if (shown.pixels.size() < static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height)) {
+  if (shown.pixels.size() <
+      static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height)) {
     error = "the framebuffer is smaller than its mode";
     return false;
   }
@@ -122,7 +124,8 @@ bool display_picture(const Display& shown, DisplayPicture& picture, std::string&
   picture.height = shown.height;
   picture.pixels = shown.pixels.data();
   if (!shown.blanked)
-    for (std::size_t i = 0; i < picture.rgb8.size(); ++i) picture.rgb8[i] = dac_to_8bit(shown.colours[i]);
+    for (std::size_t i = 0; i < picture.rgb8.size(); ++i)
+      picture.rgb8[i] = dac_to_8bit(shown.colours[i]);
   return true;
 }
 
@@ -132,7 +135,8 @@ void write_indexed_png(const std::string& path, int w, int h, const std::uint8_t
                        const std::array<std::uint8_t, 768>& rgb8) {
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!encoded_png(w, h, pixels, rgb8, bytes, why)) run_time_failure("write the picture", path, why);
+  if (!encoded_png(w, h, pixels, rgb8, bytes, why))
+    run_time_failure("write the picture", path, why);
   if (!os::write_file(path, bytes, why)) run_time_failure("write the picture", path, why);
 }
 
@@ -144,7 +148,8 @@ void write_display_png(const std::string& path, const Display& shown) {
     write_indexed_png(path, picture.width, picture.height, picture.pixels, picture.rgb8);
     return;
   }
-  const std::vector<std::uint8_t> black(static_cast<std::size_t>(picture.width * picture.height), 0);
+  const std::vector<std::uint8_t> black(static_cast<std::size_t>(picture.width * picture.height),
+                                        0);
   write_indexed_png(path, picture.width, picture.height, black.data(), picture.rgb8);
 }
 
@@ -233,7 +238,8 @@ void PictureWriter::work() {
     changed_.notify_all();
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!encoded_png(picture.width, picture.height, picture.pixels.data(), picture.rgb8, bytes, error))
+    if (!encoded_png(picture.width, picture.height, picture.pixels.data(), picture.rgb8, bytes,
+                     error))
       error = "cannot write the picture " + picture.path + ": " + error;
     put_in_place(picture, bytes, error);
   }

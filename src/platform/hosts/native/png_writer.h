@@ -60,7 +60,8 @@ class PictureWriter {
     std::array<std::uint8_t, 768> rgb8{};
   };
   void work();
-  void put_in_place(const Picture& picture, const std::vector<std::uint8_t>& bytes, const std::string& error);
+  void put_in_place(const Picture& picture, const std::vector<std::uint8_t>& bytes,
+                    const std::string& error);
 
   std::mutex lock_;
   std::condition_variable changed_;
@@ -69,7 +70,7 @@ class PictureWriter {
   std::size_t asked_ = 0;    // pictures asked for
   std::size_t written_ = 0;  // pictures put in place (or given up after a failure)
   bool stopping_ = false;
-  std::string failure_;      // the first failure, until thrown
+  std::string failure_;  // the first failure, until thrown
   std::atomic<bool> failure_waiting_{false};
   bool failed_ = false;
 };

@@ -138,7 +138,8 @@ std::string key_string_for(const SDL_Keysym& key, const std::string& text) {
   if (!text.empty()) {
     if (text.size() == 1 && printable_ascii(text[0])) return text;
     // A letter key of a layout without Latin letters gives the US letter at its place.
-    if (k != nullptr && k->kind == PcKey::Kind::letter) return std::string(1, upper ? k->shifted : k->normal);
+    if (k != nullptr && k->kind == PcKey::Kind::letter)
+      return std::string(1, upper ? k->shifted : k->normal);
     return {};
   }
   if (key.sym >= SDLK_a && key.sym <= SDLK_z)
@@ -284,9 +285,9 @@ class WindowHost : public Host {
   std::chrono::steady_clock::time_point start_;
   double time_of_day_ = 0.0;
   bool fullscreen_ = false;
-  bool maximised_ = false;  // before full screen
-  bool closed_ = false;     // a close was asked for: the window left the screen for good
-  WindowSettings kept_;     // read at the start, written at the end
+  bool maximised_ = false;          // before full screen
+  bool closed_ = false;             // a close was asked for: the window left the screen for good
+  WindowSettings kept_;             // read at the start, written at the end
   double title_word_until_ = -1.0;  // when the title goes back to its own; -1: it shows it
   std::optional<os::InterruptWatch> signal_watch_;
   SDL_Window* window_ = nullptr;
@@ -301,8 +302,8 @@ class WindowHost : public Host {
   // whatever happened to Shift in between; keys the host took for itself are kept apart.
   std::map<SDL_Scancode, std::string> held_;
   std::set<SDL_Scancode> taken_;
-  int buttons_held_ = 0;        // bit 1 left, 2 right
-  float wheel_turned_ = 0.0f;   // notches toward the person not yet handed on
+  int buttons_held_ = 0;       // bit 1 left, 2 right
+  float wheel_turned_ = 0.0f;  // notches toward the person not yet handed on
   // Audio: the device while it plays; otherwise, after a device failed to open, frames are
   // mixed into nothing in real time so that the music still moves on.
   SDL_AudioDeviceID audio_device_ = 0;
@@ -330,8 +331,9 @@ bool on_a_display(const SDL_Rect& window) {
   const SDL_Rect corner{window.x, window.y, std::min(window.w, 64), std::min(window.h, 64)};
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect bounds{}, both{};
-    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&corner, &bounds, &both) == SDL_TRUE &&
-        both.w == corner.w && both.h == corner.h)
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 &&
+        SDL_IntersectRect(&corner, &bounds, &both) == SDL_TRUE && both.w == corner.w &&
+        both.h == corner.h)
       return true;
   }
   return false;
@@ -340,11 +342,14 @@ bool on_a_display(const SDL_Rect& window) {
 void WindowHost::open_window() {
   SDL_Rect usable{};
   const bool desktop_known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-  const int scale = desktop_known ? window_scale(options_.scale, usable.w, usable.h)
-                                  : options_.scale > 0 ? options_.scale : 2;
+  const int scale = desktop_known        ? window_scale(options_.scale, usable.w, usable.h)
+                    : options_.scale > 0 ? options_.scale
+                                         : 2;
   if (desktop_known && options_.scale > 0 && scale != options_.scale)
-    std::fprintf(stderr, "quintral: a window at --scale %d does not fit the desktop's %dx%d; it opens at scale %d\n",
-                 options_.scale, usable.w, usable.h, scale);
+    std::fprintf(
+        stderr,
+        "quintral: a window at --scale %d does not fit the desktop's %dx%d; it opens at scale %d\n",
+        options_.scale, usable.w, usable.h, scale);
   // The window as it was when the reader last ended, unless --scale says otherwise: its size
   // where the desktop has room for it, its place where it is still on a display.
   SDL_Rect at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, logical_w * scale, logical_h * scale};
@@ -352,7 +357,8 @@ void WindowHost::open_window() {
   if (options_.scale == 0 && kept_.has_size) {
     at.w = std::max(logical_w / 2, desktop_known ? std::min(kept_.width, usable.w) : kept_.width);
     at.h = std::max(logical_h / 2, desktop_known ? std::min(kept_.height, usable.h) : kept_.height);
-    if (kept_.has_place && on_a_display({kept_.x, kept_.y, at.w, at.h})) at.x = kept_.x, at.y = kept_.y;
+    if (kept_.has_place && on_a_display({kept_.x, kept_.y, at.w, at.h}))
+      at.x = kept_.x, at.y = kept_.y;
     if (kept_.maximised) flags |= SDL_WINDOW_MAXIMIZED;
   }
   if (fullscreen_) {
@@ -369,13 +375,14 @@ void WindowHost::open_window() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (window_ == nullptr || renderer_ == nullptr)
-    throw RunTimeFailure(std::string("cannot open a window: ") + SDL_GetError() + "; try --headless");
+    throw RunTimeFailure(std::string("cannot open a window: ") + SDL_GetError() +
+                         "; try --headless");
   SDL_SetWindowMinimumSize(window_, logical_w / 2, logical_h / 2);
   const WindowIcon icon = built_in_window_icon();
   if (icon.size > 0) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(icon.pixels), icon.size, icon.size, 32, icon.size * 4,
-        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels), icon.size,
+                                           icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface != nullptr) {
       SDL_SetWindowIcon(window_, surface);
       SDL_FreeSurface(surface);
@@ -438,14 +445,16 @@ void WindowHost::keep_window_place() {
   SDL_GetWindowPosition(window_, &kept_.x, &kept_.y);
   // The place of its frame, which is where a window manager puts a window opened at a place.
   int top = 0, left = 0;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) kept_.x -= left, kept_.y -= top;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0)
+    kept_.x -= left, kept_.y -= top;
   kept_.has_size = kept_.has_place = true;
 }
 
 void WindowHost::keep_window_state() {
   keep_window_place();
   kept_.fullscreen = fullscreen_;
-  kept_.maximised = fullscreen_ ? maximised_ : (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+  kept_.maximised =
+      fullscreen_ ? maximised_ : (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
 }
 
 void WindowHost::write_settings() {
@@ -475,7 +484,8 @@ bool same_picture(const Display& a, const Display& b) {
     return false;
   if (a.blanked) return true;
   const std::size_t count = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height);
-  return a.colours == b.colours && std::equal(a.pixels.begin(), a.pixels.begin() + count, b.pixels.begin());
+  return a.colours == b.colours &&
+         std::equal(a.pixels.begin(), a.pixels.begin() + count, b.pixels.begin());
 }
 
 void WindowHost::show(const Display& display) {
@@ -491,11 +501,12 @@ void WindowHost::show(const Display& display) {
 // what is presented; null otherwise.
 SDL_Surface* straight_surface(SDL_Window* window, SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || std::string_view(info.name) != "software")
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+      std::string_view(info.name) != "software")
     return nullptr;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
-      surface->pitch % 4 != 0)
+  if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 ||
+      SDL_MUSTLOCK(surface) || surface->pitch % 4 != 0)
     return nullptr;
   return surface;
 }
@@ -517,10 +528,11 @@ void WindowHost::draw_shown() {
     std::uint32_t* pixels = static_cast<std::uint32_t*>(surface->pixels) +
                             static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
     frame_to_rgb_scaled(shown_, pixels, area.width, area.height, pitch);
-    const SDL_Rect bars[4] = {{0, 0, window_w, area.y},
-                              {0, area.y + area.height, window_w, window_h - area.y - area.height},
-                              {0, area.y, area.x, area.height},
-                              {area.x + area.width, area.y, window_w - area.x - area.width, area.height}};
+    const SDL_Rect bars[4] = {
+        {0, 0, window_w, area.y},
+        {0, area.y + area.height, window_w, window_h - area.y - area.height},
+        {0, area.y, area.x, area.height},
+        {area.x + area.width, area.y, window_w - area.x - area.width, area.height}};
     for (const SDL_Rect& bar : bars)
       if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window_);
@@ -542,7 +554,8 @@ void WindowHost::draw_shown() {
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
     throw RunTimeFailure(std::string("cannot show the picture (") + SDL_GetError() + ")");
-  frame_to_rgb_scaled(shown_, static_cast<std::uint32_t*>(pixels), area.width, area.height, pitch / 4);
+  frame_to_rgb_scaled(shown_, static_cast<std::uint32_t*>(pixels), area.width, area.height,
+                      pitch / 4);
   SDL_UnlockTexture(texture_);
   present();
   on_screen_ = true;
@@ -582,7 +595,8 @@ void WindowHost::release_held_keys() {
 // SDL reports the text a key typed as an event of its own, queued right after the key's.
 std::string WindowHost::text_typed_with_key() {
   SDL_Event next;
-  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 || next.type != SDL_TEXTINPUT)
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 ||
+      next.type != SDL_TEXTINPUT)
     return {};
   SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
   return next.text.text;
@@ -608,7 +622,8 @@ void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
   }
   // Alt+Enter, and F11 as desktop programs have it (the reader has no use for F11).
   if (scancode == SDL_SCANCODE_F11 ||
-      ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0)) {
+      ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) &&
+       (key.keysym.mod & KMOD_ALT) != 0)) {
     taken_.insert(scancode);
     switch_full_screen();
     return;
@@ -625,7 +640,8 @@ void WindowHost::key_event(const SDL_KeyboardEvent& key, bool down) {
 // nearest edge).
 void WindowHost::mouse_at(int x, int y) {
   const Display& d = display();
-  if (d.width <= 0 || d.height <= 0 || window_ == nullptr || area_.width <= 0 || area_.height <= 0) return;
+  if (d.width <= 0 || d.height <= 0 || window_ == nullptr || area_.width <= 0 || area_.height <= 0)
+    return;
   int window_w = 0, window_h = 0, pixels_w = 0, pixels_h = 0;
   SDL_GetWindowSize(window_, &window_w, &window_h);
   SDL_GetRendererOutputSize(renderer_, &pixels_w, &pixels_h);
@@ -692,17 +708,12 @@ bool WindowHost::handle(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      key_event(event.key, event.type == SDL_KEYDOWN);
-      break;
-    case SDL_MOUSEMOTION:
-      mouse_at(event.motion.x, event.motion.y);
-      break;
-    case SDL_MOUSEWHEEL:
-      wheel(event.wheel);
-      break;
+    case SDL_KEYUP: key_event(event.key, event.type == SDL_KEYDOWN); break;
+    case SDL_MOUSEMOTION: mouse_at(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEWHEEL: wheel(event.wheel); break;
     case SDL_AUDIODEVICEREMOVED:
-      if (event.adevice.iscapture == 0 && audio_device_ != 0 && event.adevice.which == audio_device_)
+      if (event.adevice.iscapture == 0 && audio_device_ != 0 &&
+          event.adevice.which == audio_device_)
         audio_device_lost();
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -717,8 +728,7 @@ bool WindowHost::handle(const SDL_Event& event) {
       mouse_button(button, down);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -733,7 +743,8 @@ void WindowHost::handle_pending() {
 // title: the reading goes on as if nothing had happened.
 void WindowHost::screenshot() {
   std::error_code error;
-  const std::filesystem::path folder = std::filesystem::absolute(os::path_of(options_.shots_dir), error).lexically_normal();
+  const std::filesystem::path folder =
+      std::filesystem::absolute(os::path_of(options_.shots_dir), error).lexically_normal();
   std::filesystem::create_directories(folder, error);
   if (error) {
     picture_not_saved("cannot make the folder " + os::text_of(folder) + ": " + error.message());
@@ -746,7 +757,8 @@ void WindowHost::screenshot() {
     if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
     try {
       write_display_png(os::text_of(path), shown_);
-      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n", printable(os::text_of(path)).c_str());
+      std::fprintf(stderr, "quintral: the picture on the screen is saved as %s\n",
+                   printable(os::text_of(path)).c_str());
       show_in_title(std::string("saved ") + name);
     } catch (const RunTimeFailure& failure) {
       picture_not_saved(failure.what());
@@ -757,7 +769,8 @@ void WindowHost::screenshot() {
 }
 
 void WindowHost::picture_not_saved(const std::string& why) {
-  std::fprintf(stderr, "quintral: the picture on the screen is not saved: %s\n", printable(why).c_str());
+  std::fprintf(stderr, "quintral: the picture on the screen is not saved: %s\n",
+               printable(why).c_str());
   show_in_title("the picture is not saved");
 }
 
@@ -876,7 +889,8 @@ void WindowHost::start_audio(const AudioFormat& format) {
   }
   if (!said_music_off_) {
     said_music_off_ = true;
-    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n", printable(why).c_str());
+    std::fprintf(stderr, "quintral: no audio device could be opened (%s): the music is off\n",
+                 printable(why).c_str());
   }
   null_audio_.start(audio_format_, now());
 }
@@ -900,7 +914,8 @@ void WindowHost::stop_audio() {
 void WindowHost::mix_null_audio() {
   // After a long stall (the process was stopped, say) the music skips ahead rather than mixing
   // minutes of it at once.
-  null_audio_.mix_until(now(), [](const std::int16_t*, int) {}, 2.0);
+  null_audio_.mix_until(
+      now(), [](const std::int16_t*, int) {}, 2.0);
 }
 
 }  // namespace
@@ -910,7 +925,8 @@ constexpr int decoration_room = 48;
 
 int window_scale(int asked, int usable_width, int usable_height) {
   auto fits = [&](int scale) {
-    return logical_w * scale <= usable_width && logical_h * scale + decoration_room <= usable_height;
+    return logical_w * scale <= usable_width &&
+           logical_h * scale + decoration_room <= usable_height;
   };
   if (asked > 0) {
     int scale = asked;
@@ -919,7 +935,8 @@ int window_scale(int asked, int usable_width, int usable_height) {
   }
   int best = 1;
   for (int scale = 2; fits(scale); ++scale)
-    if (std::abs(logical_h * scale - usable_height * 3 / 4) < std::abs(logical_h * best - usable_height * 3 / 4))
+    if (std::abs(logical_h * scale - usable_height * 3 / 4) <
+        std::abs(logical_h * best - usable_height * 3 / 4))
       best = scale;
   return best;
 }
@@ -945,14 +962,15 @@ bool safe_to_start(const std::string& drivers) {
 }
 
 std::string choose_another(const std::string& driver) {
-  return std::string("SDL_VIDEODRIVER=") + (driver == "x11" ? "wayland" : "x11") + " chooses another";
+  return std::string("SDL_VIDEODRIVER=") + (driver == "x11" ? "wayland" : "x11") +
+         " chooses another";
 }
 #endif
 
 }  // namespace
 
-std::string video_driver_to_try(const char* asked, const char* x_display, bool x_reachable, const char* wayland,
-                                 std::string& error) {
+std::string video_driver_to_try(const char* asked, const char* x_display, bool x_reachable,
+                                const char* wayland, std::string& error) {
   auto given = [](const char* value) { return value != nullptr && *value != '\0'; };
   if (given(asked)) return asked;
   // X11 before Wayland where both serve: X11's driver is SDL's longest-proven, and Wayland's
@@ -994,14 +1012,16 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   const char* x_display = std::getenv("DISPLAY");
   const bool x_reachable = is_set("DISPLAY") && x_display_reachable(x_display);
   const std::string driver =
-      video_driver_to_try(std::getenv("SDL_VIDEODRIVER"), x_display, x_reachable, std::getenv("WAYLAND_DISPLAY"), error);
+      video_driver_to_try(std::getenv("SDL_VIDEODRIVER"), x_display, x_reachable,
+                          std::getenv("WAYLAND_DISPLAY"), error);
   if (driver.empty()) return nullptr;
   const bool no_session = !asked_for_driver && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY");
   auto failed = [&](const std::string& why) {
     if (no_session) error = "no display found: DISPLAY and WAYLAND_DISPLAY are not set";
     else if (driver == "x11" && !x_reachable)
-      error = is_set("DISPLAY") ? std::string("the X display ") + x_display + " (DISPLAY) cannot be reached"
-                                : "no X display: DISPLAY is not set";
+      error = is_set("DISPLAY")
+                  ? std::string("the X display ") + x_display + " (DISPLAY) cannot be reached"
+                  : "no X display: DISPLAY is not set";
     else error = "the " + driver + " video driver " + why + "; " + choose_another(driver);
     SDL_Quit();
     return nullptr;
@@ -1013,12 +1033,15 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
   if (!safe_to_start(driver)) {
     const os::TrialEnd trial = os::run_apart(start_video_apart, 20.0);
     if (!trial.answered) return failed("crashed as it started (" + trial.crash + ")");
-    if (trial.answer.rfind('!', 0) == 0) return failed("cannot start (" + trial.answer.substr(1) + ")");
+    if (trial.answer.rfind('!', 0) == 0)
+      return failed("cannot start (" + trial.answer.substr(1) + ")");
   }
   let_x_errors_about_gone_windows_pass();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return failed(std::string("cannot start (") + SDL_GetError() + ")");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return failed(std::string("cannot start (") + SDL_GetError() + ")");
   // SDL falls back on drivers that show nothing; they serve only when asked for by name.
-  const std::string started = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const std::string started =
+      SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (!asked_for_driver && (started == "offscreen" || started == "dummy")) {
     error = "no display found";
     SDL_Quit();
@@ -1041,4 +1064,3 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // What is known is not reported: standard error stays the reader's own.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
-

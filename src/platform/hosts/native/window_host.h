@@ -15,7 +15,7 @@ struct WindowOptions {
   // desktop; 0 = the size and place it had when it last ended (settings_path), else the whole
   // scale nearest to three quarters of the desktop's height.
   int scale = 0;
-  bool fullscreen = false;  // start in desktop full screen (else as it last ended)
+  bool fullscreen = false;      // start in desktop full screen (else as it last ended)
   std::string shots_dir = ".";  // where F12 writes quintral-NNN.png, made when missing
   // The file that keeps the window's size, place and full screen from one run to the next
   // (window_settings.h); empty: nothing is kept.
@@ -33,8 +33,8 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
 // else X11 where its display can be reached, Wayland where it cannot or there is none, and the
 // console's display without either. Empty, with the line that says why in error, when DISPLAY
 // names a display that cannot be reached and there is no Wayland session.
-std::string video_driver_to_try(const char* asked, const char* x_display, bool x_reachable, const char* wayland,
-                                 std::string& error);
+std::string video_driver_to_try(const char* asked, const char* x_display, bool x_reachable,
+                                const char* wayland, std::string& error);
 
 // Shows the line in a message box of its own (SDL's), with no window of the reader's, and
 // returns once a person has dismissed it; does nothing where no display can be reached.

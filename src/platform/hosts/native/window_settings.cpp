@@ -60,11 +60,13 @@ bool parse_window_settings(std::string_view text, WindowSettings& settings, std:
     bool good = true;
     std::string_view needs;
     if (key == "window-width" || key == "window-height") {
-      good = whole_number(value, smallest_size, largest_size, key == "window-width" ? read.width : read.height);
+      good = whole_number(value, smallest_size, largest_size,
+                          key == "window-width" ? read.width : read.height);
       (key == "window-width" ? width_given : height_given) = good;
       needs = "a whole number of pixels 160..32768";
     } else if (key == "window-x" || key == "window-y") {
-      good = whole_number(value, -farthest_place, farthest_place, key == "window-x" ? read.x : read.y);
+      good =
+          whole_number(value, -farthest_place, farthest_place, key == "window-x" ? read.x : read.y);
       (key == "window-x" ? x_given : y_given) = good;
       needs = "a whole number -65536..65536";
     } else if (key == "maximised") {
@@ -88,8 +90,10 @@ bool parse_window_settings(std::string_view text, WindowSettings& settings, std:
 std::string window_settings_text(const WindowSettings& s) {
   std::string text = "# The reader's window as it was when it last ended.\n";
   if (s.has_size)
-    text += "window-width=" + std::to_string(s.width) + "\nwindow-height=" + std::to_string(s.height) + "\n";
-  if (s.has_place) text += "window-x=" + std::to_string(s.x) + "\nwindow-y=" + std::to_string(s.y) + "\n";
+    text += "window-width=" + std::to_string(s.width) +
+            "\nwindow-height=" + std::to_string(s.height) + "\n";
+  if (s.has_place)
+    text += "window-x=" + std::to_string(s.x) + "\nwindow-y=" + std::to_string(s.y) + "\n";
   text += std::string("maximised=") + (s.maximised ? "yes" : "no") + "\n";
   text += std::string("fullscreen=") + (s.fullscreen ? "yes" : "no") + "\n";
   return text;
@@ -98,7 +102,8 @@ std::string window_settings_text(const WindowSettings& s) {
 WindowSettings read_window_settings(const std::string& path, std::string& problem) {
   WindowSettings settings;
   std::error_code none;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(os::path_of(path), none))) return settings;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(os::path_of(path), none)))
+    return settings;
   const std::string named = "the settings " + safe_text::printable(path);
   os::InputFile file;
   std::string error;
@@ -123,10 +128,12 @@ WindowSettings read_window_settings(const std::string& path, std::string& proble
   return settings;
 }
 
-bool write_window_settings(const std::string& path, const WindowSettings& settings, std::string& problem) {
+bool write_window_settings(const std::string& path, const WindowSettings& settings,
+                           std::string& problem) {
   std::string error;
   const std::string folder = os::text_of(os::path_of(path).parent_path());
-  if ((!folder.empty() && !os::make_folders(folder, error)) || !os::write_file(path, window_settings_text(settings), error)) {
+  if ((!folder.empty() && !os::make_folders(folder, error)) ||
+      !os::write_file(path, window_settings_text(settings), error)) {
     problem = "cannot keep the window's settings in " + safe_text::printable(path) + ": " + error;
     return false;
   }

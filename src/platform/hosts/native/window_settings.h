@@ -28,6 +28,7 @@ std::string window_settings_text(const WindowSettings& settings);
 // read or is damaged, none, with the line that says so in problem ("the settings PATH ...").
 WindowSettings read_window_settings(const std::string& path, std::string& problem);
 // Writes the file, its folder made when missing. False with the line that says why.
-bool write_window_settings(const std::string& path, const WindowSettings& settings, std::string& problem);
+bool write_window_settings(const std::string& path, const WindowSettings& settings,
+                           std::string& problem);
 
 }  // namespace machine

@@ -43,12 +43,15 @@ std::optional<Place> parse_place(std::string_view text) {
   return Place{numbers[0], numbers[1], numbers[2]};
 }
 
-std::vector<std::string> place_key_names(const Place& place, const std::vector<int>& section_counts) {
+std::vector<std::string> place_key_names(const Place& place,
+                                         const std::vector<int>& section_counts) {
   // The section keys are the digits 1 to 7.
-  if (place.section < 1 || place.section > static_cast<int>(section_counts.size()) || place.section > 9)
+  if (place.section < 1 || place.section > static_cast<int>(section_counts.size()) ||
+      place.section > 9)
     return {};
   const int count = section_counts[static_cast<std::size_t>(place.section - 1)];
-  if (place.article < 0 || place.article > count || (place.article == 0 && place.line != 0)) return {};
+  if (place.article < 0 || place.article > count || (place.article == 0 && place.line != 0))
+    return {};
   std::vector<std::string> names{std::to_string(place.section)};
   if (place.article == 0) return names;
   if (count > 1) {

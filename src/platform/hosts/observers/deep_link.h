@@ -29,7 +29,8 @@ std::optional<Place> parse_place(std::string_view text);
 // Down until that line is in view. Names as the input scripts write them; none when the table
 // lacks the place. Whether an article has the line is the article's business: the scroll keys
 // stop at its end, as they do for a person.
-std::vector<std::string> place_key_names(const Place& place, const std::vector<int>& section_counts);
+std::vector<std::string> place_key_names(const Place& place,
+                                         const std::vector<int>& section_counts);
 
 // The keys that bring line L of the open article whole into the article area from view offset v
 // (view_offset_watch.h) with the fewest moves: none when it is whole there; PgUp and Up until it

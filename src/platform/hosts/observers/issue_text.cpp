@@ -32,7 +32,8 @@ void append_json_string(std::string& out, std::string_view text) {
 
 bool in_table_of_contents(int section, int article) {
   constexpr int sections = static_cast<int>(std::size(issue_article_counts));
-  return section >= 1 && section <= sections && article >= 1 && article <= issue_article_counts[section - 1];
+  return section >= 1 && section <= sections && article >= 1 &&
+         article <= issue_article_counts[section - 1];
 }
 
 void append_link_targets(std::string& out, const article_format::Article& article,
@@ -45,7 +46,8 @@ void append_link_targets(std::string& out, const article_format::Article& articl
     if (!first) out += ',';
     first = false;
     if (record.opens_article()) {
-      out += "{\"section\":" + std::to_string(record.section) + ",\"article\":" + std::to_string(record.article) + '}';
+      out += "{\"section\":" + std::to_string(record.section) +
+             ",\"article\":" + std::to_string(record.article) + '}';
     } else {
       out += "{\"picture\":";
       append_json_string(out, cp437::to_utf8(record.picture));
@@ -56,7 +58,8 @@ void append_link_targets(std::string& out, const article_format::Article& articl
 }
 
 void append_article(std::string& out, const IssueArticle& a) {
-  out += "{\"section\":" + std::to_string(a.section) + ",\"article\":" + std::to_string(a.article) + ",\"entry\":";
+  out += "{\"section\":" + std::to_string(a.section) + ",\"article\":" + std::to_string(a.article) +
+         ",\"entry\":";
   append_json_string(out, a.entry);
   const std::vector<std::string>& lines = a.text.lines;
   out += ",\"lines\":[";
@@ -97,7 +100,8 @@ std::vector<IssueArticle> read_issue_articles(std::span<const std::uint8_t> arch
   std::vector<IssueArticle> articles;
   archive_format::Directory directory;
   std::string error;
-  if (!archive_format::read_directory(archive, directory, error)) problems.push_back("the archive: " + error);
+  if (!archive_format::read_directory(archive, directory, error))
+    problems.push_back("the archive: " + error);
   int index = 0;
   for (int s = 0; s < static_cast<int>(std::size(issue_article_counts)); ++s) {
     for (int a = 0; a < issue_article_counts[s]; ++a, ++index) {

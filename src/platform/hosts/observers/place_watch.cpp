@@ -24,7 +24,8 @@ constexpr Corner question_corners[] = {
 constexpr int list_mark_x = list_mark_left + 2;
 
 std::uint8_t pixel(const Display& d, int x, int y) {
-  return d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
+  return d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) +
+                  static_cast<std::size_t>(x)];
 }
 
 }  // namespace
@@ -48,7 +49,8 @@ ReaderView reader_view(const Display& d, bool mouse_handling) {
   // The pointer (16x24) covers at most one corner of the dialog, and never all of the mark.
   int corners = 0;
   for (const Corner& c : question_corners)
-    if (pixel(d, c.frame_x, c.frame_y) == quit_frame_colour && pixel(d, c.panel_x, c.panel_y) == quit_panel_colour)
+    if (pixel(d, c.frame_x, c.frame_y) == quit_frame_colour &&
+        pixel(d, c.panel_x, c.panel_y) == quit_panel_colour)
       ++corners;
   if (corners >= 3) return ReaderView::question;
   int marked = 0;
@@ -88,7 +90,9 @@ void PlaceWatch::screen_shown(ReaderView view) {
   const bool new_list = view == ReaderView::list && (view_ != ReaderView::list || chosen_section_);
   view_ = view;
   if (!new_list) return;
-  const std::optional<int> section = chosen_section_ ? chosen_section_ : place_ ? std::optional<int>(place_->section) : std::nullopt;
+  const std::optional<int> section = chosen_section_ ? chosen_section_
+                                     : place_        ? std::optional<int>(place_->section)
+                                                     : std::nullopt;
   chosen_section_.reset();
   if (section) reach(Place{*section, 0, 0});
 }

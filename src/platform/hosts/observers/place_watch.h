@@ -27,7 +27,9 @@ const char* view_name(ReaderView view);
 // browser screen's list mark and quit dialog (which the pointer can hide only in part).
 ReaderView reader_view(const Display& display, bool mouse_handling);
 // The browser screen, where a place of the issue is shown and the keys of an address work.
-inline bool in_browser(ReaderView view) { return view == ReaderView::article || view == ReaderView::list; }
+inline bool in_browser(ReaderView view) {
+  return view == ReaderView::article || view == ReaderView::list;
+}
 
 class PlaceWatch {
  public:

@@ -46,7 +46,7 @@ class ViewOffsetWatch : public DrawingWatch {
   bool known_ = false;
   int offset_ = 0;
   int range_ = 0;
-  std::optional<int> jump_remainder_;     // a jump's v mod 15, until its marker
+  std::optional<int> jump_remainder_;           // a jump's v mod 15, until its marker
   std::optional<int> line_start_since_scroll_;  // y of the last line drawn since the last scroll
 };
 

@@ -64,7 +64,9 @@ class AudioPull {
 
  private:
   static constexpr std::int64_t chunk = 4096;
-  std::int64_t due(double t) const { return static_cast<std::int64_t>(std::floor((t - start_) * format_.rate)); }
+  std::int64_t due(double t) const {
+    return static_cast<std::int64_t>(std::floor((t - start_) * format_.rate));
+  }
 
   bool on_ = false;
   AudioFormat format_;

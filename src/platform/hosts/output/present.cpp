@@ -36,7 +36,8 @@ ColourTable colour_table(const Display& display) {
   return table;
 }
 
-void through_table_plain(const ColourTable& table, const std::uint8_t* in, std::uint32_t* out, std::size_t count) {
+void through_table_plain(const ColourTable& table, const std::uint8_t* in, std::uint32_t* out,
+                         std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = table.rgb[in[i]];
 }
 
@@ -53,13 +54,15 @@ QUINTRAL_VECTOR_TARGET void through_table_wide(const ColourTable& table, const s
   alignas(64) std::uint8_t order_bytes[64];
   for (int lane = 0; lane < 4; ++lane)
     for (int k = 0; k < 4; ++k)
-      for (int s = 0; s < 4; ++s) order_bytes[16 * lane + 4 * k + s] = static_cast<std::uint8_t>(16 * k + 4 * lane + s);
+      for (int s = 0; s < 4; ++s)
+        order_bytes[16 * lane + 4 * k + s] = static_cast<std::uint8_t>(16 * k + 4 * lane + s);
   const __m512i order = _mm512_load_si512(order_bytes);
   const __m512i opaque = _mm512_set1_epi8(static_cast<char>(0xFF));
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
     // (The masked form: the unmasked one leaves GCC seeing an undefined register used.)
-    const __m512i index = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_loadu_si512(in + i));
+    const __m512i index =
+        _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_loadu_si512(in + i));
     const __mmask64 upper = _mm512_movepi8_mask(index);
     __m512i component[3];
     for (int c = 0; c < 3; ++c) {
@@ -81,7 +84,8 @@ QUINTRAL_VECTOR_TARGET void through_table_wide(const ColourTable& table, const s
 #endif
 
 // count indexed pixels through the table into 0xFFRRGGBB.
-void through_table(const ColourTable& table, const std::uint8_t* in, std::uint32_t* out, std::size_t count) {
+void through_table(const ColourTable& table, const std::uint8_t* in, std::uint32_t* out,
+                   std::size_t count) {
 #ifdef QUINTRAL_VECTOR_PATHS
   if (vector_paths_used()) {
     through_table_wide(table, in, out, count);
@@ -123,15 +127,17 @@ std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t weight) {
   const std::uint32_t keep = 256 - weight;
   const std::uint32_t red_blue =
       (((p & 0xFF00FFu) * keep + (q & 0xFF00FFu) * weight + 0x800080u) >> 8) & 0xFF00FFu;
-  const std::uint32_t green = (((p & 0xFF00u) * keep + (q & 0xFF00u) * weight + 0x8000u) >> 8) & 0xFF00u;
+  const std::uint32_t green =
+      (((p & 0xFF00u) * keep + (q & 0xFF00u) * weight + 0x8000u) >> 8) & 0xFF00u;
   return 0xFF000000u | red_blue | green;
 }
 
 // Row out[0..count) of p[x] and q[x] mixed, q's share weights[x] / 256 (one weight for the whole
 // row when weights is null: weight).
-void mix_row_plain(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights, std::uint32_t weight,
-                   std::uint32_t* out, int count) {
-  for (int x = 0; x < count; ++x) out[x] = mix(p[x], q[x], weights != nullptr ? weights[x] : weight);
+void mix_row_plain(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights,
+                   std::uint32_t weight, std::uint32_t* out, int count) {
+  for (int x = 0; x < count; ++x)
+    out[x] = mix(p[x], q[x], weights != nullptr ? weights[x] : weight);
 }
 
 #ifdef QUINTRAL_VECTOR_PATHS
@@ -148,33 +154,38 @@ QUINTRAL_VECTOR_TARGET inline __m512i mix16(__m512i pp, __m512i qq, __m512i ww) 
     const __m512i p16 = h == 0 ? _mm512_unpacklo_epi8(pp, zero) : _mm512_unpackhi_epi8(pp, zero);
     const __m512i q16 = h == 0 ? _mm512_unpacklo_epi8(qq, zero) : _mm512_unpackhi_epi8(qq, zero);
     const __m512i w16 = h == 0 ? _mm512_unpacklo_epi8(ww, zero) : _mm512_unpackhi_epi8(ww, zero);
-    const __m512i sum = _mm512_add_epi16(
-        _mm512_add_epi16(_mm512_mullo_epi16(p16, _mm512_sub_epi16(full, w16)), _mm512_mullo_epi16(q16, w16)), half);
+    const __m512i sum =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(p16, _mm512_sub_epi16(full, w16)),
+                                          _mm512_mullo_epi16(q16, w16)),
+                         half);
     mixed[h] = _mm512_srli_epi16(sum, 8);
   }
   return _mm512_packus_epi16(mixed[0], mixed[1]);
 }
 
 // mix_row_plain, 16 pixels a step.
-QUINTRAL_VECTOR_TARGET void mix_row_wide(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights,
-                                         std::uint32_t weight, std::uint32_t* out, int count) {
+QUINTRAL_VECTOR_TARGET void mix_row_wide(const std::uint32_t* p, const std::uint32_t* q,
+                                         const std::uint32_t* weights, std::uint32_t weight,
+                                         std::uint32_t* out, int count) {
   const __m512i spread = _mm512_set1_epi32(0x01010101);
   const __m512i row_weight = _mm512_set1_epi32(static_cast<int>(weight * 0x01010101u));
   int x = 0;
   for (; x + 16 <= count; x += 16) {
-    const __m512i ww =
-        weights != nullptr ? _mm512_mullo_epi32(_mm512_loadu_si512(weights + x), spread) : row_weight;
+    const __m512i ww = weights != nullptr
+                           ? _mm512_mullo_epi32(_mm512_loadu_si512(weights + x), spread)
+                           : row_weight;
     _mm512_storeu_si512(out + x, mix16(_mm512_loadu_si512(p + x), _mm512_loadu_si512(q + x), ww));
   }
-  mix_row_plain(p + x, q + x, weights != nullptr ? weights + x : nullptr, weight, out + x, count - x);
+  mix_row_plain(p + x, q + x, weights != nullptr ? weights + x : nullptr, weight, out + x,
+                count - x);
 }
 #endif
 
 #ifdef QUINTRAL_VECTOR_PATHS
 // An output row: row a, or rows a and b mixed (b's share weight / 256), 16 pixels a step, stored
 // past the caches when the row starts on a 64-byte boundary (stores_done then orders them).
-QUINTRAL_VECTOR_TARGET void mix_rows_out_wide(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
-                                              std::uint32_t* out, int count) {
+QUINTRAL_VECTOR_TARGET void mix_rows_out_wide(const std::uint32_t* a, const std::uint32_t* b,
+                                              std::uint32_t weight, std::uint32_t* out, int count) {
   if (reinterpret_cast<std::uintptr_t>(out) % 64 != 0) {
     if (weight == 0) std::copy_n(a, count, out);
     else mix_row_wide(a, b, nullptr, weight, out, count);
@@ -183,7 +194,8 @@ QUINTRAL_VECTOR_TARGET void mix_rows_out_wide(const std::uint32_t* a, const std:
   const __m512i ww = _mm512_set1_epi32(static_cast<int>(weight * 0x01010101u));
   int x = 0;
   if (weight == 0) {
-    for (; x + 16 <= count; x += 16) _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), _mm512_loadu_si512(a + x));
+    for (; x + 16 <= count; x += 16)
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), _mm512_loadu_si512(a + x));
     std::copy_n(a + x, count - x, out + x);
     return;
   }
@@ -197,7 +209,8 @@ QUINTRAL_VECTOR_TARGET void stores_done() { _mm_sfence(); }
 #endif
 
 // A source row scaled across: output pixel x mixes in[a] and in[b] of its tap.
-void scale_across_plain(const std::vector<Tap>& columns, const std::uint32_t* in, std::uint32_t* out) {
+void scale_across_plain(const std::vector<Tap>& columns, const std::uint32_t* in,
+                        std::uint32_t* out) {
   for (std::size_t x = 0; x < columns.size(); ++x) {
     const Tap& t = columns[x];
     out[x] = mix(in[static_cast<std::size_t>(t.a)], in[static_cast<std::size_t>(t.b)], t.weight);
@@ -235,8 +248,9 @@ WideColumns wide_columns(const std::vector<Tap>& columns, int source_width) {
   return w;
 }
 
-QUINTRAL_VECTOR_TARGET void scale_across_wide(const std::vector<Tap>& columns, const WideColumns& wide,
-                                              const std::uint32_t* in, std::uint32_t* out) {
+QUINTRAL_VECTOR_TARGET void scale_across_wide(const std::vector<Tap>& columns,
+                                              const WideColumns& wide, const std::uint32_t* in,
+                                              std::uint32_t* out) {
   for (std::size_t k = 0; k < wide.first.size(); ++k) {
     std::uint32_t* to = out + 16 * k;
     if (wide.first[k] < 0) {
@@ -248,8 +262,10 @@ QUINTRAL_VECTOR_TARGET void scale_across_wide(const std::vector<Tap>& columns, c
     }
     const __m512i pixels = _mm512_loadu_si512(in + wide.first[k]);
     // (The masked form: the unmasked one leaves GCC seeing an undefined register used.)
-    const __m512i left = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(wide.a.data() + 16 * k), pixels);
-    const __m512i right = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(wide.b.data() + 16 * k), pixels);
+    const __m512i left =
+        _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(wide.a.data() + 16 * k), pixels);
+    const __m512i right =
+        _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(wide.b.data() + 16 * k), pixels);
     _mm512_storeu_si512(to, mix16(left, right, _mm512_loadu_si512(wide.weights.data() + 16 * k)));
   }
   for (std::size_t x = 16 * wide.first.size(); x < columns.size(); ++x) {
@@ -259,8 +275,8 @@ QUINTRAL_VECTOR_TARGET void scale_across_wide(const std::vector<Tap>& columns, c
 }
 #endif
 
-void mix_row(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights, std::uint32_t weight,
-             std::uint32_t* out, int count) {
+void mix_row(const std::uint32_t* p, const std::uint32_t* q, const std::uint32_t* weights,
+             std::uint32_t weight, std::uint32_t* out, int count) {
 #ifdef QUINTRAL_VECTOR_PATHS
   if (vector_paths_used()) {
     mix_row_wide(p, q, weights, weight, out, count);
@@ -300,8 +316,8 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
 #endif
   };
   thread_local Layout layout;
-  if (layout.source_width != source_width || layout.source_height != source_height || layout.width != width ||
-      layout.height != height) {
+  if (layout.source_width != source_width || layout.source_height != source_height ||
+      layout.width != width || layout.height != height) {
     layout = Layout{};
     layout.source_width = source_width;
     layout.source_height = source_height;
@@ -322,8 +338,9 @@ void scale_rows(int source_width, int source_height, SourceRow source_row, std::
 #endif
   // Source rows scaled across, each kept while the next output rows use it again. The two rows
   // an output row blends are neighbours, so a slot by the row's parity keeps both.
-  std::vector<std::uint32_t> across[2] = {std::vector<std::uint32_t>(static_cast<std::size_t>(width)),
-                                          std::vector<std::uint32_t>(static_cast<std::size_t>(width))};
+  std::vector<std::uint32_t> across[2] = {
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width)),
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width))};
   int across_row[2] = {-1, -1};
   auto scaled_row = [&](int row) -> const std::uint32_t* {
     const int slot = row % 2;

@@ -39,14 +39,16 @@ std::string page_key_string(const PageKey& key) {
   const bool typed_ascii = key.key.size() == 1 && key.key[0] >= 0x20 && key.key[0] < 0x7F;
   switch (k->kind) {
     // A layout without Latin letters there: the US letter of the physical key, Shift its case.
-    case PcKey::Kind::letter: return typed_ascii ? key.key : std::string(1, key.shift ? k->shifted : k->normal);
+    case PcKey::Kind::letter:
+      return typed_ascii ? key.key : std::string(1, key.shift ? k->shifted : k->normal);
     // The top row gives its digits unshifted on every layout (some type other characters there).
     case PcKey::Kind::digit:
       if (!key.shift) return std::string(1, k->normal);
       [[fallthrough]];
     // The others give what they typed, and by their place what they typed outside ASCII (a dead
     // key, a letter with an accent, which the reader has no use for).
-    case PcKey::Kind::character: return typed_ascii ? key.key : std::string(1, key.shift ? k->shifted : k->normal);
+    case PcKey::Kind::character:
+      return typed_ascii ? key.key : std::string(1, key.shift ? k->shifted : k->normal);
     // Keys of a fixed meaning (Space, Enter, Esc, Backspace, Tab, the keypad's) go by their place.
     case PcKey::Kind::placed: return std::string(1, k->normal);
     case PcKey::Kind::named: return key_string_for_name(k->name);
@@ -65,8 +67,8 @@ bool reader_uses_key(std::string_view key_string) {
            c == 'N' || c == '-' || c == '+' || c == ' ' || c == '\r' || c == '\x1b';
   }
   static const std::string extended[] = {
-      key_string_for_name("F1"), key_string_for_name("F2"),   key_string_for_name("F3"),
-      key_string_for_name("F10"), key_string_for_name("Up"),  key_string_for_name("Down"),
+      key_string_for_name("F1"),   key_string_for_name("F2"),   key_string_for_name("F3"),
+      key_string_for_name("F10"),  key_string_for_name("Up"),   key_string_for_name("Down"),
       key_string_for_name("PgUp"), key_string_for_name("PgDn"),
   };
   return std::find(std::begin(extended), std::end(extended), key_string) != std::end(extended);
@@ -148,7 +150,8 @@ void PageInput::mouse_button(int page_button, bool down, double x, double y, dou
   push_button(button, down);
 }
 
-bool PageInput::wheel(double delta, WheelUnit unit, double x, double y, double width, double height) {
+bool PageInput::wheel(double delta, WheelUnit unit, double x, double y, double width,
+                      double height) {
   if (!on_article_area(to_logical(y, height, logical_h)) || x < 0 || x >= width) return false;
   switch (unit) {
     case WheelUnit::pixels: wheel_notches_ += delta / wheel_notch_pixels; break;
@@ -202,14 +205,9 @@ bool PageInput::touch_move(long id, double x, double y, double width, double hei
       touch_ = Touch::moving;
       push_move(x, y, width, height);
       return true;
-    case Touch::moving:
-      push_move(x, y, width, height);
-      return true;
-    case Touch::swiping:
-      swipe_to(y, height, t);
-      return true;
-    default:
-      return false;
+    case Touch::moving: push_move(x, y, width, height); return true;
+    case Touch::swiping: swipe_to(y, height, t); return true;
+    default: return false;
   }
 }
 
@@ -244,8 +242,10 @@ bool PageInput::touch_end(long id, double t) {
     // it lifted.
     const auto [then, row_then] = swipe_track_.front();
     const double row_now = swipe_track_.back().second;
-    const double speed = t - then > 0.0 && t - then <= 0.15 ? (row_then - row_now) / (t - then) : 0.0;
-    if (std::abs(speed) >= flick_speed) swipe_keys_.push_back(key_string_for_name(speed > 0 ? "PgDn" : "PgUp"));
+    const double speed =
+        t - then > 0.0 && t - then <= 0.15 ? (row_then - row_now) / (t - then) : 0.0;
+    if (std::abs(speed) >= flick_speed)
+      swipe_keys_.push_back(key_string_for_name(speed > 0 ? "PgDn" : "PgUp"));
   }
   touch_ = Touch::none;
   return true;
@@ -318,7 +318,8 @@ bool PageInput::has_pending() const { return !queue_.empty() || swipe_step_due()
 
 // One key of the swipe at a time: the next once the program has found the buffer empty.
 bool PageInput::swipe_step_due() const {
-  return !swipe_keys_.empty() && (reads_at_swipe_key_ < 0 || empty_key_reads() != reads_at_swipe_key_);
+  return !swipe_keys_.empty() &&
+         (reads_at_swipe_key_ < 0 || empty_key_reads() != reads_at_swipe_key_);
 }
 
 void PageInput::deliver_swipe_step() {

@@ -126,7 +126,7 @@ class PageInput {
     int x = 0, y = 0;  // move: the logical 640x480 picture's pixel
     int button = 0;    // button: 1 left, 2 right
     bool down = false;
-    int notches = 0;   // wheel
+    int notches = 0;  // wheel
     static Event of_key(Kind kind, std::string text) {
       Event e;
       e.kind = kind;

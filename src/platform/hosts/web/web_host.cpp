@@ -191,8 +191,8 @@ class WebHost : public Host {
         frame_to_rgb(patch, patch_rgba_.data());
         for (std::uint32_t& v : patch_rgba_) v = canvas_order(v);
         qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height,
-                reinterpret_cast<const std::uint8_t*>(patch_rgba_.data()), box.left, box.top, box.width,
-                box.height);
+                reinterpret_cast<const std::uint8_t*>(patch_rgba_.data()), box.left, box.top,
+                box.width, box.height);
       } else {
         qh_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), display.width, display.height,
                 nullptr, 0, 0, 0, 0);
@@ -255,9 +255,11 @@ class WebHost : public Host {
   // taken (the page then follows the line's address).
   bool show_line(int line) {
     const std::optional<int> offset = view_offset_.offset();
-    if (watch_.view() != ReaderView::article || !offset || typing_for_reader() || pending_follow_) return false;
+    if (watch_.view() != ReaderView::article || !offset || typing_for_reader() || pending_follow_)
+      return false;
     std::vector<std::string> keys;
-    for (const std::string& name : line_key_names(*offset, line)) keys.push_back(key_string_for_name(name));
+    for (const std::string& name : line_key_names(*offset, line))
+      keys.push_back(key_string_for_name(name));
     if (keys.empty()) return true;
     type_for_reader(std::move(keys));
     qh_input_arrived();
@@ -303,13 +305,15 @@ class WebHost : public Host {
       std::vector<std::uint8_t> bytes;
       if (std::FILE* file = std::fopen(issue_file, "rb")) {
         std::uint8_t piece[65536];
-        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) bytes.insert(bytes.end(), piece, piece + got);
+        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+          bytes.insert(bytes.end(), piece, piece + got);
         std::fclose(file);
       }
       std::vector<std::string> problems;
       article_line_counts_.emplace();
       for (const IssueArticle& article : read_issue_articles(bytes, problems))
-        article_line_counts_->emplace(archive_format::lookup_key(article.entry), static_cast<int>(article.text.lines.size()));
+        article_line_counts_->emplace(archive_format::lookup_key(article.entry),
+                                      static_cast<int>(article.text.lines.size()));
     }
     const auto found = article_line_counts_->find(archive_format::lookup_key(name));
     if (found == article_line_counts_->end()) return std::nullopt;
@@ -321,7 +325,9 @@ class WebHost : public Host {
   // (32 to 48) in the rows that the viewer's click maps to it (offset / 15 + (y - 125) / 15).
   void click_pending_link() {
     const std::optional<int> offset = view_offset_.offset();
-    if (!pending_link_click_ || typing_for_reader() || watch_.view() != ReaderView::article || !offset) return;
+    if (!pending_link_click_ || typing_for_reader() || watch_.view() != ReaderView::article ||
+        !offset)
+      return;
     const int line = *pending_link_click_;
     // The last key may be taken but not yet acted on.
     if (!line_key_names(*offset, line).empty()) return;
@@ -330,7 +336,9 @@ class WebHost : public Host {
     for (int y = article_area_top; y < article_area_bottom; ++y) {
       if (*offset / line_pitch + (y - click_line_origin) / line_pitch != line) continue;
       for (int x = 0; x < d.width; ++x) {
-        const std::uint8_t colour = d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x)];
+        const std::uint8_t colour =
+            d.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) +
+                     static_cast<std::size_t>(x)];
         if (colour < link_colour_first || colour > link_colour_last) continue;
         const double px = x + 0.5, py = y + 0.5, w = d.width, h = d.height;
         input_.mouse_moved(px, py, w, h);
@@ -385,7 +393,8 @@ class WebHost : public Host {
       null_audio_.start(format_, now());
       return;
     }
-    null_audio_.mix_until(now(), [](const std::int16_t*, int) {}, 2.0);
+    null_audio_.mix_until(
+        now(), [](const std::int16_t*, int) {}, 2.0);
   }
 
   void row_signals(bool on) {
@@ -405,7 +414,8 @@ class WebHost : public Host {
     if (view != watch_.view()) qh_view(view_name(view));
     watch_.screen_shown(view);
     report_reached();
-    const std::optional<int> offset = view == ReaderView::article ? view_offset_.offset() : std::nullopt;
+    const std::optional<int> offset =
+        view == ReaderView::article ? view_offset_.offset() : std::nullopt;
     if (offset && offset != reported_offset_) qh_view_offset(*offset);
     reported_offset_ = offset;
     if (pending_follow_ && !waits_for_browser(view)) type_pending_follow();
@@ -446,8 +456,8 @@ class WebHost : public Host {
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
     WebHost& host = *static_cast<WebHost*>(self);
     const PageKey key = page_key_of(*e);
-    const KeyUse use = type == EMSCRIPTEN_EVENT_KEYDOWN ? host.input_.key_down(key)
-                                                        : host.input_.key_up(key);
+    const KeyUse use =
+        type == EMSCRIPTEN_EVENT_KEYDOWN ? host.input_.key_down(key) : host.input_.key_up(key);
     // The full-screen switch needs the key's own event: browsers allow it only there.
     if (use == KeyUse::host && type == EMSCRIPTEN_EVENT_KEYDOWN && !key.repeat)
       qh_toggle_fullscreen();
@@ -467,17 +477,14 @@ class WebHost : public Host {
     const double x = static_cast<double>(e->clientX) - box.left;
     const double y = static_cast<double>(e->clientY) - box.top;
     switch (type) {
-      case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        host.input_.mouse_moved(x, y, box.width, box.height);
-        break;
+      case EMSCRIPTEN_EVENT_MOUSEMOVE: host.input_.mouse_moved(x, y, box.width, box.height); break;
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
         host.input_.mouse_button(e->button, true, x, y, box.width, box.height);
         break;
       case EMSCRIPTEN_EVENT_MOUSEUP:
         host.input_.mouse_button(e->button, false, x, y, box.width, box.height);
         break;
-      default:
-        return EM_FALSE;
+      default: return EM_FALSE;
     }
     if (host.input_.has_pending()) qh_input_arrived();
     // The page keeps its own actions: a press on the canvas gives it the focus.
@@ -515,9 +522,7 @@ class WebHost : public Host {
         case EMSCRIPTEN_EVENT_TOUCHEND:
           readers = host.input_.touch_end(p.identifier, t) || readers;
           break;
-        default:
-          host.input_.touch_cancel(p.identifier);
-          break;
+        default: host.input_.touch_cancel(p.identifier); break;
       }
     }
     qh_input_arrived();
@@ -540,10 +545,10 @@ class WebHost : public Host {
   std::optional<std::map<std::string, int>> article_line_counts_;  // by the entries' lookup keys
   std::optional<Place> pending_follow_;
   std::optional<int> typed_section_;
-  bool following_ = false;                    // keys of an address typed, not all taken yet
+  bool following_ = false;  // keys of an address typed, not all taken yet
   std::optional<long long> reads_after_typing_;
   std::optional<Place> unreported_;
-  std::vector<std::uint32_t> rgba_;  // the frame as the canvas takes it
+  std::vector<std::uint32_t> rgba_;        // the frame as the canvas takes it
   std::vector<std::uint32_t> patch_rgba_;  // the pointer's box without it, likewise
   bool pointer_drawn_ = true;
   bool audio_on_ = false;
@@ -569,7 +574,8 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* quintral_render_audio(int frames) {
   static std::vector<std::int16_t> samples;
   samples.assign(static_cast<std::size_t>(std::max(frames, 0)) * 2, 0);
   machine::render_audio(samples.data(), frames);
-  if (machine::take_music_row_moved() && machine::polled_lately(machine::Poll::music)) qh_input_arrived();
+  if (machine::take_music_row_moved() && machine::polled_lately(machine::Poll::music))
+    qh_input_arrived();
   return samples.data();
 }
 
@@ -581,7 +587,8 @@ EMSCRIPTEN_KEEPALIVE const char* quintral_place_of(const char* fragment) {
   auto place = machine::parse_place(fragment);
   const std::vector<int> counts = machine::issue_section_counts();
   if (place && !machine::place_key_names(*place, counts).empty()) {
-    if (place->article == 0 && counts[static_cast<std::size_t>(place->section - 1)] == 1) place->article = 1;
+    if (place->article == 0 && counts[static_cast<std::size_t>(place->section - 1)] == 1)
+      place->article = 1;
     text = machine::place_text(*place);
   }
   return text.c_str();
@@ -610,7 +617,8 @@ EMSCRIPTEN_KEEPALIVE void quintral_screen_key(const char* code, const char* key,
 // stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* quintral_issue_text(const std::uint8_t* archive, int size) {
   static std::string text;
-  text = machine::issue_text_json(std::span<const std::uint8_t>(archive, static_cast<std::size_t>(std::max(size, 0))));
+  text = machine::issue_text_json(
+      std::span<const std::uint8_t>(archive, static_cast<std::size_t>(std::max(size, 0))));
   return text.c_str();
 }
 

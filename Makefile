@@ -26,6 +26,7 @@ run: build
 
 test: override ISSUE = content
 test: build build-asan build-fuzz web windows
+	@scripts/check-format.sh
 	@scripts/install-deps.sh --browser || echo "Chromium could not be installed: the web page's test is skipped"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)

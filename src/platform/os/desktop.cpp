@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string_view>
+
+#include "platform/os/input_file.h"
 
 namespace os {
 namespace {
@@ -55,19 +56,42 @@ std::string config_home() {
   return home().empty() ? std::string() : home() + "/.config";
 }
 
+namespace {
+
+// The text of xdg-user-dirs' file, read as the reader reads its inputs (a plain file only, at
+// most 64 KiB: the file is a few lines); empty when there is none or it cannot be read.
+std::string user_dirs_text(const std::string& path) {
+  InputFile file;
+  std::string error;
+  if (!file.open(path, error) || file.size() > 65536) return {};
+  std::string text(static_cast<std::size_t>(file.size()), '\0');
+  if (!file.read_at(0, text.data(), text.size(), error)) return {};
+  return text;
+}
+
+// The folder that the file's XDG_PICTURES_DIR line names; empty when none does.
+std::string pictures_dir_of(std::string_view text) {
+  std::string found;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    const std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line[start] == '#') continue;
+    const std::size_t end = line.find_last_not_of(" \t\r");
+    const std::string_view entry = line.substr(start, end - start + 1);
+    constexpr std::string_view key = "XDG_PICTURES_DIR=";
+    // The last line that sets it counts, as when the shell reads the file.
+    if (entry.substr(0, key.size()) == key) found = user_dir_value(entry.substr(key.size()));
+  }
+  return found;
+}
+
+}  // namespace
+
 std::string pictures_folder() {
   if (const std::string config = config_home(); !config.empty()) {
-    std::ifstream dirs(config + "/user-dirs.dirs");
-    std::string found;
-    for (std::string line; std::getline(dirs, line);) {
-      const std::size_t start = line.find_first_not_of(" \t");
-      if (start == std::string::npos || line[start] == '#') continue;
-      const std::size_t end = line.find_last_not_of(" \t\r");
-      const std::string_view entry = std::string_view(line).substr(start, end - start + 1);
-      constexpr std::string_view key = "XDG_PICTURES_DIR=";
-      // The last line that sets it counts, as when the shell reads the file.
-      if (entry.substr(0, key.size()) == key) found = user_dir_value(entry.substr(key.size()));
-    }
+    const std::string found = pictures_dir_of(user_dirs_text(config + "/user-dirs.dirs"));
     if (!found.empty()) return found;
   }
   return home().empty() ? std::string() : home() + "/Pictures";

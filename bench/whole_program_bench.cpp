@@ -590,6 +590,9 @@ void scrolling_figure(const Paths& paths, std::vector<Figure>& figures) {
   for (int i = 0; i < 2; ++i) {
     std::vector<std::string> environment = x.reader_environment();
     environment.push_back("QUINTRAL_SCENE_SCROLL=" + std::to_string(i == 0 ? short_run : long_run));
+    // The window keeps how it ended for the next start: these full-screen runs keep it apart, so
+    // that the windows of the figures after them open as windows.
+    environment.push_back("XDG_CONFIG_HOME=" + dir + "/config");
     Background scene({paths.scene, "--fullscreen"}, dir, environment, dir + "/out.txt",
                      dir + "/err.txt");
     const WindowId w = client.wait_for_window(scene, 20);
@@ -638,6 +641,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  // The window keeps its size, place and full screen for the next start ($XDG_CONFIG_HOME): the
+  // bench's runs keep theirs in a folder of their own, fresh each time, so that the person's
+  // settings do not decide how its windows open.
+  const std::string config = paths.scratch + "/config";
+  fs::remove_all(config);
+  fs::create_directories(config);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
   std::vector<Figure> figures;
   std::printf("The headless tour (%s)...\n", tour.c_str());

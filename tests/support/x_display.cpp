@@ -152,18 +152,33 @@ WindowManager::WindowManager(const VirtualX& x, double seconds) {
     why_ = "openbox is not installed (scripts/install-deps.sh installs it)";
     return;
   }
-  process_ = std::make_unique<Background>(std::vector<std::string>{"openbox", "--sm-disable"}, "/",
-                                          x.client_environment(), "/dev/null", "/dev/null");
   XClient client(x.display());
-  const auto start = Clock::now();
-  while (client.ok() && process_->running() && !client.window_manager_running() &&
-         seconds_since(start) < seconds)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!client.ok()) why_ = "cannot connect to " + x.display();
-  else if (!process_->running()) why_ = "openbox ended at once";
-  else if (!client.window_manager_running())
-    why_ = "openbox did not take the screen within " + std::to_string(static_cast<int>(seconds)) +
-           " s";
+  if (!client.ok()) {
+    why_ = "cannot connect to " + x.display();
+    return;
+  }
+  // On a busy machine openbox can announce itself on the screen and then never show a window it
+  // is asked to show (seen with every core busy): such a start is ended and openbox started again.
+  for (int start_number = 0; start_number < 3; ++start_number) {
+    process_.reset();
+    process_ = std::make_unique<Background>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                            "/", x.client_environment(), "/dev/null", "/dev/null");
+    const auto start = Clock::now();
+    while (process_->running() && !client.window_manager_running() &&
+           seconds_since(start) < seconds)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!process_->running()) why_ = "openbox ended at once";
+    else if (!client.window_manager_running())
+      why_ = "openbox did not take the screen within " + std::to_string(static_cast<int>(seconds)) +
+             " s";
+    else if (!client.window_manager_maps_windows(seconds / 2))
+      why_ = "openbox did not show a window within " +
+             std::to_string(static_cast<int>(seconds / 2)) + " s, three times";
+    else {
+      why_.clear();
+      return;
+    }
+  }
 }
 
 WindowManager::~WindowManager() = default;
@@ -267,6 +282,30 @@ bool XClient::window_manager_running() {
   const bool running = data != nullptr && count == 1;
   if (data != nullptr) XFree(data);
   return running;
+}
+
+bool XClient::window_manager_maps_windows(double seconds) {
+  const ::Window root = DefaultRootWindow(display_);
+  const ::Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+  XMapWindow(display_, probe);
+  XSync(display_, False);
+  bool framed = false;
+  const auto start = Clock::now();
+  while (!framed && seconds_since(start) < seconds) {
+    ::Window found_root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XWindowAttributes a{};
+    if (XQueryTree(display_, probe, &found_root, &parent, &children, &count) != 0) {
+      if (children != nullptr) XFree(children);
+      framed = parent != root && XGetWindowAttributes(display_, probe, &a) != 0 &&
+               a.map_state == IsViewable;
+    }
+    if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return framed;
 }
 
 void XClient::focus(WindowId w) {

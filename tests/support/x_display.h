@@ -121,6 +121,10 @@ class XClient {
   std::vector<unsigned long> icon(WindowId w);
   // True once a window manager has announced itself on the screen.
   bool window_manager_running();
+  // True once the window manager frames and shows a window that asks to be shown (a small one of
+  // this client's, made and destroyed for it) within the seconds given: it has announced itself
+  // some time before it takes windows (openbox on a busy machine).
+  bool window_manager_maps_windows(double seconds);
 
   void focus(WindowId w);
   // A key by its X name ("space", "Return", "3", "y"): down or up, or both (tap).

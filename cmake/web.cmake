@@ -132,7 +132,8 @@ add_custom_command(
           -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS quintral ${site}/quintra2.dat ${page_sources}/quintral.html ${page_sources}/service_worker.js
           ${CMAKE_BINARY_DIR}/contents.html ${site}/contents.js ${page_files} ${site}/cover.png
-          ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake ${issue_words}
+          ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake ${CMAKE_SOURCE_DIR}/cmake/compressed_copies.cmake
+          ${issue_words}
   COMMENT "Compressing the page's large files and writing quintral.html and its service worker")
 add_custom_target(web_page ALL DEPENDS ${site}/contents.js ${page_files} ${site}/quintra2.dat
                                        ${site}/cover.png ${site}/quintral.html)

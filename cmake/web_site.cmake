@@ -1,7 +1,7 @@
 # The web page's last step, once the program is linked: a gzip -9 copy and a brotli copy beside
-# each large file (quintral.wasm, quintral.js, quintra2.dat), for servers that serve either as it
-# stands; quintral.html from its source with the size of the
-# download, whole and compressed, where it says @PAGE_DOWNLOAD_...@, its contents as links
+# each large file (quintral.wasm, quintral.js, quintra2.dat; cmake/compressed_copies.cmake);
+# quintral.html from its source with the size of the download, whole and compressed, where it
+# says @PAGE_DOWNLOAD_...@, its contents as links
 # (@PAGE_CONTENTS@, from CONTENTS) and, when SITE_URL is given, its links to itself (canonical,
 # og:url, an absolute og:image); the service worker from its source with the build's version and
 # the page's files; and, with SITE_URL, robots.txt and sitemap.xml. The issue's words stand where
@@ -10,22 +10,12 @@
 #         -DCONTENTS=.../contents.html -DSITE_URL=... -DVERSION=... -DWORDS=.../issue_words.cmake
 #         -P web_site.cmake
 # The size of the download is told compressed with gzip, which every server can give.
-find_program(BROTLI brotli)
-if(NOT BROTLI)
-  message(FATAL_ERROR "brotli is missing (scripts/install-deps.sh --web installs it)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/compressed_copies.cmake)
 set(whole 0)
 set(packed 0)
 set(fetched 0)
 foreach(name quintral.wasm quintral.js quintra2.dat)
-  execute_process(COMMAND gzip -9 -n -c ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.gz RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "gzip could not compress ${SITE}/${name}")
-  endif()
-  execute_process(COMMAND ${BROTLI} -q 11 -c ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.br RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "brotli could not compress ${SITE}/${name}")
-  endif()
+  write_compressed_copies(${SITE}/${name})
   file(SIZE ${SITE}/${name} size)
   file(SIZE ${SITE}/${name}.gz size_gz)
   math(EXPR whole "${whole} + ${size}")

@@ -19,4 +19,8 @@ std::string printable(std::string_view text);
 // that the quoted text shows the name's bytes exactly.
 std::string quoted(std::string_view name);
 
+// Text as HTML text: '&', '<', '>' and '"' as their entities, so that it can stand in an
+// element or a quoted attribute of the page and the plain pages; every other byte as it is.
+std::string html(std::string_view text);
+
 }  // namespace safe_text

@@ -14,13 +14,16 @@
 #include "platform/dos.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
+#include "support/dos_calls.h"
 #include "support/files.h"
 #include "support/virtual_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::failure_of;
 using testing_support::file_text;
+using testing_support::get;
 using testing_support::names_in;
 
 // A fresh current directory inside a fresh parent, so that a test can see whether anything was
@@ -49,24 +52,6 @@ class DosFiles : public testing::Test {
   fs::path original_;
   fs::path parent_;
 };
-
-// The run time's failure of an operation, with the text it ends the run with.
-template <typename Operation>
-std::string failure_of(Operation operation) {
-  try {
-    operation();
-  } catch (const machine::RunTimeFailure& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
-
-std::string get(std::int16_t number, std::int32_t position, std::int32_t count) {
-  std::string bytes(static_cast<std::size_t>(count > 0 ? count : 0), '?');
-  const std::int32_t got = dos_get(number, position, bytes.data(), count);
-  bytes.resize(static_cast<std::size_t>(got));
-  return bytes;
-}
 
 TEST_F(DosFiles, PositionsAreOneBasedAndReadingPastTheEndGivesNothing) {
   dos_open(1, "work.bin", DosOpenMode::output);

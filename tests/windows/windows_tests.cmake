@@ -25,16 +25,25 @@ target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 include(GoogleTest)
 
+# A program of unit tests run under Wine: each of its tests a test of this build (found by running
+# it under Wine once, before the tests), or, without Wine here, the whole program one test that
+# wine-run.sh skips saying why; each test may take the seconds given.
+function(windows_unit_tests target seconds)
+  string(REGEX REPLACE "^test_" "" name ${target})
+  if(QUINTRAL_WINE)
+    gtest_discover_tests(${target} TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                         PROPERTIES LABELS windows TIMEOUT ${seconds} ENVIRONMENT_MODIFICATION DISPLAY=unset:
+                                    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  else()
+    add_test(NAME windows.${name} COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:${target}>)
+    set_tests_properties(windows.${name} PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 file(GLOB format_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/formats/*.cpp)
 add_executable(test_formats ${format_tests})
 target_link_libraries(test_formats PRIVATE quintral_formats GTest::gtest_main)
-if(QUINTRAL_WINE)
-  gtest_discover_tests(test_formats TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                       PROPERTIES LABELS windows TIMEOUT 120 ENVIRONMENT_MODIFICATION DISPLAY=unset:)
-else()
-  add_test(NAME windows.formats COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:test_formats>)
-  set_tests_properties(windows.formats PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
-endif()
+windows_unit_tests(test_formats 120)
 
 # The platform's unit tests that need no POSIX call, with the Win32 forms' own, on the virtual host
 # of the tests and their scratch folders (tests/support), in the build folder as the native ones.
@@ -49,14 +58,7 @@ target_include_directories(test_platform PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMA
 target_link_libraries(test_platform PRIVATE quintral_program quintral_platform PNG::PNG GTest::gtest_main)
 target_compile_definitions(test_platform PRIVATE QUINTRAL_BUILD_DIR="${CMAKE_BINARY_DIR}" QUINTRAL_BINARY="${CMAKE_BINARY_DIR}/quintral.exe"
                                                  QUINTRAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-if(QUINTRAL_WINE)
-  gtest_discover_tests(test_platform TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                       PROPERTIES LABELS windows TIMEOUT 120 ENVIRONMENT_MODIFICATION DISPLAY=unset:
-                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-else()
-  add_test(NAME windows.platform COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:test_platform>)
-  set_tests_properties(windows.platform PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
-endif()
+windows_unit_tests(test_platform 120)
 
 # The program's unit tests that need no POSIX call: the browser's, the resources' loaders and the
 # music's, on issues that the tools' archive writer makes and on the native build's shipped issue
@@ -88,14 +90,7 @@ target_link_libraries(test_program PRIVATE quintral_program quintral_platform qu
                                            quintral_head_font quintral_tour PkgConfig::XMP GTest::gtest_main)
 target_compile_definitions(test_program PRIVATE QUINTRAL_BUILD_DIR="${CMAKE_BINARY_DIR}" QUINTRAL_BINARY="${CMAKE_BINARY_DIR}/quintral.exe"
                                                 QUINTRAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-if(QUINTRAL_WINE)
-  gtest_discover_tests(test_program TEST_PREFIX "windows." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                       PROPERTIES LABELS windows TIMEOUT 300 ENVIRONMENT_MODIFICATION DISPLAY=unset:
-                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-else()
-  add_test(NAME windows.program COMMAND ${wine_run} ${wine_prefix} $<TARGET_FILE:test_program>)
-  set_tests_properties(windows.program PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
-endif()
+windows_unit_tests(test_program 300)
 
 # The stand-in for the reader: its window (test_windows) and its zip and installer, made by the
 # reader's own packaging.

@@ -20,6 +20,7 @@
 #include "formats/article_format.h"
 #include "formats/ascii_case.h"
 #include "formats/cp437.h"
+#include "formats/printable.h"
 #include "issue_texts.inc"
 #include "logo_icon.h"
 #include "platform/os/output_file.h"
@@ -42,20 +43,7 @@ constexpr double picture_pixel_aspect = 1.2;
 
 // --- HTML -------------------------------------------------------------------------------------
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escaped(std::string_view text) { return safe_text::html(text); }
 
 // Issue text (CP437 bytes) as HTML text.
 std::string issue_text(std::string_view bytes) { return escaped(cp437::to_utf8(bytes)); }

@@ -9,6 +9,7 @@
 #include "browser/screen_layout.h"
 #include "formats/ascii_case.h"
 #include "formats/cp437.h"
+#include "formats/printable.h"
 #include "gdm_writer.h"
 #include "head_font.h"
 #include "head_font_render.h"
@@ -451,20 +452,6 @@ std::string cmake_string(const std::string& text) {
   return out + "\"";
 }
 
-std::string html_text(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string cpp_string(const std::string& bytes) {
   std::string out = "\"";
   for (const char ch : bytes) {
@@ -642,7 +629,7 @@ std::string words_cmake(const Issue& issue, const Words& words, const std::strin
   };
   for (const auto& [name, value] : values) {
     out += std::string("set(") + name + " " + cmake_string(value) + ")\n";
-    out += std::string("set(") + name + "_HTML " + cmake_string(html_text(value)) + ")\n";
+    out += std::string("set(") + name + "_HTML " + cmake_string(safe_text::html(value)) + ")\n";
   }
   return out;
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 
 #include <cerrno>
 #include <climits>
@@ -234,6 +235,20 @@ bool fail(DWORD code) {
   last_errno = errno_for(code);
   errno = last_errno;
   return false;
+}
+
+std::string known_folder(const GUID& which) {
+  wchar_t* folder = nullptr;
+  std::string text;
+  if (SHGetKnownFolderPath(which, 0, nullptr, &folder) == S_OK) text = utf8(folder);
+  CoTaskMemFree(folder);
+  return text;
+}
+
+bool stream_missing(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+         GetFileType(handle) == FILE_TYPE_UNKNOWN;
 }
 
 std::string error_words(DWORD code) {

@@ -12,30 +12,14 @@
 #include "platform/os/win32.h"
 
 namespace os {
-namespace {
-
-std::string known_folder(REFKNOWNFOLDERID which) {
-  wchar_t* folder = nullptr;
-  std::string text;
-  if (SHGetKnownFolderPath(which, 0, nullptr, &folder) == S_OK) text = win32::utf8(folder);
-  CoTaskMemFree(folder);
-  return text;
-}
-
-}  // namespace
-
 // A program of the window subsystem started from the Start menu or Explorer has no standard
 // error, nor one that leads anywhere (the parent's console is taken first, os/process.h).
-bool standard_error_unseen() {
-  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  return handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-         GetFileType(handle) == FILE_TYPE_UNKNOWN;
-}
+bool standard_error_unseen() { return win32::stream_missing(STD_ERROR_HANDLE); }
 
 // The user's roaming application data (%APPDATA%): where a Windows program keeps its settings.
-std::string config_home() { return known_folder(FOLDERID_RoamingAppData); }
+std::string config_home() { return win32::known_folder(FOLDERID_RoamingAppData); }
 
-std::string pictures_folder() { return known_folder(FOLDERID_Pictures); }
+std::string pictures_folder() { return win32::known_folder(FOLDERID_Pictures); }
 
 // Windows has no folder of a session's own.
 std::string runtime_folder() { return {}; }

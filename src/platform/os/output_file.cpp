@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/random_letters.h"
 
 namespace os {
 namespace {
@@ -48,15 +48,9 @@ std::vector<Identity> identities_at(const std::string& path) {
 
 std::string next_part;  // take_temporary_part_once's
 
-std::string random_letters(std::size_t count) {
+std::string temporary_part() {
   if (!next_part.empty()) return std::exchange(next_part, std::string());
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device source;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += letters[pick(source)];
-  return text;
+  return random_letters(10);
 }
 
 // Makes a new file beside the target, never opening anything that is there already; its
@@ -66,7 +60,7 @@ int create_beside(const std::string& folder, const std::string& name, std::strin
   // Names stay within the 255 bytes a folder entry can hold.
   const std::string base = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    made = folder + "." + base + "." + random_letters(10) + ".tmp";
+    made = folder + "." + base + "." + temporary_part() + ".tmp";
     FileInfo info;
     const int fd = create_new(made, false, info);
     if (fd >= 0) identity = identity_of(info);

@@ -21,21 +21,14 @@ void put_code_page_back() {
   if (saved_output_page != 0) SetConsoleOutputCP(saved_output_page);
 }
 
-// True when the standard stream has no handle, or one that leads nowhere: a program of the window
-// subsystem started from the Start menu has none.
-bool missing(DWORD which) {
-  const HANDLE handle = GetStdHandle(which);
-  return handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-         GetFileType(handle) == FILE_TYPE_UNKNOWN;
-}
-
 struct Missing {
   bool input, output, error;
   bool any() const { return input || output || error; }
 };
 
 Missing missing_streams() {
-  return {missing(STD_INPUT_HANDLE), missing(STD_OUTPUT_HANDLE), missing(STD_ERROR_HANDLE)};
+  return {win32::stream_missing(STD_INPUT_HANDLE), win32::stream_missing(STD_OUTPUT_HANDLE),
+          win32::stream_missing(STD_ERROR_HANDLE)};
 }
 
 void reopen(std::FILE* stream, const wchar_t* device, const wchar_t* mode, DWORD which) {
@@ -85,14 +78,7 @@ std::string running_executable() {
   }
 }
 
-std::string local_app_data() {
-  wchar_t* folder = nullptr;
-  std::string text;
-  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder) == S_OK)
-    text = win32::utf8(folder);
-  CoTaskMemFree(folder);
-  return text;
-}
+std::string local_app_data() { return win32::known_folder(FOLDERID_LocalAppData); }
 
 void use_parent_console() {
   const Missing streams = missing_streams();

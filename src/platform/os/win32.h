@@ -33,6 +33,13 @@ int descriptor_for(HANDLE handle, int flags);
 // The handle of a descriptor; INVALID_HANDLE_VALUE with errno EBADF for none.
 HANDLE handle_of(int fd);
 
+// The user's known folder (FOLDERID_...) as UTF-8; empty when Windows names none.
+std::string known_folder(const GUID& which);
+
+// True when the standard stream (STD_INPUT_HANDLE, ...) has no handle, or one that leads nowhere:
+// a program of the window subsystem started from the Start menu has none.
+bool stream_missing(DWORD which);
+
 // Sets errno for the Win32 error and keeps it for error_text(); returns false, for a caller to
 // return.
 bool fail(DWORD code);

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "platform/os/files.h"
+#include "support/dos_calls.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/virtual_host.h"
@@ -20,7 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::failure_of;
 using testing_support::file_text;
+using testing_support::get;
 using testing_support::names_in;
 
 class Win32DosFiles : public testing::Test {
@@ -43,22 +46,6 @@ class Win32DosFiles : public testing::Test {
   fs::path original_;
   fs::path folder_;
 };
-
-template <typename Operation>
-std::string failure_of(Operation operation) {
-  try {
-    operation();
-  } catch (const machine::RunTimeFailure& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
-
-std::string get(std::int16_t number, std::int32_t position, std::int32_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '?');
-  bytes.resize(static_cast<std::size_t>(dos_get(number, position, bytes.data(), count)));
-  return bytes;
-}
 
 TEST_F(Win32DosFiles, AWorkingFileIsOneFileWhateverItsLetterCase) {
   dos_open(1, "q2intro.gdm", DosOpenMode::output);

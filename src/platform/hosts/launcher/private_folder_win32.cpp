@@ -10,7 +10,6 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
+#include "platform/os/random_letters.h"
 #include "platform/os/win32.h"
 
 namespace machine {
@@ -47,16 +47,6 @@ bool our_kind_of_name(std::wstring_view name) {
   for (const wchar_t c : name.substr(dash + 1))
     if (!is_letter_or_digit(c)) return false;
   return true;
-}
-
-std::string random_letters(std::size_t count) {
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device source;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += letters[pick(source)];
-  return text;
 }
 
 // The process's user (TokenUser) and the owner it gives what it makes (TokenOwner: an
@@ -253,7 +243,8 @@ PrivateFolder::PrivateFolder() {
   std::string name;
   DWORD code = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; attempt < 100 && code == ERROR_ALREADY_EXISTS; ++attempt) {
-    name = "quintral-" + std::to_string(GetCurrentProcessId()) + "-" + random_letters(random_part);
+    name =
+        "quintral-" + std::to_string(GetCurrentProcessId()) + "-" + os::random_letters(random_part);
     made = root + L"\\" + std::wstring(name.begin(), name.end());
     code = CreateDirectoryW(made.c_str(), &attributes) ? ERROR_SUCCESS : GetLastError();
   }
